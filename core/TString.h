@@ -1,0 +1,78 @@
+#pragma once
+// Owned 8-bit and UTF-16 texts. Bytes are kept exactly as read (code page 1251 on disk),
+// so texts from files written elsewhere round-trip unchanged.
+#include <cstdint>
+
+class TwString;
+
+class TString {
+public:
+  TString();
+  TString(const char* s);
+  TString(const char* s, int32_t n);  // the first n bytes of s (no terminator needed)
+  explicit TString(char c);
+  TString(const TString& other);
+  TString(TString&& other) noexcept;
+  ~TString();
+
+  TString& operator=(const TString& other);
+  TString& operator=(TString&& other) noexcept;
+  TString& operator=(const char* s);
+  void Assign(const char* s);
+
+  TString& operator+=(const TString& other);
+  TString& operator+=(const char* s);
+  TString operator+(const TString& other) const;
+  TString operator+(const char* s) const;
+
+  bool operator==(const TString& other) const;
+  bool operator==(const char* s) const;
+  bool operator!=(const TString& other) const { return !(*this == other); }
+  bool operator!=(const char* s) const { return !(*this == s); }
+
+  const char* c_str() const { return text; }
+  int32_t Length() const { return length; }
+
+  int ToInt() const;
+  int CompareNoCase(const TString& other) const;
+  int Find(const char* pattern, int start = 0) const;
+  void Delete(int pos, int count);
+  TString SubString(int pos, int len) const;
+  TString Trim() const;
+  TwString ToWString() const;
+
+private:
+  void Set(const char* s, int32_t n);
+  char* text;
+  int32_t length;
+};
+
+class TwString {
+public:
+  TwString();
+  TwString(const char16_t* s);
+  TwString(const char16_t* s, int32_t n);
+  TwString(const TwString& other);
+  TwString(TwString&& other) noexcept;
+  ~TwString();
+
+  TwString& operator=(const TwString& other);
+  TwString& operator=(TwString&& other) noexcept;
+  TwString& operator=(const char16_t* s);
+  void Assign(const char16_t* s);
+  bool operator==(const TwString& other) const;
+
+  const char16_t* c_str() const { return text; }
+  int32_t Length() const { return length; }
+  TString ToString() const;
+
+private:
+  void Set(const char16_t* s, int32_t n);
+  char16_t* text;
+  int32_t length;
+};
+
+// Code page 1251 <-> UTF-16, one character at a time. Bytes below 0x80 map to themselves;
+// a UTF-16 unit with no 1251 byte becomes '?'.
+char16_t Cp1251ToUtf16(unsigned char c);
+unsigned char Utf16ToCp1251(char16_t u);
