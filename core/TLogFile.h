@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-class TLogFile {
+class TLogFile final {
 public:
   explicit TLogFile(const char* path);
   ~TLogFile();

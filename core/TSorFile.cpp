@@ -1,0 +1,251 @@
+#include "core/TSorFile.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+const uint32_t kMaxStringUnits = 1024;  // strings in a trace are short; stop runaway reads
+}
+
+uint16_t TCRC::Update(uint16_t& value, const void* bytes, uint32_t n) const {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  uint16_t c = value;
+  for (uint32_t i = 0; i < n; ++i) {
+    c ^= static_cast<uint16_t>(p[i] << 8);
+    for (int bit = 0; bit < 8; ++bit)
+      c = (c & 0x8000) ? static_cast<uint16_t>((c << 1) ^ 0x1021) : static_cast<uint16_t>(c << 1);
+  }
+  value = c;
+  return c;
+}
+
+TSorFile::TSorFile(const char* name, const char* modeText) {
+  char first = modeText ? modeText[0] : 0;
+  if (first == 'v' || first == 'V') {
+    mode = ModeCount;
+  } else if (first == 'm' || first == 'M') {
+    mode = ModeMemory;
+  } else {
+    mode = ModeFile;
+    if (name) {
+      size_t n = std::strlen(name);
+      fileName = new char[n + 1];
+      std::memcpy(fileName, name, n + 1);
+      file = std::fopen(name, modeText ? modeText : "rb");
+    }
+    if (!file) error = ErrOpen;
+  }
+}
+
+TSorFile::~TSorFile() {
+  if (file) std::fclose(file);
+  delete[] buffer;
+  delete[] fileName;
+}
+
+void TSorFile::Seek(uint32_t offset) {
+  error = ErrNone;
+  switch (mode) {
+    case ModeFile:
+      if (!file || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) error = ErrSeek;
+      break;
+    case ModeMemory:
+      if (offset > bufferSize) error = ErrSeek;
+      else position = offset;
+      break;
+    default:
+      position = offset;
+  }
+}
+
+uint32_t TSorFile::Tell() {
+  if (mode != ModeFile) return position;
+  if (!file) {
+    error = ErrTell;
+    return 0;
+  }
+  long p = std::ftell(file);
+  if (std::ferror(file) || p < 0) {
+    error = ErrTell;
+    std::clearerr(file);
+    return 0;
+  }
+  return static_cast<uint32_t>(p);
+}
+
+uint32_t TSorFile::Remaining() {
+  if (mode == ModeMemory) return bufferSize - position;
+  if (mode != ModeFile || !file) return 0;
+  // fstat, not a seek to the end: a seek would clear the end-of-file indicator.
+  struct stat st;
+  long here = std::ftell(file);
+  if (here < 0 || fstat(fileno(file), &st) != 0) return 0;
+  return st.st_size > here ? static_cast<uint32_t>(st.st_size - here) : 0;
+}
+
+void TSorFile::WriteBytes(const void* bytes, uint32_t n) {
+  if (n == 0) return;
+  switch (mode) {
+    case ModeFile:
+      if (!file) {
+        error = ErrWrite;
+        return;  // nothing reached the file, so nothing joins the checksum either
+      }
+      std::fwrite(bytes, 1, n, file);
+      if (std::ferror(file)) {
+        error = ErrWrite;
+        std::clearerr(file);
+      }
+      break;
+    case ModeMemory:
+      if (static_cast<uint64_t>(position) + n > bufferSize) SetBufferSize(position + n);
+      std::memcpy(buffer + position, bytes, n);
+      position += n;
+      break;
+    default:
+      position += n;
+  }
+  crc.Update(crcValue, bytes, n);
+}
+
+uint32_t TSorFile::ReadBytes(void* destination, uint32_t n) {
+  if (n == 0) return 0;
+  switch (mode) {
+    case ModeFile: {
+      if (!file) {
+        error = ErrRead;
+        return 0;
+      }
+      // The end is reported by the read after the one that reached it: some instruments
+      // write files that stop short of their announced checksum, and those still load.
+      if (std::feof(file)) {
+        error = ErrEnd;
+        return 0;
+      }
+      size_t got = std::fread(destination, 1, n, file);
+      if (std::ferror(file)) {
+        error = ErrRead;
+        std::clearerr(file);
+      }
+      return static_cast<uint32_t>(got);
+    }
+    case ModeMemory: {
+      uint32_t left = bufferSize - position;
+      uint32_t got = n < left ? n : left;
+      if (got) std::memcpy(destination, buffer + position, got);
+      position += got;
+      if (got < n) error = ErrEnd;
+      return got;
+    }
+    default:
+      return 0;
+  }
+}
+
+void TSorFile::WriteShort(int16_t v) {
+  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8)};
+  WriteBytes(b, 2);
+}
+void TSorFile::WriteWord(uint16_t v) { WriteShort(static_cast<int16_t>(v)); }
+void TSorFile::WriteLong(int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+                  static_cast<uint8_t>(u >> 24)};
+  WriteBytes(b, 4);
+}
+void TSorFile::WriteString(const TString& s) { WriteBytes(s.c_str(), static_cast<uint32_t>(s.Length()) + 1); }
+void TSorFile::WriteWString(const TwString& s) {
+  std::vector<uint8_t> b(2 * (static_cast<size_t>(s.Length()) + 1));
+  for (int32_t i = 0; i <= s.Length(); ++i) {
+    b[2 * i] = static_cast<uint8_t>(s.c_str()[i]);
+    b[2 * i + 1] = static_cast<uint8_t>(s.c_str()[i] >> 8);
+  }
+  WriteBytes(b.data(), static_cast<uint32_t>(b.size()));
+}
+void TSorFile::WriteFixed(const TString& s, int32_t n) {
+  if (n <= 0) return;
+  std::vector<char> b(n, 0);
+  std::memcpy(b.data(), s.c_str(), s.Length() < n ? s.Length() : n);
+  WriteBytes(b.data(), static_cast<uint32_t>(n));
+}
+void TSorFile::WriteRaw(const void* bytes, int32_t n) {
+  if (n > 0) WriteBytes(bytes, static_cast<uint32_t>(n));
+}
+
+// A number read that finds too few bytes leaves its destination unchanged.
+void TSorFile::ReadShort(int16_t& v) {
+  uint8_t b[2];
+  if (ReadBytes(b, 2) == 2) v = static_cast<int16_t>(b[0] | (b[1] << 8));
+}
+void TSorFile::ReadWord(uint16_t& v) {
+  uint8_t b[2];
+  if (ReadBytes(b, 2) == 2) v = static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+void TSorFile::ReadLong(int32_t& v) {
+  uint8_t b[4];
+  if (ReadBytes(b, 4) == 4)
+    v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                             (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+}
+
+void TSorFile::ReadString(TString& s) {
+  char text[kMaxStringUnits];
+  uint32_t n = 0;
+  while (n < kMaxStringUnits) {
+    char c;
+    if (ReadBytes(&c, 1) != 1) {
+      if (mode == ModeFile && file && std::feof(file)) error = ErrEnd;
+      break;
+    }
+    if (c == 0) break;
+    text[n++] = c;
+  }
+  s = TString(text, static_cast<int32_t>(n));
+}
+
+void TSorFile::ReadWString(TwString& s) {
+  char16_t text[kMaxStringUnits];
+  uint32_t n = 0;
+  while (n < kMaxStringUnits) {
+    uint8_t b[2];
+    if (ReadBytes(b, 2) != 2) {
+      if (mode == ModeFile && file && std::feof(file)) error = ErrEnd;
+      break;
+    }
+    char16_t u = static_cast<char16_t>(b[0] | (b[1] << 8));
+    if (u == 0) break;
+    text[n++] = u;
+  }
+  s = TwString(text, static_cast<int32_t>(n));
+}
+
+void TSorFile::ReadFixed(TString& s, int32_t n) {
+  if (n <= 0) return;
+  std::vector<char> b(static_cast<size_t>(n) + 1, 0);
+  ReadBytes(b.data(), static_cast<uint32_t>(n));
+  s = TString(b.data());  // up to the first zero byte
+}
+
+void TSorFile::ReadRaw(void* destination, int32_t n) {
+  if (n > 0) ReadBytes(destination, static_cast<uint32_t>(n));
+}
+
+void TSorFile::SetBufferSize(uint32_t n) {
+  if (n == bufferSize) return;
+  uint8_t* fresh = n ? new uint8_t[n] : nullptr;
+  uint32_t keep = n < bufferSize ? n : bufferSize;
+  if (keep) std::memcpy(fresh, buffer, keep);
+  if (n > keep) std::memset(fresh + keep, 0, n - keep);
+  delete[] buffer;
+  buffer = fresh;
+  bufferSize = n;
+  if (position > n) position = n;
+}
+
+void TSorFile::LoadBuffer(const void* bytes, uint32_t n) {
+  SetBufferSize(0);
+  SetBufferSize(n);
+  if (n) std::memcpy(buffer, bytes, n);
+  position = 0;
+}

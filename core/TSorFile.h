@@ -1,0 +1,83 @@
+#pragma once
+// The byte stream every trace block is read from and written to: over a file, a growable
+// memory buffer, or a counting sink that only advances (block sizes are computed by writing
+// into one). It keeps a running CRC-16 of everything written and a one-byte error code.
+#include <cstdint>
+#include <cstdio>
+
+#include "core/TString.h"
+
+class TCRC {
+public:
+  // CRC-16/CCITT-FALSE step (polynomial 0x1021, no reflection, no final XOR) over n bytes.
+  uint16_t Update(uint16_t& crc, const void* bytes, uint32_t n) const;
+};
+
+class TSorFile {
+public:
+  enum Mode : uint8_t { ModeFile = 1, ModeMemory = 2, ModeCount = 3 };
+  enum Error : uint8_t {
+    ErrNone = 0,
+    ErrOpen = 1,
+    ErrRead = 2,
+    ErrEnd = 3,
+    ErrSeek = 5,
+    ErrTell = 6,
+    ErrWrite = 7,
+  };
+
+  // The first letter of modeText chooses the mode: 'v' counting, 'm' memory, anything else
+  // a file opened with modeText ("rb", "wb").
+  TSorFile(const char* name, const char* modeText);
+  ~TSorFile();
+  TSorFile(const TSorFile&) = delete;
+  TSorFile& operator=(const TSorFile&) = delete;
+
+  void Seek(uint32_t offset);
+  uint32_t Tell();
+
+  void WriteShort(int16_t v);
+  void WriteWord(uint16_t v);
+  void WriteLong(int32_t v);
+  void WriteString(const TString& s);
+  void WriteWString(const TwString& s);
+  void WriteFixed(const TString& s, int32_t n);
+  void WriteRaw(const void* bytes, int32_t n);
+
+  void ReadShort(int16_t& v);
+  void ReadWord(uint16_t& v);
+  void ReadLong(int32_t& v);
+  void ReadString(TString& s);
+  void ReadWString(TwString& s);
+  void ReadFixed(TString& s, int32_t n);
+  void ReadRaw(void* destination, int32_t n);
+
+  void SetBufferSize(uint32_t n);
+
+  // Memory mode: replace the buffer by a copy of the given bytes and go to offset 0.
+  void LoadBuffer(const void* bytes, uint32_t n);
+  const uint8_t* Buffer() const { return buffer; }
+  uint32_t BufferSize() const { return bufferSize; }
+  uint16_t RunningCRC() const { return crcValue; }
+  uint8_t GetMode() const { return mode; }
+
+  // Bytes left between the position and the end of the data (file and memory modes);
+  // readers use it to refuse counts that cannot be there before allocating for them.
+  uint32_t Remaining();
+
+  uint8_t error = ErrNone;
+
+private:
+  // Reads up to n bytes; returns how many arrived. Sets the error codes of the stream.
+  uint32_t ReadBytes(void* destination, uint32_t n);
+  void WriteBytes(const void* bytes, uint32_t n);
+
+  FILE* file = nullptr;
+  TCRC crc;
+  char* fileName = nullptr;
+  uint32_t position = 0;
+  uint8_t mode = ModeFile;
+  uint8_t* buffer = nullptr;
+  uint32_t bufferSize = 0;
+  uint16_t crcValue = 0xFFFF;
+};

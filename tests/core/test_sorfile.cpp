@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/TSorFile.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const TSorFile& f) { return {f.Buffer(), f.Buffer() + f.BufferSize()}; }
+
+std::string TempPath(const char* name) {
+  return std::string(::testing::TempDir()) + name;
+}
+
+}  // namespace
+
+TEST(TCRC, CcittFalseCheckValue) {
+  TCRC crc;
+  uint16_t v = 0xFFFF;
+  EXPECT_EQ(crc.Update(v, "123456789", 9), 0x29B1);
+  EXPECT_EQ(v, 0x29B1);
+  uint16_t none = 0xFFFF;
+  EXPECT_EQ(crc.Update(none, "", 0), 0xFFFF);
+  // Feeding in pieces gives the same value as one pass.
+  uint16_t split = 0xFFFF;
+  crc.Update(split, "1234", 4);
+  crc.Update(split, "56789", 5);
+  EXPECT_EQ(split, 0x29B1);
+}
+
+TEST(TSorFile, CountingStreamSizesAndCrc) {
+  TSorFile c(nullptr, "vw");
+  EXPECT_EQ(c.GetMode(), TSorFile::ModeCount);
+  EXPECT_EQ(c.RunningCRC(), 0xFFFF);
+  c.WriteString("abc");
+  c.WriteLong(7);
+  EXPECT_EQ(c.Tell(), 8u);
+  c.WriteWString(TwString(u"ab"));
+  c.WriteFixed("x", 5);
+  c.WriteShort(1);
+  c.WriteRaw("zz", 0);
+  EXPECT_EQ(c.Tell(), 8u + 6 + 5 + 2);
+
+  // The counting stream's CRC equals that of the same bytes written to memory.
+  TSorFile m(nullptr, "m");
+  m.WriteString("abc");
+  m.WriteLong(7);
+  m.WriteWString(TwString(u"ab"));
+  m.WriteFixed("x", 5);
+  m.WriteShort(1);
+  EXPECT_EQ(m.RunningCRC(), c.RunningCRC());
+  TCRC crc;
+  uint16_t v = 0xFFFF;
+  EXPECT_EQ(crc.Update(v, m.Buffer(), m.BufferSize()), m.RunningCRC());
+  // Reads do nothing in counting mode.
+  int32_t x = 5;
+  c.ReadLong(x);
+  EXPECT_EQ(x, 5);
+}
+
+TEST(TSorFile, LittleEndianLayoutAndFixedFields) {
+  TSorFile m(nullptr, "m");
+  m.WriteShort(-2);
+  m.WriteWord(0xABCD);
+  m.WriteLong(0x01020304);
+  m.WriteFixed("Q", 2);
+  m.WriteFixed("abcdef", 2);
+  m.WriteFixed("ignored", 0);
+  m.WriteWString(TwString(u"\u0416"));
+  const std::vector<uint8_t> want = {0xFE, 0xFF, 0xCD, 0xAB, 0x04, 0x03, 0x02, 0x01, 'Q', 0,
+                                     'a',  'b',  0x16, 0x04, 0,    0};
+  EXPECT_EQ(Bytes(m), want);
+
+  m.Seek(0);
+  int16_t s = 0;
+  uint16_t w = 0;
+  int32_t l = 0;
+  TString f1, f2;
+  TwString ws;
+  m.ReadShort(s);
+  m.ReadWord(w);
+  m.ReadLong(l);
+  m.ReadFixed(f1, 2);
+  m.ReadFixed(f2, 2);
+  m.ReadWString(ws);
+  EXPECT_EQ(s, -2);
+  EXPECT_EQ(w, 0xABCD);
+  EXPECT_EQ(l, 0x01020304);
+  EXPECT_EQ(f1, "Q");
+  EXPECT_EQ(f2, "ab");
+  EXPECT_EQ(ws, TwString(u"\u0416"));
+  EXPECT_EQ(m.error, 0);
+}
+
+TEST(TSorFile, ReadFixedStopsAtZero) {
+  TSorFile m(nullptr, "m");
+  m.LoadBuffer("0F9999", 6);
+  TString t;
+  m.ReadFixed(t, 6);
+  EXPECT_EQ(t, "0F9999");
+  m.LoadBuffer("A\0", 2);
+  m.ReadFixed(t, 2);
+  EXPECT_EQ(t, "A");
+  EXPECT_EQ(m.Tell(), 2u);
+}
+
+TEST(TSorFile, LongStringStopsAfter1024Bytes) {
+  std::vector<char> data(2000, 'x');
+  data.push_back(0);
+  TSorFile m(nullptr, "m");
+  m.LoadBuffer(data.data(), static_cast<uint32_t>(data.size()));
+  TString s;
+  m.ReadString(s);
+  EXPECT_EQ(s.Length(), 1024);
+  EXPECT_EQ(m.Tell(), 1024u);  // the next read starts at byte 1025
+  m.ReadString(s);
+  EXPECT_EQ(s.Length(), 2000 - 1024);
+  EXPECT_EQ(m.error, 0);
+}
+
+TEST(TSorFile, MemoryReadsAtTheEnd) {
+  TSorFile m(nullptr, "m");
+  m.LoadBuffer("\x01\x02\x03", 3);
+  int32_t l = 42;
+  m.ReadLong(l);
+  EXPECT_EQ(m.error, TSorFile::ErrEnd);
+  EXPECT_EQ(l, 42);  // destination unchanged
+
+  m.Seek(1);  // a seek clears the error even when the position is valid
+  EXPECT_EQ(m.error, 0);
+  uint8_t raw[4] = {9, 9, 9, 9};
+  m.ReadRaw(raw, 4);
+  EXPECT_EQ(m.error, TSorFile::ErrEnd);
+  EXPECT_EQ(raw[0], 2);
+  EXPECT_EQ(raw[1], 3);
+  EXPECT_EQ(raw[2], 9);  // only what remained was copied
+
+  m.Seek(0);
+  TString s;
+  m.ReadString(s);  // no terminator before the end
+  EXPECT_EQ(s, "\x01\x02\x03");
+  EXPECT_EQ(m.error, TSorFile::ErrEnd);
+
+  m.Seek(4);
+  EXPECT_EQ(m.error, TSorFile::ErrSeek);
+  EXPECT_EQ(m.Tell(), 3u);  // position left where it was
+}
+
+TEST(TSorFile, SetBufferSizeKeepsPrefixAndClampsPosition) {
+  TSorFile m(nullptr, "m");
+  m.WriteLong(0x04030201);
+  m.SetBufferSize(2);
+  EXPECT_EQ(m.BufferSize(), 2u);
+  EXPECT_EQ(m.Tell(), 2u);
+  EXPECT_EQ(m.Buffer()[1], 2);
+  m.SetBufferSize(0);
+  EXPECT_EQ(m.Buffer(), nullptr);
+  EXPECT_EQ(m.Tell(), 0u);
+}
+
+TEST(TSorFile, FileModeReportsTheEndOnTheFollowingRead) {
+  std::string path = TempPath("qv_sorfile_eof.bin");
+  {
+    TSorFile w(path.c_str(), "wb");
+    ASSERT_EQ(w.error, 0);
+    w.WriteWord(0x1234);
+    EXPECT_EQ(w.error, 0);
+  }
+  TSorFile r(path.c_str(), "rb");
+  ASSERT_EQ(r.error, 0);
+  uint16_t a = 0, b = 77;
+  r.ReadWord(a);
+  EXPECT_EQ(a, 0x1234);
+  EXPECT_EQ(r.error, 0);
+  r.ReadWord(b);  // reaches the end: no error yet, destination kept
+  EXPECT_EQ(b, 77);
+  EXPECT_EQ(r.error, 0);
+  r.ReadWord(b);  // the read after reports it
+  EXPECT_EQ(r.error, TSorFile::ErrEnd);
+  EXPECT_EQ(r.Tell(), 2u);
+  r.Seek(0);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.Remaining(), 2u);
+  std::remove(path.c_str());
+}
+
+TEST(TSorFile, FileThatDoesNotOpen) {
+  TSorFile r("/nonexistent-dir/x.sor", "rb");
+  EXPECT_EQ(r.error, TSorFile::ErrOpen);
+  int32_t v = 3;
+  r.ReadLong(v);
+  EXPECT_NE(r.error, 0);
+  EXPECT_EQ(v, 3);
+  TSorFile w("/nonexistent-dir/x.sor", "wb");
+  w.WriteLong(1);
+  EXPECT_NE(w.error, 0);
+}
