@@ -123,7 +123,8 @@ void TSorBlockMap::ReadBody(TSorFile& stream) {
     id = "Map";
   }
   stream.ReadWord(revision);
-  if (revision > GetVersion()) {
+  // Any revision 2.x Map is read (2.1 files are common); a later major revision is refused.
+  if (revision / 100 > GetVersion() / 100) {
     stream.error = TSorFile::ErrRead;
     return;
   }

@@ -6,6 +6,8 @@
 
 namespace {
 const uint32_t kMaxStringUnits = 1024;  // strings in a trace are short; stop runaway reads
+const uint32_t kPendingLimit = 1u << 16;
+const off_t kMaxFileBytes = 0x7FFFFFFF;
 }
 
 uint16_t TCRC::Update(uint16_t& value, const void* bytes, uint32_t n) const {
@@ -28,27 +30,86 @@ TSorFile::TSorFile(const char* name, const char* modeText) {
     mode = ModeMemory;
   } else {
     mode = ModeFile;
+    const char* m = modeText ? modeText : "rb";
     if (name) {
       size_t n = std::strlen(name);
       fileName = new char[n + 1];
       std::memcpy(fileName, name, n + 1);
-      file = std::fopen(name, modeText ? modeText : "rb");
+      file = std::fopen(name, m);
     }
-    if (!file) error = ErrOpen;
+    if (!file) {
+      error = ErrOpen;
+    } else if (m[0] == 'r' && !std::strchr(m, '+')) {
+      fileReads = true;
+      LoadWholeFile();
+    } else {
+      pending = new uint8_t[kPendingLimit];
+      if (m[0] == 'a') {
+        long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+        position = end > 0 ? static_cast<uint32_t>(end) : 0;
+      }
+    }
   }
 }
 
 TSorFile::~TSorFile() {
-  if (file) std::fclose(file);
+  Close();
   delete[] buffer;
+  delete[] pending;
   delete[] fileName;
+}
+
+void TSorFile::LoadWholeFile() {
+  // Only a regular file of a size a position can address is held; anything else
+  // (a pipe, a device, a gigantic file) reads as a read error.
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
+    loadFailed = true;
+    return;
+  }
+  SetBufferSize(static_cast<uint32_t>(st.st_size));
+  size_t got = bufferSize ? std::fread(buffer, 1, bufferSize, file) : 0;
+  if (got != bufferSize) {
+    if (std::ferror(file)) loadFailed = true;
+    SetBufferSize(static_cast<uint32_t>(got));  // the file shrank while opening: keep what is there
+  }
+  position = 0;
+}
+
+void TSorFile::FlushPending() {
+  if (!pendingSize) return;
+  if (std::fwrite(pending, 1, pendingSize, file) != pendingSize || std::ferror(file)) {
+    error = ErrWrite;
+    std::clearerr(file);
+  }
+  pendingSize = 0;
+}
+
+void TSorFile::Close() {
+  if (!file) return;
+  if (!fileReads) {
+    FlushPending();
+    if (std::fflush(file) != 0) error = ErrWrite;
+  }
+  if (std::fclose(file) != 0 && !fileReads) error = ErrWrite;
+  file = nullptr;
 }
 
 void TSorFile::Seek(uint32_t offset) {
   error = ErrNone;
   switch (mode) {
     case ModeFile:
-      if (!file || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) error = ErrSeek;
+      if (!file) {
+        error = ErrSeek;
+      } else if (fileReads) {
+        // Like fseek, a position past the end is allowed and clears the end indicator.
+        position = offset;
+        atEnd = false;
+      } else {
+        FlushPending();
+        if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) error = ErrSeek;
+        else position = offset;
+      }
       break;
     case ModeMemory:
       if (offset > bufferSize) error = ErrSeek;
@@ -60,43 +121,38 @@ void TSorFile::Seek(uint32_t offset) {
 }
 
 uint32_t TSorFile::Tell() {
-  if (mode != ModeFile) return position;
-  if (!file) {
+  if (mode == ModeFile && !file) {
     error = ErrTell;
     return 0;
   }
-  long p = std::ftell(file);
-  if (std::ferror(file) || p < 0) {
-    error = ErrTell;
-    std::clearerr(file);
-    return 0;
-  }
-  return static_cast<uint32_t>(p);
+  return position;
 }
 
 uint32_t TSorFile::Remaining() {
-  if (mode == ModeMemory) return bufferSize - position;
-  if (mode != ModeFile || !file) return 0;
-  // fstat, not a seek to the end: a seek would clear the end-of-file indicator.
-  struct stat st;
-  long here = std::ftell(file);
-  if (here < 0 || fstat(fileno(file), &st) != 0) return 0;
-  return st.st_size > here ? static_cast<uint32_t>(st.st_size - here) : 0;
+  if ((mode == ModeMemory || (mode == ModeFile && fileReads)) && position < bufferSize)
+    return bufferSize - position;
+  return 0;
 }
 
 void TSorFile::WriteBytes(const void* bytes, uint32_t n) {
   if (n == 0) return;
   switch (mode) {
     case ModeFile:
-      if (!file) {
+      if (!file || fileReads) {
         error = ErrWrite;
         return;  // nothing reached the file, so nothing joins the checksum either
       }
-      std::fwrite(bytes, 1, n, file);
-      if (std::ferror(file)) {
-        error = ErrWrite;
-        std::clearerr(file);
+      if (pendingSize + static_cast<uint64_t>(n) > kPendingLimit) FlushPending();
+      if (n >= kPendingLimit) {
+        if (std::fwrite(bytes, 1, n, file) != n || std::ferror(file)) {
+          error = ErrWrite;
+          std::clearerr(file);
+        }
+      } else {
+        std::memcpy(pending + pendingSize, bytes, n);
+        pendingSize += n;
       }
+      position += n;
       break;
     case ModeMemory:
       if (static_cast<uint64_t>(position) + n > bufferSize) SetBufferSize(position + n);
@@ -111,36 +167,28 @@ void TSorFile::WriteBytes(const void* bytes, uint32_t n) {
 
 uint32_t TSorFile::ReadBytes(void* destination, uint32_t n) {
   if (n == 0) return 0;
-  switch (mode) {
-    case ModeFile: {
-      if (!file) {
-        error = ErrRead;
-        return 0;
-      }
-      // The end is reported by the read after the one that reached it: some instruments
-      // write files that stop short of their announced checksum, and those still load.
-      if (std::feof(file)) {
-        error = ErrEnd;
-        return 0;
-      }
-      size_t got = std::fread(destination, 1, n, file);
-      if (std::ferror(file)) {
-        error = ErrRead;
-        std::clearerr(file);
-      }
-      return static_cast<uint32_t>(got);
-    }
-    case ModeMemory: {
-      uint32_t left = bufferSize - position;
-      uint32_t got = n < left ? n : left;
-      if (got) std::memcpy(destination, buffer + position, got);
-      position += got;
-      if (got < n) error = ErrEnd;
-      return got;
-    }
-    default:
+  if (mode == ModeCount) return 0;
+  if (mode == ModeFile) {
+    if (!file || !fileReads || loadFailed) {
+      error = ErrRead;
       return 0;
+    }
+    // The end is reported by the read after the one that reached it: some instruments
+    // write files that stop short of their announced checksum, and those still load.
+    if (atEnd) {
+      error = ErrEnd;
+      return 0;
+    }
   }
+  uint32_t left = position < bufferSize ? bufferSize - position : 0;
+  uint32_t got = n < left ? n : left;
+  if (got) std::memcpy(destination, buffer + position, got);
+  position += got;
+  if (got < n) {
+    if (mode == ModeFile) atEnd = true;
+    else error = ErrEnd;
+  }
+  return got;
 }
 
 void TSorFile::WriteShort(int16_t v) {
@@ -195,7 +243,7 @@ void TSorFile::ReadString(TString& s) {
   while (n < kMaxStringUnits) {
     char c;
     if (ReadBytes(&c, 1) != 1) {
-      if (mode == ModeFile && file && std::feof(file)) error = ErrEnd;
+      if (mode == ModeFile && atEnd) error = ErrEnd;
       break;
     }
     if (c == 0) break;
@@ -210,7 +258,7 @@ void TSorFile::ReadWString(TwString& s) {
   while (n < kMaxStringUnits) {
     uint8_t b[2];
     if (ReadBytes(b, 2) != 2) {
-      if (mode == ModeFile && file && std::feof(file)) error = ErrEnd;
+      if (mode == ModeFile && atEnd) error = ErrEnd;
       break;
     }
     char16_t u = static_cast<char16_t>(b[0] | (b[1] << 8));

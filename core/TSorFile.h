@@ -54,6 +54,10 @@ public:
 
   void SetBufferSize(uint32_t n);
 
+  // File mode: writes what is still buffered and closes the file; a failure sets error 7.
+  // The destructor does the same; call it first when the error code matters.
+  void Close();
+
   // Memory mode: replace the buffer by a copy of the given bytes and go to offset 0.
   void LoadBuffer(const void* bytes, uint32_t n);
   const uint8_t* Buffer() const { return buffer; }
@@ -71,8 +75,19 @@ private:
   // Reads up to n bytes; returns how many arrived. Sets the error codes of the stream.
   uint32_t ReadBytes(void* destination, uint32_t n);
   void WriteBytes(const void* bytes, uint32_t n);
+  void LoadWholeFile();
+  void FlushPending();
 
+  // A file opened for reading is held whole in `buffer`; `atEnd` is the end-of-file
+  // indicator a C stream would have (set by a read that came up short, cleared by a seek),
+  // so the end is reported by the read after the one that reached it.
+  // A file opened for writing collects bytes in `pending` and writes them in large pieces.
   FILE* file = nullptr;
+  bool fileReads = false;
+  bool atEnd = false;
+  bool loadFailed = false;
+  uint8_t* pending = nullptr;
+  uint32_t pendingSize = 0;
   TCRC crc;
   char* fileName = nullptr;
   uint32_t position = 0;

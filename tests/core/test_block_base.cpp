@@ -101,7 +101,9 @@ TEST(TSorBlockMap, RevisionAndCountRules) {
   const Case cases[] = {
       {209, 1, 0, 0},                   // highest accepted revision, no entries
       {200, 0, 0, 0},                   // NB 0 likewise has no entries
-      {210, 3, 0, TSorFile::ErrRead},   // refused: the whole read stops
+      {210, 1, 0, 0},                   // revision 2.1 files are read like any 2.x
+      {299, 1, 0, 0},
+      {300, 3, 0, TSorFile::ErrRead},   // a later major revision: the whole read stops
       {200, 5, 2, TSorFile::ErrEnd},    // NB larger than the data: list ends at the last whole entry
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -194,7 +195,46 @@ TEST(TSorFile, FileThatDoesNotOpen) {
   r.ReadLong(v);
   EXPECT_NE(r.error, 0);
   EXPECT_EQ(v, 3);
+  TSorFile dir(::testing::TempDir().c_str(), "rb");  // opens, but is no file to read
+  dir.ReadLong(v);
+  EXPECT_EQ(dir.error, TSorFile::ErrRead);
+  EXPECT_EQ(v, 3);
   TSorFile w("/nonexistent-dir/x.sor", "wb");
   w.WriteLong(1);
   EXPECT_NE(w.error, 0);
+}
+
+TEST(TSorFile, FileWritesRoundTripAndReportFailure) {
+  std::string path = TempPath("qv_sorfile_big.bin");
+  std::vector<uint8_t> data(200000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  uint16_t crcWritten;
+  {
+    TSorFile w(path.c_str(), "wb");
+    for (size_t i = 0; i < data.size(); i += 1000) w.WriteRaw(data.data() + i, 1000);
+    w.WriteRaw(data.data(), 100000);  // larger than the write buffer
+    EXPECT_EQ(w.Tell(), 300000u);
+    crcWritten = w.RunningCRC();
+    w.Close();
+    EXPECT_EQ(w.error, 0);
+  }
+  TSorFile r(path.c_str(), "rb");
+  EXPECT_EQ(r.Remaining(), 300000u);
+  std::vector<uint8_t> back(300000);
+  r.ReadRaw(back.data(), 300000);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
+  EXPECT_TRUE(std::equal(data.begin(), data.begin() + 100000, back.begin() + 200000));
+  TCRC crc;
+  uint16_t v = 0xFFFF;
+  EXPECT_EQ(crc.Update(v, back.data(), 300000), crcWritten);
+  std::remove(path.c_str());
+
+  // A device that refuses every byte: the failure shows in the error code after Close.
+  TSorFile full("/dev/full", "wb");
+  if (full.error == 0) {
+    full.WriteRaw(data.data(), 1000);
+    full.Close();
+    EXPECT_EQ(full.error, TSorFile::ErrWrite);
+  }
 }
