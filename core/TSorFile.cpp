@@ -10,14 +10,38 @@ const uint32_t kPendingLimit = 1u << 16;
 const off_t kMaxFileBytes = 0x7FFFFFFF;
 }
 
+namespace {
+
+// Tables for the CRC eight bytes at a time: kCrcTable[0] is the classic one-byte table,
+// kCrcTable[k][b] the effect of byte b followed by k zero bytes.
+struct CrcTables {
+  uint16_t t[8][256];
+  CrcTables() {
+    for (int b = 0; b < 256; ++b) {
+      uint16_t c = static_cast<uint16_t>(b << 8);
+      for (int bit = 0; bit < 8; ++bit)
+        c = (c & 0x8000) ? static_cast<uint16_t>((c << 1) ^ 0x1021) : static_cast<uint16_t>(c << 1);
+      t[0][b] = c;
+    }
+    for (int k = 1; k < 8; ++k)
+      for (int b = 0; b < 256; ++b)
+        t[k][b] = static_cast<uint16_t>((t[k - 1][b] << 8) ^ t[0][t[k - 1][b] >> 8]);
+  }
+};
+}  // namespace
+
 uint16_t TCRC::Update(uint16_t& value, const void* bytes, uint32_t n) const {
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
   uint16_t c = value;
-  for (uint32_t i = 0; i < n; ++i) {
-    c ^= static_cast<uint16_t>(p[i] << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      c = (c & 0x8000) ? static_cast<uint16_t>((c << 1) ^ 0x1021) : static_cast<uint16_t>(c << 1);
+  static const CrcTables tables;  // built on first use, whatever the order of static start-up
+  const auto& t = tables.t;
+  while (n >= 8) {
+    c = static_cast<uint16_t>(t[7][(c >> 8) ^ p[0]] ^ t[6][(c & 0xFF) ^ p[1]] ^ t[5][p[2]] ^ t[4][p[3]] ^
+                              t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    p += 8;
+    n -= 8;
   }
+  while (n--) c = static_cast<uint16_t>((c << 8) ^ t[0][(c >> 8) ^ *p++]);
   value = c;
   return c;
 }

@@ -238,3 +238,22 @@ TEST(TSorFile, FileWritesRoundTripAndReportFailure) {
     EXPECT_EQ(full.error, TSorFile::ErrWrite);
   }
 }
+
+TEST(TCRC, FastPathMatchesBitwiseReference) {
+  auto reference = [](uint16_t c, const std::vector<uint8_t>& d) {
+    for (uint8_t b : d) {
+      c ^= static_cast<uint16_t>(b << 8);
+      for (int i = 0; i < 8; ++i) c = (c & 0x8000) ? static_cast<uint16_t>((c << 1) ^ 0x1021) : static_cast<uint16_t>(c << 1);
+    }
+    return c;
+  };
+  uint32_t seed = 12345;
+  TCRC crc;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> d(round * 7 % 61);
+    for (auto& b : d) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    uint16_t start = static_cast<uint16_t>(seed);
+    uint16_t v = start;
+    EXPECT_EQ(crc.Update(v, d.data(), static_cast<uint32_t>(d.size())), reference(start, d)) << round;
+  }
+}
