@@ -189,9 +189,11 @@ void TSorBlockCRC::ReadBody(TSorFile& stream) {
 
 void TSorBlockCRC::WriteBody(TSorFile& stream) {
   if (revision >= 200) stream.WriteString(id);
-  // The running CRC covers every byte written so far, the id above included.
-  value = stream.RunningCRC();
-  stream.WriteWord(value);
+  // The running CRC covers every byte written so far, the id above included. Sizing a trace
+  // (a counting stream) must not replace the checksum it was read or last written with.
+  uint16_t crc = stream.RunningCRC();
+  if (stream.GetMode() != TSorFile::ModeCount) value = crc;
+  stream.WriteWord(crc);
 }
 
 void TSorBlockCRC::Dump(FILE* out) {

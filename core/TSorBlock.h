@@ -138,6 +138,7 @@ public:
   TSorBlockSpecial(const TSorBlockSpecial&) = delete;
   TSorBlockSpecial& operator=(const TSorBlockSpecial&) = delete;
   int IsEmpty() override { return size == 0; }
+  int32_t GetSize() override { return size > 0 ? size : 0; }  // its bytes, without a sizing pass
   int GetType() override { return sbtSpecial; }
   uint16_t GetVersion() override { return 65099; }
   void ReadBody(TSorFile& stream) override;

@@ -12,10 +12,10 @@ const off_t kMaxFileBytes = 0x7FFFFFFF;
 
 namespace {
 
-// Tables for the CRC eight bytes at a time: kCrcTable[0] is the classic one-byte table,
-// kCrcTable[k][b] the effect of byte b followed by k zero bytes.
+// Tables for the CRC sixteen bytes at a time: t[0] is the classic one-byte table,
+// t[k][b] the effect of byte b followed by k zero bytes.
 struct CrcTables {
-  uint16_t t[8][256];
+  uint16_t t[16][256];
   CrcTables() {
     for (int b = 0; b < 256; ++b) {
       uint16_t c = static_cast<uint16_t>(b << 8);
@@ -23,7 +23,7 @@ struct CrcTables {
         c = (c & 0x8000) ? static_cast<uint16_t>((c << 1) ^ 0x1021) : static_cast<uint16_t>(c << 1);
       t[0][b] = c;
     }
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < 16; ++k)
       for (int b = 0; b < 256; ++b)
         t[k][b] = static_cast<uint16_t>((t[k - 1][b] << 8) ^ t[0][t[k - 1][b] >> 8]);
   }
@@ -35,11 +35,12 @@ uint16_t TCRC::Update(uint16_t& value, const void* bytes, uint32_t n) const {
   uint16_t c = value;
   static const CrcTables tables;  // built on first use, whatever the order of static start-up
   const auto& t = tables.t;
-  while (n >= 8) {
-    c = static_cast<uint16_t>(t[7][(c >> 8) ^ p[0]] ^ t[6][(c & 0xFF) ^ p[1]] ^ t[5][p[2]] ^ t[4][p[3]] ^
-                              t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
-    p += 8;
-    n -= 8;
+  while (n >= 16) {
+    c = static_cast<uint16_t>(t[15][(c >> 8) ^ p[0]] ^ t[14][(c & 0xFF) ^ p[1]] ^ t[13][p[2]] ^ t[12][p[3]] ^
+                              t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^
+                              t[5][p[10]] ^ t[4][p[11]] ^ t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]]);
+    p += 16;
+    n -= 16;
   }
   while (n--) c = static_cast<uint16_t>((c << 8) ^ t[0][(c >> 8) ^ *p++]);
   value = c;
@@ -91,11 +92,11 @@ void TSorFile::LoadWholeFile() {
     loadFailed = true;
     return;
   }
-  SetBufferSize(static_cast<uint32_t>(st.st_size));
+  Resize(static_cast<uint32_t>(st.st_size));
   size_t got = bufferSize ? std::fread(buffer, 1, bufferSize, file) : 0;
   if (got != bufferSize) {
     if (std::ferror(file)) loadFailed = true;
-    SetBufferSize(static_cast<uint32_t>(got));  // the file shrank while opening: keep what is there
+    Resize(static_cast<uint32_t>(got));  // the file shrank while opening: keep what is there
   }
   position = 0;
 }
@@ -179,7 +180,7 @@ void TSorFile::WriteBytes(const void* bytes, uint32_t n) {
       position += n;
       break;
     case ModeMemory:
-      if (static_cast<uint64_t>(position) + n > bufferSize) SetBufferSize(position + n);
+      if (static_cast<uint64_t>(position) + n > bufferSize) Resize(position + n);  // filled just below
       std::memcpy(buffer + position, bytes, n);
       position += n;
       break;
@@ -303,21 +304,35 @@ void TSorFile::ReadRaw(void* destination, int32_t n) {
   if (n > 0) ReadBytes(destination, static_cast<uint32_t>(n));
 }
 
-void TSorFile::SetBufferSize(uint32_t n) {
-  if (n == bufferSize) return;
-  uint8_t* fresh = n ? new uint8_t[n] : nullptr;
-  uint32_t keep = n < bufferSize ? n : bufferSize;
-  if (keep) std::memcpy(fresh, buffer, keep);
-  if (n > keep) std::memset(fresh + keep, 0, n - keep);
-  delete[] buffer;
-  buffer = fresh;
+void TSorFile::Resize(uint32_t n) {
+  if (n == 0) {
+    delete[] buffer;
+    buffer = nullptr;
+    capacity = 0;
+  } else if (n > capacity) {
+    uint64_t grown = static_cast<uint64_t>(capacity) + capacity / 2;
+    uint32_t want = grown > n && grown <= 0xFFFFFFFFu ? static_cast<uint32_t>(grown) : n;
+    uint8_t* fresh = new uint8_t[want];
+    uint32_t keep = bufferSize < n ? bufferSize : n;
+    if (keep) std::memcpy(fresh, buffer, keep);
+    delete[] buffer;
+    buffer = fresh;
+    capacity = want;
+  }
   bufferSize = n;
   if (position > n) position = n;
 }
 
+void TSorFile::SetBufferSize(uint32_t n) {
+  if (n == bufferSize) return;
+  uint32_t old = bufferSize;
+  Resize(n);
+  if (n > old) std::memset(buffer + old, 0, n - old);
+}
+
 void TSorFile::LoadBuffer(const void* bytes, uint32_t n) {
-  SetBufferSize(0);
-  SetBufferSize(n);
+  bufferSize = 0;  // nothing of the old content is kept
+  Resize(n);
   if (n) std::memcpy(buffer, bytes, n);
   position = 0;
 }

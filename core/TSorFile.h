@@ -76,6 +76,8 @@ private:
   uint32_t ReadBytes(void* destination, uint32_t n);
   void WriteBytes(const void* bytes, uint32_t n);
   void LoadWholeFile();
+  // Makes the buffer n bytes long without clearing the new bytes (the caller fills them).
+  void Resize(uint32_t n);
   void FlushPending();
 
   // A file opened for reading is held whole in `buffer`; `atEnd` is the end-of-file
@@ -94,5 +96,6 @@ private:
   uint8_t mode = ModeFile;
   uint8_t* buffer = nullptr;
   uint32_t bufferSize = 0;
+  uint32_t capacity = 0;  // bytes allocated for buffer; grows by half again so appends stay linear
   uint16_t crcValue = 0xFFFF;
 };

@@ -1,0 +1,74 @@
+// The data-point block answers sizes and extremes without a pass per point; these tests
+// compare those fast paths with the plain forms on random and awkward layouts.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/TSorBlockDataPoints.h"
+
+namespace {
+
+// Groups whose TPS, held values and scale factors disagree in every way a file or a caller
+// can make them: empty groups, TPS above the values held, SF 0, TNDP past all groups.
+void RandomBlock(std::mt19937& rng, TSorBlockDataPoints& block) {
+  block.groups.Clear();
+  int groups = static_cast<int>(rng() % 4);
+  int32_t total = 0;
+  for (int k = 0; k < groups; ++k) {
+    auto* g = new TSorBlockDataPoints1SF();
+    g->TPS = static_cast<int32_t>(rng() % 40);
+    g->values.resize(rng() % 3 == 0 ? g->TPS / 2 : g->TPS);
+    for (auto& v : g->values) v = static_cast<uint16_t>(rng() % 50);
+    g->SF = rng() % 5 == 0 ? 0 : static_cast<int16_t>(500 + rng() % 1500);
+    total += g->TPS;
+    block.groups.Add(g);
+  }
+  block.TSF = static_cast<int16_t>(groups + (rng() % 4 == 0 ? 1 : 0));
+  block.TNDP = total + static_cast<int32_t>(rng() % 3 == 0 ? rng() % 20 : 0);
+  block.revision = rng() % 2 ? 200 : 100;
+}
+
+}  // namespace
+
+TEST(DataPointsFastPaths, SizeEqualsTheBytesWritten) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    TSorBlockDataPoints block;
+    RandomBlock(rng, block);
+    TSorFile counter(nullptr, "vw");
+    block.WriteBody(counter);
+    EXPECT_EQ(block.GetSize(), static_cast<int32_t>(counter.Tell())) << round;
+  }
+}
+
+TEST(DataPointsFastPaths, ExtremesEqualAPointByPointScan) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 500; ++round) {
+    TSorBlockDataPoints block;
+    RandomBlock(rng, block);
+    int32_t a = static_cast<int32_t>(rng() % 50) - 5;
+    int32_t b = static_cast<int32_t>(rng() % 150) - 5;
+    double lo, hi;
+    int32_t loAt, hiAt;
+    block.FindMinMax(a, b, lo, loAt, hi, hiAt);
+    // The plain form: every point through GetLevel, strict comparisons.
+    int32_t from = a < 0 ? 0 : a, to = b > block.TNDP ? block.TNDP : b;
+    double wantLo = block.GetLevel(from), wantHi = wantLo;
+    int32_t wantLoAt = from, wantHiAt = from;
+    for (int32_t i = from + 1; i < to; ++i) {
+      double l = block.GetLevel(i);
+      if (l < wantLo) wantLo = l, wantLoAt = i;
+      if (l > wantHi) wantHi = l, wantHiAt = i;
+    }
+    ASSERT_EQ(lo, wantLo) << round;
+    ASSERT_EQ(hi, wantHi) << round;
+    ASSERT_EQ(loAt, wantLoAt) << round;
+    ASSERT_EQ(hiAt, wantHiAt) << round;
+  }
+}
+
+TEST(DataPointsFastPaths, HugeCountWithoutGroupsIsAnsweredAtOnce) {
+  TSorBlockDataPoints block;
+  block.TNDP = 2000000000;  // a damaged count: no group holds any point
+  EXPECT_EQ(block.GetMinLevel(), 0);
+}

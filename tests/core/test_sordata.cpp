@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/TSorData.h"
+
+namespace {
+
+std::vector<uint8_t> Image(TSorData& t) {
+  TSorFile m(nullptr, "m");
+  t.Write(m);
+  return {m.Buffer(), m.Buffer() + m.BufferSize()};
+}
+
+void ReadImage(TSorData& t, const std::vector<uint8_t>& image, uint8_t expectError = 0) {
+  TSorFile m(nullptr, "m");
+  m.LoadBuffer(image.data(), static_cast<uint32_t>(image.size()));
+  t.Read(m);
+  EXPECT_EQ(m.error, expectError);
+}
+
+std::vector<std::string> MapIds(const TSorData& t) {
+  std::vector<std::string> ids;
+  for (int32_t i = 0; i < t.Map->entries.Count(); ++i) ids.push_back(t.Map->entries.Get(i)->blockId.c_str());
+  return ids;
+}
+
+// A small trace with points, events and a landmark.
+void FillTrace(TSorData& t, int points) {
+  t.FxdParams->DTS = 1205071507;
+  t.FxdParams->AW = 13100;
+  t.FxdParams->SetPulseCount(1);
+  t.FxdParams->PWU[0] = 100;
+  t.FxdParams->DS[0] = 200000;
+  t.FxdParams->NPPW[0] = points;
+  t.FxdParams->SetGroupIndex(1.4682);
+  auto* group = new TSorBlockDataPoints1SF();
+  group->TPS = points;
+  group->values.assign(points, 0);
+  t.DataPts->groups.Add(group);
+  t.DataPts->TSF = 1;
+  t.DataPts->TNDP = points;
+  for (int i = 0; i < points; ++i) t.DataPts->SetLevel(i, -(i % 50) * 0.25);
+  t.GenParams->CID = "cable 7";
+  t.SupParams->OMSN = "SN-42";
+}
+
+std::string DumpText(TSorData& t, int brief) {
+  char* text = nullptr;
+  size_t len = 0;
+  FILE* out = open_memstream(&text, &len);
+  t.Dump(out, brief);
+  std::fclose(out);
+  std::string s(text, len);
+  free(text);
+  return s;
+}
+
+}  // namespace
+
+TEST(TSorData, NewTraceImageLayout) {
+  TSorData t;
+  std::vector<uint8_t> image = Image(t);
+  EXPECT_EQ(t.Map->NB, 9);
+  EXPECT_EQ(t.Map->size, 134);
+  const std::vector<std::string> ids = {"GenParams", "SupParams", "FxdParams", "KeyEvents",
+                                        "XKMEvents", "XKMParams", "EmbData",   "Cksum"};
+  EXPECT_EQ(MapIds(t), ids);
+  const int sizes[] = {40, 24, 112, 34};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.Map->entries.Get(i)->blockSize, sizes[i]) << ids[i];
+  // GenParams begins right after the Map, with its id text.
+  ASSERT_GT(image.size(), 144u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&image[134])), "GenParams");
+  int32_t total = 0;
+  for (int32_t i = 0; i < t.Map->entries.Count(); ++i) total += t.Map->entries.Get(i)->blockSize;
+  EXPECT_EQ(static_cast<int32_t>(image.size()), 134 + total);
+  EXPECT_EQ(t.GetFileSize(), static_cast<int32_t>(image.size()));
+  const uint16_t fixed[] = {201, 207, 200};  // the system's own blocks keep their revisions
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(t.Map->entries.Get(4 + i)->blockRevision, fixed[i]);
+}
+
+TEST(TSorData, DumpOfAFilledTrace) {
+  TSorData t;
+  FillTrace(t, 4);
+  Image(t);
+  std::ifstream golden(std::string(QV_TEST_DATA) + "/sordata/filled_trace_dump.txt", std::ios::binary);
+  ASSERT_TRUE(golden.good());
+  std::stringstream ss;
+  ss << golden.rdbuf();
+  EXPECT_EQ(DumpText(t, 0), ss.str());
+  std::string brief = DumpText(t, 1);
+  EXPECT_EQ(brief.find("DataPoints"), std::string::npos);
+  EXPECT_EQ(brief.find("// CRC"), std::string::npos);
+  EXPECT_NE(brief.find("XKMParams"), std::string::npos);
+}
+
+TEST(TSorData, RevisionOneTraceStaysRevisionOne) {
+  TSorData t;
+  FillTrace(t, 10);
+  t.revision = 110;
+  std::vector<uint8_t> image = Image(t);
+  EXPECT_NE(std::string(image.begin(), image.begin() + 3), "Map");  // no id texts at revision 1
+  TSorData back;
+  ReadImage(back, image);
+  EXPECT_EQ(back.revision, 110);
+  EXPECT_EQ(back.GenParams->revision, 110);
+  EXPECT_EQ(back.GenParams->CID, "cable 7");
+  EXPECT_EQ(back.XKMParams->revision, 207);
+  EXPECT_EQ(Image(back), image);
+}
+
+TEST(TSorData, ForeignBlockKeepsIdRevisionAndBytes) {
+  TSorData t;
+  FillTrace(t, 5);
+  auto* f = new TSorBlockSpecial(6);
+  std::memcpy(f->bytes, "Abc\0\1\2", 6);
+  f->mapId = "Abc";
+  f->revision = 123;
+  t.foreign.Add(f);
+  std::vector<uint8_t> image = Image(t);
+  std::vector<std::string> ids = MapIds(t);
+  ASSERT_GE(ids.size(), 7u);
+  EXPECT_EQ(ids[4], "DataPts");
+  EXPECT_EQ(ids[5], "Abc");  // right after the data points
+  TSorData back;
+  ReadImage(back, image);
+  ASSERT_EQ(back.ForeignCount(), 1);
+  EXPECT_EQ(back.Foreign(0)->mapId, "Abc");
+  EXPECT_EQ(back.Foreign(0)->revision, 123);
+  EXPECT_EQ(std::memcmp(back.Foreign(0)->bytes, "Abc\0\1\2", 6), 0);
+  EXPECT_EQ(Image(back), image);
+
+  t.writeForeign = 0;
+  Image(t);
+  EXPECT_EQ(t.Map->NB, static_cast<int16_t>(ids.size()));  // one entry fewer
+}
+
+TEST(TSorData, MapEntryRules) {
+  TSorData t;
+  FillTrace(t, 3);
+  std::vector<uint8_t> image = Image(t);
+
+  // An entry of size 0 is skipped without moving the offsets of the blocks after it.
+  {
+    std::vector<uint8_t> edited = image;
+    TSorFile m(nullptr, "m");
+    m.LoadBuffer(edited.data(), static_cast<uint32_t>(edited.size()));
+    TSorBlockMap map;
+    map.Read(m, 209);
+    map.entries.Insert(new TSorBlockMapBlockInfo("Ghost", 200, 0), 1);
+    map.NB = static_cast<int16_t>(map.NB + 1);
+    int32_t oldMapSize = map.size;
+    map.size = map.GetSize();
+    TSorFile out(nullptr, "m");
+    map.WriteBody(out);
+    out.WriteRaw(edited.data() + oldMapSize, static_cast<int32_t>(edited.size()) - oldMapSize);
+    TSorData back;
+    ReadImage(back, {out.Buffer(), out.Buffer() + out.BufferSize()});
+    EXPECT_EQ(back.SupParams->OMSN, "SN-42");
+    EXPECT_EQ(back.ForeignCount(), 0);
+  }
+  // A Map whose entry list ends early: error set, revision and bottom level left as new.
+  {
+    std::vector<uint8_t> cut(image.begin(), image.begin() + 30);
+    TSorData back;
+    back.revision = 100;
+    ReadImage(back, cut, TSorFile::ErrEnd);
+    EXPECT_EQ(back.revision, 200);
+    EXPECT_EQ(back.GetBottomLevel(), -1.0);
+  }
+  // A Map of a later major revision stops the read after the Map.
+  {
+    std::vector<uint8_t> later = image;
+    later[4] = 0x2C;  // revision 300 (0x012C) in place of 200
+    later[5] = 0x01;
+    TSorData back;
+    ReadImage(back, later, TSorFile::ErrRead);
+    EXPECT_EQ(back.GenParams->CID, " ");
+  }
+}
+
+TEST(TSorData, TruncatedForeignBlockIsCutToWhatIsThere) {
+  TSorData t;
+  auto* f = new TSorBlockSpecial(100);
+  f->mapId = "Big";
+  t.foreign.Add(f);
+  std::vector<uint8_t> image = Image(t);
+  // Move the foreign block last by hand is not needed: cut the image inside the block.
+  size_t at = 0;
+  for (int32_t i = 0; i < t.Map->entries.Count() && t.Map->entries.Get(i)->blockId != "Big"; ++i)
+    at += t.Map->entries.Get(i)->blockSize;
+  at += static_cast<size_t>(t.Map->size);
+  std::vector<uint8_t> cut(image.begin(), image.begin() + at + 10);
+  TSorData back;
+  TSorFile m(nullptr, "m");
+  m.LoadBuffer(cut.data(), static_cast<uint32_t>(cut.size()));
+  EXPECT_NO_THROW(back.Read(m));
+  EXPECT_NE(m.error, 0);
+  ASSERT_EQ(back.ForeignCount(), 1);
+  EXPECT_EQ(back.Foreign(0)->size, 10);
+}
+
+TEST(TSorData, AfterLoadLevelsAndAssign) {
+  TSorData t;
+  FillTrace(t, 60);
+  std::vector<uint8_t> image = Image(t);
+  TSorData back;
+  ReadImage(back, image);
+  EXPECT_DOUBLE_EQ(back.GetBottomLevel(), -12.25);  // the lowest level
+  EXPECT_EQ(back.GetShift(), 0);
+  back.XKMParams->MAX = 30000;
+  back.SetShift(3);
+  back.AfterLoad();
+  EXPECT_DOUBLE_EQ(back.GetBottomLevel(), -30.0);
+  EXPECT_EQ(back.GetShift(), 0);
+
+  back.UnsmoothedPts = new TSorBlockDataPoints();
+  back.UnsmoothedPts->Assign(*back.DataPts);
+  back.live.state = 1;
+  back.live.averages = 77;
+  back.writeOwn = 0;
+  TSorData copy;
+  copy.Assign(back);
+  ASSERT_NE(copy.UnsmoothedPts, nullptr);
+  EXPECT_NE(copy.UnsmoothedPts, back.UnsmoothedPts);
+  EXPECT_EQ(copy.GetAveragesCount(), 77);
+  EXPECT_EQ(copy.writeOwn, 1);  // the write flags are not copied
+  copy.Assign(copy);
+  EXPECT_EQ(copy.GenParams->CID, "cable 7");
+  copy.live.state = 0;
+  copy.FxdParams->NAV = 1000;
+  copy.XKMParams->NASF = 4;
+  EXPECT_EQ(copy.GetAveragesCount(), 250);
+  copy.XKMParams->NASF = 0;  // no scale: the stored count, not a division by zero
+  EXPECT_EQ(copy.GetAveragesCount(), 1000);
+  copy.FxdParams->NAV = 0;
+  EXPECT_EQ(copy.GetENOB(), 0);
+
+  TSorData other;
+  other.CopyIdentification(copy, 0);
+  EXPECT_EQ(other.GenParams->CID, "cable 7");
+  EXPECT_EQ(other.SupParams->OMSN, " ");
+  other.CopyIdentification(copy, 1);
+  EXPECT_EQ(other.SupParams->OMSN, "SN-42");
+}
+
+TEST(TSorData, SmoothedTraceSavesTheUnsmoothedPoints) {
+  TSorData t;
+  FillTrace(t, 8);
+  t.UnsmoothedPts = new TSorBlockDataPoints();
+  t.UnsmoothedPts->Assign(*t.DataPts);
+  for (int i = 0; i < 8; ++i) t.DataPts->SetLevel(i, -1.0);
+  TSorData back;
+  ReadImage(back, Image(t));
+  EXPECT_DOUBLE_EQ(back.GetLevel(3), -0.75);
+  EXPECT_EQ(back.UnsmoothedPts, nullptr);
+}
+
+TEST(TSorData, TimesAndLevels) {
+  TSorData t;
+  FillTrace(t, 100);
+  t.GenParams->UO = 1000;
+  // Point spacing 20 time units; the user offset shifts every time.
+  EXPECT_DOUBLE_EQ(t.PointToTime(10), 1000 + 200);
+  EXPECT_DOUBLE_EQ(t.TimeToPoint(1200), 10);
+  EXPECT_DOUBLE_EQ(t.GetStartTime(), 1000);
+  EXPECT_DOUBLE_EQ(t.GetEndTime(), 1000 + 2000);
+  EXPECT_NEAR(t.DistanceToPoint(t.PointToDistance(37)), 37, 1e-9);
+  // GetLevelAtTime works on the block's own time base, without the offset.
+  EXPECT_DOUBLE_EQ(t.GetLevelAtTime(40, 0), t.GetLevel(2));
+  EXPECT_DOUBLE_EQ(t.GetLevelAtTime(50, 1), (t.GetLevel(2) + t.GetLevel(3)) / 2);
+  double at = 0;
+  // Levels fall 0.25 dB a point and restart every 50 points: the highest is point 50.
+  EXPECT_DOUBLE_EQ(t.FindMaxLevel(1000 + 20 * 45, 1000 + 20 * 60, at), 0.0);
+  EXPECT_DOUBLE_EQ(at, 1000 + 20 * 50);
+  EXPECT_DOUBLE_EQ(t.GetPulseWidthAt(1100), 100);
+  t.XKMParams->ATP0 = 250;
+  EXPECT_DOUBLE_EQ(t.GetPulseWidthAt(1100), 50);  // the measured first pulse, 0.2 ns units
+}
+
+TEST(TSorData, NestedTraceReadsFromItsOffsetAndWritesIntoTheSameStream) {
+  TSorData inner;
+  FillTrace(inner, 20);
+  inner.GenParams->CID = "inner";
+  TSorData outer;
+  FillTrace(outer, 30);
+  auto* item = new TEmbData1E();
+  item->SetDescription("sor");  // any letter case
+  item->ID = "ref";
+  item->SetTrace(&inner);
+  outer.EmbData->AddItem(item);
+  int32_t innerSize = inner.GetFileSize();
+  EXPECT_EQ(item->DataSize, innerSize);
+
+  std::vector<uint8_t> image = Image(outer);
+  TSorData back;
+  ReadImage(back, image);
+  ASSERT_EQ(back.EmbData->GetCount(), 1);
+  auto* nested = static_cast<TSorData*>(back.EmbData->GetItem(0)->GetData());
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->GenParams->CID, "inner");
+  EXPECT_EQ(nested->DataPts->TNDP, 20);
+  EXPECT_EQ(back.EmbData->GetItem(0)->DataSize, innerSize);
+  EXPECT_EQ(Image(back), image);
+
+  // The nested image's checksum is the outer stream's running CRC where it ends.
+  TSorFile m(nullptr, "m");
+  m.LoadBuffer(image.data(), static_cast<uint32_t>(image.size()));
+  TSorData probe;
+  probe.Read(m);
+  EXPECT_EQ(static_cast<TSorData*>(probe.EmbData->GetItem(0)->GetData())->Cksum->value, nested->Cksum->value);
+}
+
+TEST(TSorData, EmbeddedItems) {
+  TSorData t;
+  auto* raw = new TEmbData1E();
+  raw->SetDescription("bytes");
+  raw->SetRawData("xyz", 3);
+  t.EmbData->AddItem(raw);
+  auto* none = new TEmbData1E();
+  none->SetDescription("bytes");
+  none->SetRawData("q", 0);
+  EXPECT_EQ(none->GetData(), nullptr);
+  t.EmbData->AddItem(none);
+  TSorData back;
+  ReadImage(back, Image(t));
+  ASSERT_EQ(back.EmbData->GetCount(), 2);
+  EXPECT_EQ(back.EmbData->GetItem(0)->DataSize, 3);
+  EXPECT_EQ(std::memcmp(back.EmbData->GetItem(0)->GetData(), "xyz", 3), 0);
+  EXPECT_EQ(back.EmbData->GetItem(1)->DataSize, 0);
+  EXPECT_EQ(back.EmbData->GetItem(1)->GetSize(), 1 + 1 + 6 + 4);  // "", "", "bytes" and the size
+
+  back.EmbData->DeleteItem(5);  // beyond the end: the last goes
+  EXPECT_EQ(back.EmbData->GetCount(), 1);
+  EXPECT_EQ(back.EmbData->GetItem(0)->DataSize, 3);
+  EXPECT_THROW(back.EmbData->GetItem(0)->Assign(nullptr), TSorException);
+}
+
+TEST(TSorData, BrokenEmbeddedData) {
+  // A negative DataSize aborts the read with the embedded block's exception.
+  TSorData t;
+  auto* raw = new TEmbData1E();
+  raw->SetDescription("bytes");
+  raw->SetRawData("xyzw", 4);
+  t.EmbData->AddItem(raw);
+  std::vector<uint8_t> image = Image(t);
+  std::string bytes(image.begin(), image.end());
+  size_t at = bytes.find(std::string("bytes\0", 6));
+  ASSERT_NE(at, std::string::npos);
+  image[at + 6] = 0xFF;
+  image[at + 7] = 0xFF;
+  image[at + 8] = 0xFF;
+  image[at + 9] = 0xFF;
+  TSorData back;
+  TSorFile m(nullptr, "m");
+  m.LoadBuffer(image.data(), static_cast<uint32_t>(image.size()));
+  try {
+    back.Read(m);
+    FAIL() << "no exception";
+  } catch (const TSorException& e) {
+    EXPECT_STREQ(e.what(), "Bad data exception");
+  }
+
+  // Traces nested without end are refused instead of recursing.
+  TSorData deep;
+  for (int level = 0; level < 12; ++level) {
+    TSorData wrapper;
+    auto* item = new TEmbData1E();
+    item->SetDescription("SOR");
+    item->SetTrace(&deep);
+    wrapper.EmbData->AddItem(item);
+    deep.Assign(wrapper);
+  }
+  std::vector<uint8_t> nested = Image(deep);
+  TSorData reader;
+  TSorFile n(nullptr, "m");
+  n.LoadBuffer(nested.data(), static_cast<uint32_t>(nested.size()));
+  EXPECT_THROW(reader.Read(n), TSorException);
+}
+
+TEST(TSorData, SaveToFileReplacesOnlyOnSuccess) {
+  std::string dir = ::testing::TempDir();
+  std::string path = dir + "qv_save.sor";
+  TSorData t;
+  FillTrace(t, 40);
+  ASSERT_EQ(t.SaveToFile(path.c_str(), "wb"), 0);
+  TSorData back;
+  {
+    TSorFile in(path.c_str(), "rb");
+    back.Read(in);
+    EXPECT_EQ(in.error, 0);
+  }
+  EXPECT_EQ(back.DataPts->TNDP, 40);
+  EXPECT_EQ(t.SaveToFile("/nonexistent-dir/x.sor", "wb"), TSorFile::ErrOpen);
+  std::remove(path.c_str());
+}
