@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/TSorBlockFixedParameters.h"  // Db5ToLinear, LinearToDb5
+
 namespace {
 
 const double kDbToLinear = 1.328771237954945;  // 0.4 x log2 10: slope of the linear piece
@@ -525,11 +527,6 @@ double TSorBlockXKMParameters::DbToLinear(double x, int noStretch) const {
   if (std::fabs(c) <= 2) return c;
   return d >= 0 ? std::pow(10.0, d / 5) : -std::pow(10.0, -d / 5);
 }
-
-double TSorBlockXKMParameters::Db5ToLinear(double x) { return std::pow(10.0, 0.2 * x); }
-
-// No logarithm of zero or of a negative value: those give 0.
-double TSorBlockXKMParameters::LinearToDb5(double y) { return y > 0 ? 5 * std::log10(y) : 0; }
 
 double TSorBlockXKMParameters::LinearToDbOffset(double y, double factor) {
   double c;

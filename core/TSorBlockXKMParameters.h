@@ -105,8 +105,6 @@ public:
   // The linear display scale.
   double ScaleBelowMax(double x) const;
   double DbToLinear(double x, int noStretch) const;
-  static double Db5ToLinear(double x);
-  static double LinearToDb5(double y);
   static double LinearToDbOffset(double y, double factor = 1.0);
   double LinearToLevel(double y) const;
   double GetNormalizedLinear(double level) const;

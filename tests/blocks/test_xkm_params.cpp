@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/TSorBlockFixedParameters.h"
 #include "core/TSorBlockXKMParameters.h"
 #include "test_xkm_io.h"
 
@@ -499,10 +500,10 @@ TEST(XkmParams, LinearScaleValues) {
   EXPECT_NEAR(p.GetNormalizedLinear(0), 1.0, 1e-12);
   p.MAX = 1506;
   EXPECT_NEAR(p.GetNormalizedLinear(0), 1.0, 1e-9);
-  EXPECT_DOUBLE_EQ(TSorBlockXKMParameters::Db5ToLinear(5), 10);
-  EXPECT_DOUBLE_EQ(TSorBlockXKMParameters::LinearToDb5(100), 10);
-  EXPECT_EQ(TSorBlockXKMParameters::LinearToDb5(0), 0);
-  EXPECT_EQ(TSorBlockXKMParameters::LinearToDb5(-1), 0);
+  EXPECT_DOUBLE_EQ(Db5ToLinear(5), 10);
+  EXPECT_DOUBLE_EQ(LinearToDb5(100), 10);
+  EXPECT_EQ(LinearToDb5(0), 0);
+  EXPECT_EQ(LinearToDb5(-1), 0);
   EXPECT_DOUBLE_EQ(TSorBlockXKMParameters::LinearToDbOffset(1, 3), 3 * 0.752574989159953);
 }
 
