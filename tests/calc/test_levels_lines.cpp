@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/calc/CalcFixture.h"
+#include "view/calc/TrcCalc.h"
+
+using calc_test::Layout;
+using calc_test::MakeTrace;
+
+namespace {
+
+// Point i of the default layout lies at 200 x i time units (no offsets).
+double T(int32_t i) { return 200.0 * i; }
+
+TEST(LeastSquares, AStraightLineIsFoundExactly) {
+  struct Case {
+    int32_t offset;  // AO
+    double intercept;
+  } cases[] = {{0, -1.0}, {5000, -1.0 + 0.001 * 5000 / 200}};
+  for (const Case& c : cases) {
+    Layout l;
+    l.offset = c.offset;
+    // Level -(1 + 0.001 i) dB: 0.001 dB down per 200 time units.
+    auto t = MakeTrace(l, [](int32_t i) { return 1000 + i; });
+    double slope = 0, intercept = 0;
+    LeastSquaresLine(t.get(), c.offset + SorTrunc(T(100)), c.offset + SorTrunc(T(900)), slope, intercept);
+    EXPECT_NEAR(slope, -0.001 / 200, 1e-15) << c.offset;
+    EXPECT_NEAR(intercept, c.intercept, 1e-9) << c.offset;
+    double s2 = 0, b2 = 0;
+    LeastSquaresLineAt(t.get(), c.offset + T(1500), c.offset + T(10), s2, b2);  // reversed: no points
+    EXPECT_EQ(s2, 1.0);
+    EXPECT_EQ(b2, 0.0);
+  }
+}
+
+TEST(LeastSquares, BothTimesOnOnePointGiveThatLevel) {
+  auto t = MakeTrace(Layout(), [](int32_t i) { return 1000 + 7 * i; });
+  double slope = 5, intercept = 5;
+  LeastSquaresLineAt(t.get(), T(300) + 10, T(300) + 150, slope, intercept);
+  EXPECT_EQ(slope, 0.0);
+  EXPECT_DOUBLE_EQ(intercept, -(1000 + 7 * 300) / 1000.0);
+}
+
+TEST(LineThroughPoints, SlopeAndInterceptOfTwoPoints) {
+  struct Case {
+    double x1, y1, x2, y2, slope, intercept;
+  } cases[] = {
+      {0, 1, 2, 5, 2, 1},      // y = 2x + 1
+      {1, 3, 3, 3, 0, 3},      // horizontal
+      {4, 3, 4, 9, 0, 3},      // vertical: no slope, the first level
+      {-2, 0, 2, -4, -1, -2},  // y = -x - 2
+  };
+  for (const Case& c : cases) {
+    double s, b;
+    LineThroughPoints(c.x1, c.y1, c.x2, c.y2, s, b);
+    EXPECT_DOUBLE_EQ(s, c.slope);
+    EXPECT_DOUBLE_EQ(b, c.intercept);
+  }
+}
+
+TEST(ClipLineToRect, KeepsTheVisiblePiece) {
+  struct Case {
+    int32_t x1, y1, x2, y2;
+    int32_t rect[4];  // xmin, ymin, xmax, ymax
+    int result;
+    int32_t ex1, ey1, ex2, ey2;
+  } cases[] = {
+      {0, 0, 10, 10, {-5, -5, 20, 20}, 1, 0, 0, 10, 10},      // inside
+      {-10, 5, 30, 5, {0, 0, 20, 20}, 1, 0, 5, 20, 5},        // horizontal, cut at both sides
+      {0, 30, 10, 40, {0, 0, 20, 20}, 0, 0, 0, 0, 0},          // above
+      {0, 0, 100, 100, {10, 20, 50, 40}, 1, 20, 20, 40, 40},  // cut by the levels
+      {0, 100, 100, 0, {10, 10, 30, 30}, 0, 0, 0, 0, 0},       // falling line passing the corner
+      {0, 40, 40, 0, {10, 10, 30, 30}, 1, 10, 30, 30, 10},    // falling line through the box
+  };
+  for (const Case& c : cases) {
+    int32_t x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+    int r = ClipLineToRect(x1, y1, x2, y2, c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+    EXPECT_EQ(r, c.result) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    if (r) {
+      EXPECT_EQ(x1, c.ex1);
+      EXPECT_EQ(y1, c.ey1);
+      EXPECT_EQ(x2, c.ex2);
+      EXPECT_EQ(y2, c.ey2);
+    }
+  }
+}
+
+TEST(MeanLevel, OverPointsInDecibelsAndOnTheLinearScale) {
+  auto t = MakeTrace(Layout(), [](int32_t i) { return i % 2 ? 20000 : 10000; });  // -10, -20, -10, ...
+  EXPECT_EQ(MeanLevelOver(t.get(), 0, 0, 0), 0.0);
+  EXPECT_EQ(MeanLevelOver(t.get(), 0, -3, 1), 0.0);
+  EXPECT_DOUBLE_EQ(MeanLevelOver(t.get(), 10, 4, 0), -15.0);
+  // Linear mean (no bottom level set): -10 dB is -10^2 and -20 dB is -10^4 on the display scale.
+  EXPECT_NEAR(MeanLevelOver(t.get(), 10, 4, 1), -5 * std::log10((100.0 + 10000.0) / 2), 1e-12);
+  EXPECT_NEAR(MeanLevelOver(t.get(), 10, 1, 1), -10.0, 1e-12);
+  // By time: four points from point 10.
+  EXPECT_DOUBLE_EQ(MeanLevelOverTime(t.get(), T(10), T(4), 0), -15.0);
+  // Points outside the data count as -65.5.
+  EXPECT_DOUBLE_EQ(MeanLevelOver(t.get(), 1999, 2, 0), (-20.0 - 65.5) / 2);
+
+  // Below the bottom level a doubled scale stretches the levels.
+  t->XKMParams->MAX = 15000;
+  t->XKMParams->SetScaleFactor(2);
+  EXPECT_DOUBLE_EQ(MeanLevelOver(t.get(), 10, 2, 0), (-10.0 + (-15.0 + 2 * (-20.0 + 15.0))) / 2);
+}
+
+TEST(MeanLevel, AroundAPointStopsAtTheEdges) {
+  auto t = MakeTrace(Layout(), [](int32_t i) { return 1000 * (i % 5); });
+  EXPECT_EQ(MeanLevelAround(t.get(), -1, 2), 0.0);
+  EXPECT_EQ(MeanLevelAround(t.get(), 2000, 2), 0.0);
+  EXPECT_DOUBLE_EQ(MeanLevelAround(t.get(), 7, 0), -2.0);
+  EXPECT_DOUBLE_EQ(MeanLevelAround(t.get(), 7, 2), -(0 + 1 + 2 + 3 + 4) / 5.0);
+  EXPECT_DOUBLE_EQ(MeanLevelAround(t.get(), 1, 3), -(0 + 1 + 2) / 3.0);  // one pair only
+}
+
+TEST(Calculations, NullTraceAnswersZero) {
+  double s = 9, b = 9;
+  LeastSquaresLineAt(nullptr, 0, 10, s, b);
+  EXPECT_EQ(s, 0.0);
+  EXPECT_EQ(MeanLevelOver(nullptr, 0, 5, 0), 0.0);
+  EXPECT_EQ(NoiseFloor(nullptr), 0.0);
+  EXPECT_EQ(FindEventEnd(nullptr, 0, 100), 0);
+  EXPECT_EQ(InsertKeyEvent(nullptr, nullptr, 0), 1);
+  RenumberKeyEvents(nullptr);
+  DeleteEvent(nullptr, 1, 1);
+}
+
+}  // namespace
