@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -245,6 +246,10 @@ int TSorData::SaveToFile(const char* name, const char* modeText) {
     stream.Close();
     error = stream.error;
   }
+  // The replaced file keeps its permissions (the owner may always read and write it).
+  struct stat old;
+  if (error == 0 && ::stat(name, &old) == 0 && S_ISREG(old.st_mode))
+    ::chmod(temp.c_str(), (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
   if (error == 0 && std::rename(temp.c_str(), name) != 0) error = TSorFile::ErrWrite;
   if (error) std::remove(temp.c_str());
   return error;

@@ -63,6 +63,9 @@ struct CorruptCase {
   Outcome outcome;
 };
 
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
+
 template <class T>
 std::function<std::unique_ptr<TSorBlock>()> Make() {
   return [] { return std::unique_ptr<TSorBlock>(new T()); };

@@ -45,6 +45,8 @@ struct SizeCase {
   int32_t size;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 // Widths: a text takes its length + 1, "fixed n" exactly n; the id texts come at 200 only.
 const int kGen = 10, kSup = 10, kFxd = 10, kKey = 10, kLnk = 10, kDat = 8;  // "GenParams\0" ...
 const SizeCase kSizeCases[] = {

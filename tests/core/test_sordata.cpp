@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/TSorData.h"
@@ -396,6 +398,27 @@ TEST(TSorData, SaveToFileReplacesOnlyOnSuccess) {
     EXPECT_EQ(in.error, 0);
   }
   EXPECT_EQ(back.DataPts->TNDP, 40);
+  // Saving again keeps the file's permissions.
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(t.SaveToFile(path.c_str(), "wb"), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(t.SaveToFile("/nonexistent-dir/x.sor", "wb"), TSorFile::ErrOpen);
+  // A save that cannot complete leaves the old file whole: here the temporary file
+  // cannot be created because a folder stands in its place.
+  std::string before;
+  {
+    std::ifstream in(path, std::ios::binary);
+    before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string blocker = path + ".tmp-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(blocker.c_str(), 0755), 0);
+  TSorData other;
+  EXPECT_EQ(other.SaveToFile(path.c_str(), "wb"), TSorFile::ErrOpen);
+  rmdir(blocker.c_str());
+  std::ifstream in(path, std::ios::binary);
+  std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, before);
   std::remove(path.c_str());
 }
