@@ -208,11 +208,12 @@ void TSorBlockDataPoints::FindMinMax(int32_t a, int32_t b, double& minLevel, int
     }
   };
   // Walk the groups once instead of locating every point (the same levels as GetLevel).
+  const int64_t next = static_cast<int64_t>(a) + 1;  // a may be the largest int
   int64_t start = 0;
   for (int32_t k = 0, n = HeldCount(); k < n && start < b; ++k) {
     const TSorBlockDataPoints1SF* g = groups.Get(k);
     int64_t count = g->TPS > 0 ? g->TPS : 0;
-    int64_t from = start > a + 1 ? start : a + 1;
+    int64_t from = start > next ? start : next;
     int64_t to = start + count < b ? start + count : b;
     int64_t held = start + static_cast<int64_t>(g->values.size());
     int64_t valuesTo = held < to ? held : to;
@@ -251,7 +252,7 @@ void TSorBlockDataPoints::FindMinMax(int32_t a, int32_t b, double& minLevel, int
     start += count;
   }
   // Points no group holds read as 0: only the first of them can change the result.
-  int64_t rest = start > a + 1 ? start : a + 1;
+  int64_t rest = start > next ? start : next;
   if (rest < b) consider(static_cast<int32_t>(rest), 0);
 }
 

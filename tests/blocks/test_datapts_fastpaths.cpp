@@ -72,3 +72,18 @@ TEST(DataPointsFastPaths, HugeCountWithoutGroupsIsAnsweredAtOnce) {
   block.TNDP = 2000000000;  // a damaged count: no group holds any point
   EXPECT_EQ(block.GetMinLevel(), 0);
 }
+
+TEST(DataPointsFastPaths, RangeAtTheLargestIndex) {
+  TSorBlockDataPoints block;
+  auto* g = new TSorBlockDataPoints1SF();
+  g->TPS = 3;
+  g->values = {1000, 2000, 3000};
+  block.groups.Add(g);
+  block.TSF = 1;
+  block.TNDP = 3;
+  double lo, hi;
+  int32_t loAt, hiAt;
+  block.FindMinMax(INT32_MAX, INT32_MAX, lo, loAt, hi, hiAt);  // past the points: the outside level
+  EXPECT_EQ(loAt, INT32_MAX);
+  EXPECT_EQ(lo, -65.5);
+}

@@ -1,0 +1,29 @@
+#include "modules/analysis/TAuto.h"
+
+#include "core/TSorData.h"
+
+TAuto::TAuto() : lines(new TArrayEL()) {}
+
+TAuto::~TAuto() { delete lines; }
+
+double TAuto::Level(int64_t i) const {
+  if (!trace || i < INT32_MIN || i > INT32_MAX) return -65.5;
+  return trace->GetLevel(static_cast<int32_t>(i));
+}
+
+double TAuto::Position(int64_t i) const { return trace ? trace->PointToTime(static_cast<double>(i)) : 0; }
+
+double TAuto::Distance(int64_t i) const { return trace ? trace->PointToDistance(static_cast<double>(i)) : 0; }
+
+int32_t TAuto::IndexOfPosition(double position) const {
+  return trace ? SorTrunc(trace->TimeToPoint(position)) : 0;
+}
+
+int32_t TAuto::IndexOfDistance(double km) const { return trace ? IndexOfPosition(trace->DistanceToTime(km)) : 0; }
+
+int32_t TAuto::PointsHeld() const {
+  if (!trace) return 0;
+  int32_t held = trace->DataPts->TNDP > 0 ? trace->DataPts->TNDP : 0;
+  int32_t n = pointCount > 0 ? pointCount : 0;
+  return n < held ? n : held;
+}

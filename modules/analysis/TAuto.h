@@ -1,0 +1,116 @@
+#pragma once
+// The analysis of one trace: created for one service call of the analysis module, it holds
+// the run's working trace, the quantities derived from it (noise floor, receiver recovery,
+// window lengths), the thresholds, the segments found and the run's result values.
+//
+// This file declares the window statistics, level scans, the two-window detector and the
+// loss estimate the event search is built from. Units: an index is a data point number; a
+// position is trace time in 100 ps of one-way travel, user offset UO included; a distance is
+// km; a level is dB (negative, higher is stronger; -65.5 outside the data). mean(i, n) is the
+// dB mean of the n points from i, the linear mean the same taken on the linear scale of the
+// XKMParams block (used near the noise, where a mean of dB values is biased low). Integer
+// divisions truncate toward zero.
+#include <cstdint>
+
+#include "core/TString.h"
+#include "core/TTH.h"
+#include "modules/analysis/TEventLine.h"
+
+class TSorData;
+
+// A loss the scatter of a fitted line lets one see, and the line's slope (dB per point).
+struct TLineLoss {
+  double loss = 0;
+  double slope = 0;
+};
+
+class TAuto {
+public:
+  TAuto();
+  ~TAuto();
+  TAuto(const TAuto&) = delete;
+  TAuto& operator=(const TAuto&) = delete;
+
+  // ---- points, positions, distances ----
+  double Level(int64_t i) const;     // -65.5 outside the data and without a trace
+  double Position(int64_t i) const;  // position of index i
+  double Distance(int64_t i) const;  // distance of index i
+  int32_t IndexOfPosition(double position) const;  // truncated
+  int32_t IndexOfDistance(double km) const;        // truncated
+  // The points the scans walk: the point count N, cut to the points the trace really holds
+  // (a file may announce more than it carries).
+  int32_t PointsHeld() const;
+
+  // ---- window statistics ----
+  double MeanLevel(int32_t i, int32_t n, int linear = 0) const;
+  // The mean of the window one point further than the one whose mean is previous.
+  double SlideMean(int32_t i, int32_t n, int linear, double previous) const;
+  // Drop per point between an n-point window at a and one ending at b; 0 over a span no
+  // longer than twice the window.
+  double WindowSlope(int32_t a, int32_t b, int32_t n, int linear = 0) const;
+  static double LevelToPower(double x);
+  static double SnrFigure(double x, int32_t n);
+  static int32_t PointsForSnr(double x, double target);
+  // The noise, in dB, of a mean of n points x dB above the floor; never below 0.002.
+  static double NoiseTerm(double x, int32_t n);
+  // A window long enough to see a step of target dB at level, held to lo..hi.
+  int32_t AdaptiveWindow(double level, double target, int32_t lo, int32_t hi) const;
+  double MinLossResolution() const;
+  void FitSegmentLine(TEventLine& segment) const;
+
+  // ---- level scans ----
+  double MaxLevelAt(int32_t i, int32_t n, int32_t& at) const;  // over i .. i + n - 1
+  double MinLevelAt(int32_t i, int32_t n, int32_t& at) const;
+  double MaxLevel(int32_t i, int32_t n) const;
+  void FindPeak(int32_t i, int32_t n, TEventLine& segment) const;
+  int32_t FindHump(int32_t a, int32_t b, int32_t n, double x) const;
+  int32_t LocalMinimum(int32_t i, int32_t end) const;
+  int32_t BackOffNoise(int32_t i, int32_t lo, double x) const;
+  int32_t FindEventStart(int32_t i, int32_t lo, double x) const;
+  int32_t FirstAbove(int32_t i, double v) const;
+  int32_t LastAbove(int32_t i, double v) const;
+  int32_t LastBelow(int32_t i, double v) const;
+  // A low limit >= 0 means the default, noise floor - 2.4 dB.
+  int32_t FindLevelExit(int32_t i, double v, int32_t n, double low = 0) const;
+  int32_t FindLineCrossing(int32_t i, int32_t end, double v, double slope, int32_t n) const;
+  int32_t FollowSlope(int32_t i, int32_t n, int32_t end, double max, double min) const;
+
+  // ---- detector and loss estimate ----
+  // Walks a c-point window from a towards b and compares its mean with a second c-point
+  // window c + r points later, r from d to e. Answers the window start where the difference
+  // less the fibre's own drop (slope dB per point) first exceeds limit1 (a drop), the start
+  // of a rise beyond limit2, or the start of a reflection right after the first window;
+  // diff gets that difference. Without either, where the walk ended.
+  int32_t DetectEvent(double limit1, double limit2, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                      double slope, double& diff) const;
+  int32_t DetectEvent(double limit1, double limit2, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                      double slope) const;
+  TLineLoss EstimateLoss(int32_t a, int32_t b) const;
+  TLineLoss EstimateLossBestWindow(int32_t a, int32_t n, int32_t lo) const;
+
+  // ---- state of one run ----
+  int32_t pointCount = 0;            // N
+  double expectedAttenuation = 0;    // dB/km, from the nominal wavelength
+  double maxSlope = 20.0;            // largest accepted line slope, dB/km
+  double recoverySlope = 0;          // receiver recovery, dB per position unit
+  double recoverySpan = 0;           // 1.5 / recoverySlope: positions to recover 1.5 dB
+  int32_t win1 = 0;                  // points: one pulse length
+  int32_t win2 = 0;                  // points: pulse and recovery
+  int32_t win3 = 0;                  // points: pulse and three recoveries
+  TString comment;                   // copied into the comment of every event written
+  TTH th;                            // thresholds of the run; MaxWindow is the largest window
+
+  // Results.
+  double searchStart = 0;      // km
+  double searchEnd = 0;        // km
+  double noiseFloor = 0;       // dB
+  double launchPeakLevel = 0;  // dB
+  double launchPeakPosition = 0;  // position (not km)
+  double endPeakLevel = 0;     // dB
+  double launchLevel = 0;      // dB
+  double endLevel = 0;         // dB
+  double totalLoss = 0;        // dB
+
+  TArrayEL* lines = nullptr;   // the segments found, owned
+  TSorData* trace = nullptr;   // the working trace; null between runs
+};
