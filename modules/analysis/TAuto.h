@@ -88,6 +88,10 @@ public:
   TLineLoss EstimateLoss(int32_t a, int32_t b) const;
   TLineLoss EstimateLossBestWindow(int32_t a, int32_t n, int32_t lo) const;
 
+  // ---- event search: from one trace to its list of fibre stretches and events ----
+
+  // ---- event table, completion of an existing table, one service run ----
+
   // ---- state of one run ----
   int32_t pointCount = 0;            // N
   double expectedAttenuation = 0;    // dB/km, from the nominal wavelength
