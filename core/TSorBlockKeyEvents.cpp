@@ -68,8 +68,14 @@ void TSorBlockKeyEvents1E::Assign(const TSorBlockKeyEvents1E& other) {
 }
 
 // Truncation toward zero, as every event value of the system is stored.
-void TSorBlockKeyEvents1E::SetAttenuation(double x) { ACI = static_cast<int16_t>(SorTrunc(x * 1000)); }
-void TSorBlockKeyEvents1E::SetLoss(double x) { EL = static_cast<int16_t>(SorTrunc(x * 1000)); }
+namespace {
+// A value beyond the 16-bit field is held at its limit: wrapping would turn a large loss
+// into a gain of a different size.
+int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
+}  // namespace
+
+void TSorBlockKeyEvents1E::SetAttenuation(double x) { ACI = Clamp16(SorTrunc(x * 1000)); }
+void TSorBlockKeyEvents1E::SetLoss(double x) { EL = Clamp16(SorTrunc(x * 1000)); }
 void TSorBlockKeyEvents1E::SetReflectance(double x) { ER = SorTrunc(x * 1000); }
 
 bool TSorBlockKeyEvents1E::IsEndCode() const {

@@ -34,8 +34,13 @@ TEST(StdKeyEvents, SettersTruncateTowardZero) {
   EXPECT_DOUBLE_EQ(e.GetAttenuation(), 0.25);
   e.SetReflectance(-45.5);
   EXPECT_DOUBLE_EQ(e.GetReflectance(), -45.5);
-  e.SetLoss(40.0);  // 40000 kept to the 16-bit field
-  EXPECT_EQ(e.EL, static_cast<int16_t>(40000));
+  // Beyond the 16-bit field the value is held at its limit, never wrapped into a gain.
+  e.SetLoss(40.0);
+  EXPECT_EQ(e.EL, 32767);
+  e.SetLoss(-40.0);
+  EXPECT_EQ(e.EL, -32768);
+  e.SetAttenuation(1e9);
+  EXPECT_EQ(e.ACI, 32767);
   TSorBlockKeyEvents k;
   k.SetOpticalReturnLoss(40.5009);
   EXPECT_EQ(k.ORL, 40500);
