@@ -89,8 +89,69 @@ public:
   TLineLoss EstimateLossBestWindow(int32_t a, int32_t n, int32_t lo) const;
 
   // ---- event search: from one trace to its list of fibre stretches and events ----
+  // Runs the search on the working trace t (which becomes this object's trace and stays so
+  // for the event table; null gives 0). launch: the list starts with the launch segment and
+  // the split pass runs. 1 when the search ran to its end, 0 when it gave up (the list then
+  // holds at most the launch segment).
+  int32_t Analyse(TSorData* t, int launch);
+  // The first index of plain backscatter after the pulse or reflection at or after a; x is
+  // the receiver's recovery in dB per point. out gets the short fibre stretch found between
+  // that pulse and a following reflection (start -1.0 when none).
+  int32_t FindBackscatterStart(int32_t a, int32_t end, double x, TEventLine& out);
+  // The forward search from s0: appends each finished stretch to the list and leaves the last
+  // one in L; sets the search span, the end peak and the end level.
+  void SearchEvents(TEventLine& L, int32_t s0);
+  // Refinement of the list: events inside each stretch, the loss between neighbouring lines,
+  // merging of events too small to report and the cut at the fibre end.
+  void SplitSegments();
+  // 'R' a drop found inside S, 'N' a rise, '_' nothing; C gets the stretch up to the event
+  // and S starts again where the fibre resumes after it.
+  char ClassifySegment(TEventLine& C, TEventLine& S);
+  // One event inside [a, b): 1 a drop, -1 a rise, 0 nothing; event gets its index.
+  int32_t WalkSegment(int32_t a, int32_t b, int32_t& event, double& step);
+  void JoinSegments();
+  // Largest accepted slope := min(itself, 10 x slope), never below 1.0 dB/km.
+  void LimitMaxSlope(double slope);
+  // lo: the loss below which an event is merged away; lr: the rise likewise.
+  void FilterEvents(double lo, double lr);
+  double pointSpacing = 0;  // position units per point, first pulse segment
+  double pulseLength = 0;   // position units, pulse at position 0
 
   // ---- event table, completion of an existing table, one service run ----
+  // Event e's reflectance from the height peak - base at its position on trace t (null: the
+  // working trace), and its code reset to the type character alone: '2' a saturated
+  // reflection (reflectance >= THRef and peak >= RefSat), '1' a reflection, '0' none.
+  void SetReflectance(class TSorBlockKeyEvents1E* e, double peak, double base, TSorData* t = nullptr);
+  // The working trace's KeyEvents from the segment list. launch: a fresh table that starts
+  // with the launch event; without, the events found join the events the table holds. An
+  // empty list leaves the table as it was.
+  void BuildEventTable(int launch);
+  // Markers (and a missing attenuation) of event k of t from the matching event of an
+  // analysed copy of t, made on first need and kept in analysed; k negative: every event.
+  // 1 completed, 0 nothing matched or k beyond the table, -1 the event already has markers.
+  int CompleteEventAt(TSorData* t, int32_t k);
+  // The same with a fresh analysed copy, freed before returning.
+  int CompleteEvent(TSorData* t, int32_t k);
+  // Service 5: analyses t itself when no event ends the fibre, completes every event, and
+  // puts a launch event first when the table begins beyond point 10. 1.
+  int CompleteEventTable(TSorData* t);
+  // One analysis of t: thresholds from t's own fields (fromTrace) or copied from source; the
+  // search and the event table on a working copy of t; then the copy's KeyEvents, the
+  // analysis tag and rebuilt event links on t. The working copy is gone on return.
+  void Run(TSorData* t, const TTH* source, int launch, int fromTrace);
+  // One service of the analysis module on trace t (the request's thresholds: service 3).
+  // The module's answer; 0 for a code outside 1..6 and for a request it cannot serve.
+  int Service(int code, const int16_t* argument, TSorData* t, TTH* thresholds);
+  // ThresH.ini is looked up in this folder (the program folder); sets th.FileName.
+  void SetProgramFolder(const char* folder);
+  // The per-event entries of RFTSParams, RFTSEvents and LnkParams rebuilt for t's events.
+  static void RebuildEventLinks(TSorData* t);
+  // Events 1 to TNKE - 1 recalculated from their markers on t; the first stays as built.
+  static void RecalculateKeyEvents(TSorData* t);
+
+  TString programFolder;         // empty: ThresH.ini by its bare name
+  TSorData* analysed = nullptr;  // the completion's analysed copy, owned for one call
+  int32_t runs = 0;              // analyses Run made with this object
 
   // ---- state of one run ----
   int32_t pointCount = 0;            // N

@@ -1,0 +1,86 @@
+// The analysis module as the program calls it: automat.so loaded from the program folder,
+// services 2 (analyse) and 5 (complete a trace without events) on a synthetic 256k-point trace.
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cstdint>
+#include <string>
+
+#include "core/TSorData.h"
+#include "modules/analysis/automat/TAutoData.h"
+#include "platform/DynamicLibrary.h"
+#include "sim/FibreModel.h"
+
+namespace {
+
+using ServiceFunctionFn = int (*)(unsigned char, short*, TAutoData*);
+
+// 65.536 km at 25 cm points: 262144 points; a 50 km fibre with a splice, a connector and the
+// end into noise.
+TSorData& Fibre() {
+  static TSorData trace;
+  static bool made = false;
+  if (!made) {
+    TFibreDescription d;
+    d.length = 50;
+    d.attenuation = 0.2;
+    d.pulseWidth = 100;
+    d.spacingKm = 0.00025;
+    d.rangeKm = 65.536;
+    d.launchLevel = -15;
+    d.noiseFloor = -40;
+    d.events = {{15.0, 0.3, 0}, {30.0, 0.5, -45}};
+    BuildFibreTrace(d, trace);
+    trace.XKMParams->modes[0].BWU1 = 2000;
+    trace.FxdParams->SetReflectionThreshold(-60);
+    trace.FxdParams->SetEndThreshold(6);
+    made = true;
+  }
+  return trace;
+}
+
+ServiceFunctionFn Module() {
+  static DynamicLibrary library;
+  static ServiceFunctionFn service = nullptr;
+  if (!service && library.Open(std::string(QV_BIN_DIR) + "/automat.so")) {
+    service = reinterpret_cast<ServiceFunctionFn>(library.Symbol("_ServiceFunction"));
+    std::setlocale(LC_NUMERIC, "C");
+  }
+  return service;
+}
+
+void RunService(benchmark::State& state, unsigned char code) {
+  ServiceFunctionFn service = Module();
+  if (!service) {
+    state.SkipWithError("automat.so did not load");
+    return;
+  }
+  const TSorData& fibre = Fibre();
+  TSorData t;
+  int16_t events = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    t.Assign(fibre);  // each call starts from the trace without events
+    state.ResumeTiming();
+    short argument = -1;
+    TAutoData request;
+    request.trace = &t;
+    benchmark::DoNotOptimize(service(code, &argument, &request));
+    events = t.KeyEvents->TNKE;
+  }
+  state.counters["points"] = fibre.DataPts->TNDP;
+  state.counters["events"] = events;
+  state.counters["ns_per_point"] =
+      benchmark::Counter(static_cast<double>(fibre.DataPts->TNDP), benchmark::Counter::kIsIterationInvariantRate |
+                                                                       benchmark::Counter::kInvert);
+}
+
+void BM_Service2Analyse256k(benchmark::State& state) { RunService(state, 2); }
+void BM_Service5Complete256k(benchmark::State& state) { RunService(state, 5); }
+
+BENCHMARK(BM_Service2Analyse256k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service5Complete256k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
