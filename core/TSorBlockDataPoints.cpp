@@ -174,7 +174,7 @@ TSorBlockDataPoints1SF* TSorBlockDataPoints::Locate(int32_t i, int32_t& local) c
   return nullptr;
 }
 
-double TSorBlockDataPoints::GetLevel(int32_t i) const {
+double TSorBlockDataPoints::GetLevelSearched(int32_t i) const {
   if (i < 0 || i >= TNDP) return kNoLevel;
   int32_t local = 0;
   const TSorBlockDataPoints1SF* g = Locate(i, local);

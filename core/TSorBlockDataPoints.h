@@ -43,7 +43,16 @@ public:
 
   // Level of point i in dB: -65.5 outside 0..TNDP-1, 0 when the groups hold fewer points
   // or the point's scale factor is 0.
-  double GetLevel(int32_t i) const;
+  double GetLevel(int32_t i) const {
+    // Nearly every trace has one group: answer from it without searching (inline, since the
+    // analysis reads every point many times).
+    if (i >= 0 && i < TNDP && groups.Count() > 0) {
+      const TSorBlockDataPoints1SF* first = groups.Get(0);
+      if (i < first->TPS && static_cast<size_t>(i) < first->values.size())
+        return first->SF == 0 ? 0 : -static_cast<double>(first->values[i]) / first->SF;
+    }
+    return GetLevelSearched(i);
+  }
   // Stores a level at point i; nothing outside 0..TNDP-1 or beyond the points held.
   void SetLevel(int32_t i, double level);
   // Lowest and highest level over the points a to b - 1 and the first point holding each;
@@ -57,6 +66,7 @@ public:
   TArraySBDP1SF groups;
 
 private:
+  double GetLevelSearched(int32_t i) const;
   int32_t HeldCount() const;
   // The group holding point i and i's index inside it; null when no group holds it.
   TSorBlockDataPoints1SF* Locate(int32_t i, int32_t& local) const;

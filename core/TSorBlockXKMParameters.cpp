@@ -515,11 +515,6 @@ bool TSorBlockXKMParameters::AppendNoiseStep(uint16_t level, int32_t averages) {
 
 // ---- linear display scale ----
 
-double TSorBlockXKMParameters::ScaleBelowMax(double x) const {
-  double M = GetMaxLevel();
-  return x >= M ? x : M + GetScaleFactor() * (x - M);
-}
-
 double TSorBlockXKMParameters::DbToLinear(double x, int noStretch) const {
   double d = x - GetMaxLevel();
   if (d < 0 && !noStretch) d *= GetScaleFactor();

@@ -103,7 +103,10 @@ public:
   bool AppendNoiseStep(uint16_t level, int32_t averages);
 
   // The linear display scale.
-  double ScaleBelowMax(double x) const;
+  double ScaleBelowMax(double x) const {  // inline: the analysis calls it for every point it averages
+    double M = GetMaxLevel();
+    return x >= M ? x : M + GetScaleFactor() * (x - M);
+  }
   double DbToLinear(double x, int noStretch) const;
   static double LinearToDbOffset(double y, double factor = 1.0);
   double LinearToLevel(double y) const;

@@ -287,7 +287,6 @@ void TSorData::AfterLoad() {
 
 // ---- levels ----
 
-double TSorData::GetLevel(int32_t i) const { return DataPts->GetLevel(i); }
 double TSorData::GetLinearLevel(int32_t i) const { return XKMParams->DbToLinear(GetLevel(i), 0); }
 double TSorData::GetNormalizedLevel(int32_t i) const { return XKMParams->GetNormalizedLinear(GetLevel(i)); }
 

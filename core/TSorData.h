@@ -54,7 +54,7 @@ public:
   void Dump(FILE* out, int brief);
   void AfterLoad();
 
-  double GetLevel(int32_t i) const;
+  double GetLevel(int32_t i) const { return DataPts->GetLevel(i); }
   double GetLinearLevel(int32_t i) const;
   double GetNormalizedLevel(int32_t i) const;
   double GetLevelAtTime(double t, int interpolate) const;
