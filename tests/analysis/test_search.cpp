@@ -27,6 +27,8 @@ struct FibreCase {
   bool checkLoss = true;  // each reported event's loss is checked too
 };
 
+void PrintTo(const FibreCase& c, std::ostream* os) { *os << c.name; }
+
 const double kEventKm = 4.0;  // far enough from both ends for a strong reflection to be mid-fibre
 
 // One pulse length of the link in km (the one-way distance of half the pulse's time).
