@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/TSorData.h"
+#include "modules/analysis/AnalysisIndex.h"
 #include "view/calc/TrcCalc.h"
 
 namespace {
@@ -12,13 +13,6 @@ namespace {
 const double kNoLevel = -65.5;  // what the data points answer outside the trace
 
 int64_t PointCount(const TSorData* t) { return t->DataPts->TNDP > 0 ? t->DataPts->TNDP : 0; }
-
-// Index arithmetic runs in 64 bits; anything beyond the 32-bit range is outside the data.
-int32_t Clamp32(int64_t i) {
-  if (i > INT32_MAX) return INT32_MAX;
-  if (i < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(i);
-}
 
 double Level(const TSorData* t, int64_t i) {
   return i < INT32_MIN || i > INT32_MAX ? kNoLevel : t->GetLevel(static_cast<int32_t>(i));

@@ -5,26 +5,12 @@
 #include <cmath>
 
 #include "core/TSorData.h"
+#include "modules/analysis/AnalysisIndex.h"
 #include "modules/analysis/AutoCalc.h"
 #include "modules/analysis/TAuto.h"
 #include "view/calc/TrcCalc.h"
 
 namespace {
-
-int32_t Clamp32(int64_t i) {
-  if (i > INT32_MAX) return INT32_MAX;
-  if (i < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(i);
-}
-
-// Truncation toward zero into an index; NaN gives 0 and anything beyond +-2^40 stops there.
-int64_t TruncIndex(double x) {
-  const double bound = 1099511627776.0;  // 2^40
-  if (std::isnan(x)) return 0;
-  if (x >= bound) return static_cast<int64_t>(bound);
-  if (x <= -bound) return -static_cast<int64_t>(bound);
-  return static_cast<int64_t>(x);
-}
 
 double Length(const TEventLine& s) { return s.end - s.start; }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/TSorData.h"
+#include "modules/analysis/AnalysisIndex.h"
 #include "modules/analysis/AutoCalc.h"
 #include "modules/analysis/TAuto.h"
 #include "view/calc/TrcCalc.h"
@@ -9,12 +10,6 @@
 namespace {
 
 const double kNoLevel = -65.5;  // every point outside the data reads this
-
-int32_t Clamp32(int64_t i) {
-  if (i > INT32_MAX) return INT32_MAX;
-  if (i < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(i);
-}
 
 // One window of a walk: slid by one point when it moved by one point and was last taken in dB;
 // taken in full at the start, for windows under 4 points, on the linear scale (near the noise)

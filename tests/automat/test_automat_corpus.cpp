@@ -10,33 +10,13 @@
 
 #include "core/TSorFile.h"
 #include "tests/automat/AutomatHost.h"
+#include "tests/support/SorCorpus.h"
 
 namespace fs = std::filesystem;
 using namespace automat_test;
 
 namespace {
 
-std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> files;
-  fs::path dir(QV_SOR_CORPUS);
-  if (!fs::is_directory(dir)) return files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".sor") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-bool Load(const fs::path& path, TSorData& t) {
-  TSorFile in(path.c_str(), "rb");
-  try {
-    t.Read(in);
-  } catch (...) {
-    return false;
-  }
-  if (in.error != 0) return false;
-  t.AfterLoad();
-  return true;
-}
 
 // The position of the last event whose code ends the fibre; -1 when there is none.
 int32_t EndEvent(const TSorData& t) {
@@ -48,7 +28,7 @@ int32_t EndEvent(const TSorData& t) {
 }
 
 TEST(AutomatCorpus, Service2OnEveryFile) {
-  const std::vector<fs::path> files = CorpusFiles();
+  const std::vector<fs::path> files = sor_corpus::Files();
   if (files.empty()) GTEST_SKIP() << "no SOR corpus at " << QV_SOR_CORPUS;
   ProgramFolder folder;
   AutomatHost host;
@@ -58,7 +38,7 @@ TEST(AutomatCorpus, Service2OnEveryFile) {
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
     TSorData original;
-    if (!Load(path, original)) continue;  // the file readers' tests cover files that do not load
+    if (!sor_corpus::Load(path, original)) continue;  // the file readers' tests cover files that do not load
     ++analysed;
 
     // As the program calls it: the file as read, its own events included.
@@ -74,7 +54,7 @@ TEST(AutomatCorpus, Service2OnEveryFile) {
     const std::string saved = folder.path + "/corpus.sor";
     ASSERT_EQ(t.SaveToFile(saved.c_str(), "wb"), 0);
     TSorData back;
-    ASSERT_TRUE(Load(saved, back));
+    ASSERT_TRUE(sor_corpus::Load(saved, back));
     EXPECT_EQ(back.KeyEvents->TNKE, k->TNKE);
 
     // The fibre end found, on the trace without the maker's events (so that a search that

@@ -7,6 +7,7 @@
 
 #include "tests/calc/CalcFixture.h"
 #include "view/calc/TSorFilter.h"
+#include "tests/support/SorCorpus.h"
 #include "view/calc/TrcCalc.h"
 
 namespace fs = std::filesystem;
@@ -14,26 +15,6 @@ using calc_test::AllLevelsFinite;
 using calc_test::RawPoints;
 
 namespace {
-
-std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> files;
-  fs::path dir(QV_SOR_CORPUS);
-  if (!fs::is_directory(dir)) return files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".sor") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-bool Load(const fs::path& path, TSorData& t) {
-  TSorFile in(path.c_str(), "rb");
-  try {
-    t.Read(in);
-  } catch (...) {
-    return false;
-  }
-  return in.error == 0;
-}
 
 // Each level set and monitoring event list holds one entry per key event.
 void ExpectPerEventBlocksAligned(const TSorData& t) {
@@ -44,13 +25,13 @@ void ExpectPerEventBlocksAligned(const TSorData& t) {
 }
 
 TEST(CalcCorpus, EveryFileSurvivesTheCalculationsAndTheFilters) {
-  std::vector<fs::path> files = CorpusFiles();
+  std::vector<fs::path> files = sor_corpus::Files();
   if (files.empty()) GTEST_SKIP() << "no SOR corpus at " << QV_SOR_CORPUS;
   int loaded = 0;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
     TSorData original;
-    if (!Load(path, original)) continue;
+    if (!sor_corpus::Load(path, original)) continue;
     ++loaded;
     const auto points = RawPoints(original.DataPts);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/TSorData.h"
+#include "tests/support/SorCorpus.h"
 
 namespace fs = std::filesystem;
 
@@ -47,20 +48,10 @@ std::map<std::string, std::map<std::string, std::string>> Inventory(const fs::pa
   return rows;
 }
 
-std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> files;
-  fs::path dir(QV_SOR_CORPUS);
-  if (!fs::is_directory(dir)) return files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".sor") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 }  // namespace
 
 TEST(SorCorpus, EveryFileLoadsMatchesInventoryAndRoundTrips) {
-  std::vector<fs::path> files = CorpusFiles();
+  std::vector<fs::path> files = sor_corpus::Files();
   if (files.empty()) GTEST_SKIP() << "no SOR corpus at " << QV_SOR_CORPUS;
   auto inventory = Inventory(QV_SOR_CORPUS);
   int checkedValues = 0;
@@ -127,7 +118,7 @@ TEST(SorCorpus, EveryFileLoadsMatchesInventoryAndRoundTrips) {
 }
 
 TEST(SorCorpus, ForeignBlocksKeepTheirBytesFromTheFile) {
-  std::vector<fs::path> files = CorpusFiles();
+  std::vector<fs::path> files = sor_corpus::Files();
   if (files.empty()) GTEST_SKIP() << "no SOR corpus at " << QV_SOR_CORPUS;
   int seen = 0;
   for (const fs::path& path : files) {
