@@ -11,6 +11,7 @@
 // XKMParams block (used near the noise, where a mean of dB values is biased low). Integer
 // divisions truncate toward zero.
 #include <cstdint>
+#include <vector>
 
 #include "core/TString.h"
 #include "core/TTH.h"
@@ -178,4 +179,9 @@ public:
 
   TArrayEL* lines = nullptr;   // the segments found, owned
   TSorData* trace = nullptr;   // the working trace; null between runs
+
+  // The levels of the working trace's points, decoded once while a search runs (the search
+  // reads every point many times); empty outside a search, when Level reads the trace.
+  std::vector<double> levelCache;
+  const void* levelCacheOf = nullptr;  // the data-point block the cache was taken from
 };

@@ -5,6 +5,7 @@
 // (Clamp32); every conversion of a real number into an index goes through TruncIndex, so a
 // huge or infinite quotient (a spacing or recovery of almost nothing) stops at a bound
 // instead of being undefined.
+#include <algorithm>
 #include <cmath>
 
 #include "core/TSorData.h"
@@ -45,9 +46,38 @@ TMinMax MinMaxOver(const TSorData* t, int64_t a, int64_t b) {
 
 }  // namespace
 
+namespace {
+
+// Decodes the points a search reads into the analysis object's cache, and empties it again
+// when the search returns (the trace's points may change afterwards).
+class TLevelCache {
+public:
+  explicit TLevelCache(TAuto& owner) : owner(owner) {
+    const TSorData* t = owner.trace;
+    // Never more than the values the groups really hold: counts from a file are not.
+    int64_t values = 0;
+    for (int32_t k = 0; k < t->DataPts->groups.Count(); ++k) values += t->DataPts->groups.Get(k)->values.size();
+    const int32_t held = static_cast<int32_t>(std::min<int64_t>(owner.PointsHeld(), values));
+    owner.levelCache.resize(held > 0 ? static_cast<size_t>(held) : 0);
+    for (int32_t i = 0; i < held; ++i) owner.levelCache[static_cast<size_t>(i)] = t->GetLevel(i);
+    owner.levelCacheOf = t->DataPts;
+  }
+  ~TLevelCache() {
+    owner.levelCache.clear();
+    owner.levelCacheOf = nullptr;
+  }
+
+private:
+  TAuto& owner;
+};
+
+}  // namespace
+
 int32_t TAuto::Analyse(TSorData* t, int launch) {
   trace = t;
   if (!trace) return 0;
+  pointCount = trace->FxdParams->GetPointCount();
+  TLevelCache cache(*this);
   // 1. A fresh run: the thresholds it works with, an empty list and no results yet.
   maxSlope = 20.0;
   th.Event = th.THLoss;
