@@ -50,6 +50,8 @@ void TSorData::InitBlocks() {
   writeOwn = 1;
   revision = 200;
   live = TLiveAcquisition();
+  decoded = nullptr;
+  decodedCount = 0;
 }
 
 void TSorData::FreeBlocks() {

@@ -54,7 +54,10 @@ public:
   void Dump(FILE* out, int brief);
   void AfterLoad();
 
-  double GetLevel(int32_t i) const { return DataPts->GetLevel(i); }
+  double GetLevel(int32_t i) const {
+    if (i >= 0 && i < decodedCount) return decoded[i];
+    return DataPts->GetLevel(i);
+  }
   double GetLinearLevel(int32_t i) const;
   double GetNormalizedLevel(int32_t i) const;
   double GetLevelAtTime(double t, int interpolate) const;
@@ -106,4 +109,10 @@ public:
   TSorBlockXKMParameters* XKMParams = nullptr;
   TArray<TSorBlockSpecial> foreign;  // blocks of other ids, in file order
   TLiveAcquisition live;
+
+  // The levels of DataPts already decoded, borrowed from whoever decoded them: the event search
+  // sets them while it runs (it reads every point many times) and clears them when it returns.
+  // Never copied; DataPts must not change while they are set.
+  const double* decoded = nullptr;
+  int32_t decodedCount = 0;
 };

@@ -8,8 +8,6 @@ TAuto::~TAuto() { delete lines; }
 
 double TAuto::Level(int64_t i) const {
   if (!trace || i < INT32_MIN || i > INT32_MAX) return -65.5;
-  if (i >= 0 && static_cast<uint64_t>(i) < levelCache.size() && levelCacheOf == trace->DataPts)
-    return levelCache[static_cast<size_t>(i)];
   return trace->GetLevel(static_cast<int32_t>(i));
 }
 

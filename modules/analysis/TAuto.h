@@ -181,7 +181,6 @@ public:
   TSorData* trace = nullptr;   // the working trace; null between runs
 
   // The levels of the working trace's points, decoded once while a search runs (the search
-  // reads every point many times); empty outside a search, when Level reads the trace.
+  // reads every point many times) and lent to the trace for that time; empty otherwise.
   std::vector<double> levelCache;
-  const void* levelCacheOf = nullptr;  // the data-point block the cache was taken from
 };

@@ -48,11 +48,12 @@ TMinMax MinMaxOver(const TSorData* t, int64_t a, int64_t b) {
 
 namespace {
 
-// Decodes the points a search reads into the analysis object's cache, and empties it again
-// when the search returns (the trace's points may change afterwards).
+// Decodes the points a search reads into the analysis object's cache and lends it to the
+// trace, so that every level read of the search (its own and the shared calculations') is a
+// plain load; takes it back when the search returns (the trace's points may change afterwards).
 class TLevelCache {
 public:
-  explicit TLevelCache(TAuto& owner) : owner(owner) {
+  explicit TLevelCache(TAuto& owner) : owner(owner), trace(owner.trace) {
     const TSorData* t = owner.trace;
     // Never more than the values the groups really hold: counts from a file are not.
     int64_t values = 0;
@@ -60,15 +61,18 @@ public:
     const int32_t held = static_cast<int32_t>(std::min<int64_t>(owner.PointsHeld(), values));
     owner.levelCache.resize(held > 0 ? static_cast<size_t>(held) : 0);
     for (int32_t i = 0; i < held; ++i) owner.levelCache[static_cast<size_t>(i)] = t->GetLevel(i);
-    owner.levelCacheOf = t->DataPts;
+    trace->decoded = owner.levelCache.data();
+    trace->decodedCount = held > 0 ? held : 0;
   }
   ~TLevelCache() {
+    trace->decoded = nullptr;
+    trace->decodedCount = 0;
     owner.levelCache.clear();
-    owner.levelCacheOf = nullptr;
   }
 
 private:
   TAuto& owner;
+  TSorData* trace;
 };
 
 }  // namespace
