@@ -226,7 +226,7 @@ double TSorBlockFixedParameters::GetPointSpacing(int k) const {
   return DS[k] * 0.0001;
 }
 
-double TSorBlockFixedParameters::PointToTime(double i) const {
+double TSorBlockFixedParameters::PointToTimeAcrossSegments(double i) const {
   double t = AO;
   for (int k = 0, n = SegmentCount(); k < n; ++k) {
     if (i < NPPW[k]) return t + GetPointSpacing(k) * i;

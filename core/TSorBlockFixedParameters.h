@@ -44,7 +44,19 @@ public:
   int32_t GetPointCount() const;
   int GetSegmentOfPoint(int32_t i) const;  // 0 when the block has no segment
   double GetPointSpacing(int k) const;     // 0 for a segment the block does not have
-  double PointToTime(double i) const;
+  // Inline for a point of the first segment (the search asks for the time of every point of
+  // a fitted line); the walk over the segments otherwise.
+  double PointToTime(double i) const {
+    if (TPW > 0 && !PWU.empty() && !DS.empty() && !NPPW.empty() && i < NPPW[0])
+      return static_cast<double>(AO) + DS[0] * 0.0001 * i;
+    return PointToTimeAcrossSegments(i);
+  }
+  // The points from 0 on that lie in the first segment, whose time PointToTime gives as
+  // AO + DS[0] x 0.0001 x i; 0 without a first segment.
+  int32_t FirstSegmentPoints() const {
+    return TPW > 0 && !PWU.empty() && !DS.empty() && !NPPW.empty() && NPPW[0] > 0 ? NPPW[0] : 0;
+  }
+  double PointToTimeAcrossSegments(double i) const;
   double TimeToPoint(double t) const;  // -1 before the first point, the point count after the last
   double TimeToPoints(int32_t i, double span) const;  // 0 where the spacing is 0
   double GetFirstTime() const { return PointToTime(0); }

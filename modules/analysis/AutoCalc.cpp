@@ -1,5 +1,6 @@
 #include "modules/analysis/AutoCalc.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -14,12 +15,36 @@ const double kNoLevel = -65.5;  // what the data points answer outside the trace
 
 int64_t PointCount(const TSorData* t) { return t->DataPts->TNDP > 0 ? t->DataPts->TNDP : 0; }
 
-double Level(const TSorData* t, int64_t i) {
+[[gnu::always_inline]] inline double Level(const TSorData* t, int64_t i) {
   return i < INT32_MIN || i > INT32_MAX ? kNoLevel : t->GetLevel(static_cast<int32_t>(i));
 }
 
 // A level as the window means see it (stretched below the bottom of the linear scale).
-double ScaledLevel(const TSorData* t, int64_t i) { return t->XKMParams->ScaleBelowMax(Level(t, i)); }
+[[gnu::always_inline]] inline double ScaledLevel(const TSorData* t, int64_t i) { return t->XKMParams->ScaleBelowMax(Level(t, i)); }
+
+// The steps of dB windows of n points sliding along a trace: the step to start at p is
+// (scaled level of p + n - 1 - scaled level of p - 1) / n. A window one pulse ahead passes each
+// place a few points before the current window does: each step is worked out once and kept in
+// a small table, tagged with its place, until the second window comes by.
+class TSlideSteps {
+public:
+  TSlideSteps(const TSorData* t, int64_t n) : trace(t), length(n) { places.fill(INT64_MIN); }
+  double At(int64_t p) {
+    const size_t k = static_cast<size_t>(p) & (kSize - 1);
+    if (places[k] != p) {
+      places[k] = p;
+      steps[k] = (ScaledLevel(trace, p + length - 1) - ScaledLevel(trace, p - 1)) / length;
+    }
+    return steps[k];
+  }
+
+private:
+  static constexpr size_t kSize = 256;
+  const TSorData* trace;
+  int64_t length;
+  std::array<int64_t, kSize> places;
+  std::array<double, kSize> steps;
+};
 
 double Mean(const TSorData* t, int64_t i, int64_t n, bool linear) {
   if (n <= 0) return 0;
@@ -158,6 +183,7 @@ int32_t FindLineDeparture(TSorData* trace, int32_t start, int32_t end, int32_t c
   // D: the window at i (current), C: the reference window at G, E: the window one pulse
   // length beyond the current one. A window is slid by one point only when it was last taken
   // in dB one point earlier; after a run it is taken again in full.
+  TSlideSteps steps(trace, cw);
   double D = Mean(trace, from, cw, false), C = D;
   double E = Mean(trace, from + cw + v, cw, false);
   int64_t dAt = from;
@@ -174,8 +200,8 @@ int32_t FindLineDeparture(TSorData* trace, int32_t start, int32_t end, int32_t c
     if (run == 0) {
       linear = D <= T;
       if (cw > 3 && !linear && !dLinear && dAt == i - 1) {
-        D += (ScaledLevel(trace, i + cw - 1) - ScaledLevel(trace, i - 1)) / cw;
-        E += (ScaledLevel(trace, i + cw + v + cw - 1) - ScaledLevel(trace, i + cw + v - 1)) / cw;
+        D += steps.At(i);
+        E += steps.At(i + cw + v);
       } else {
         D = Mean(trace, i, cw, linear);
         E = Mean(trace, i + cw + v, cw, linear);

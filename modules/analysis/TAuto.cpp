@@ -6,11 +6,6 @@ TAuto::TAuto() : lines(new TArrayEL()) {}
 
 TAuto::~TAuto() { delete lines; }
 
-double TAuto::Level(int64_t i) const {
-  if (!trace || i < INT32_MIN || i > INT32_MAX) return -65.5;
-  return trace->GetLevel(static_cast<int32_t>(i));
-}
-
 double TAuto::Position(int64_t i) const { return trace ? trace->PointToTime(static_cast<double>(i)) : 0; }
 
 double TAuto::Distance(int64_t i) const { return trace ? trace->PointToDistance(static_cast<double>(i)) : 0; }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/TSorData.h"
 #include "core/TString.h"
 #include "core/TTH.h"
 #include "modules/analysis/TEventLine.h"
@@ -46,6 +47,10 @@ public:
   double MeanLevel(int32_t i, int32_t n, int linear = 0) const;
   // The mean of the window one point further than the one whose mean is previous.
   double SlideMean(int32_t i, int32_t n, int linear, double previous) const;
+  // What SlideMean adds to a dB mean when its n-point window slides to start at i.
+  double SlideStep(int32_t i, int32_t n) const;
+  // SlideMean on the linear scale.
+  double SlideLinearMean(int32_t i, int32_t n, double previous) const;
   // Drop per point between an n-point window at a and one ending at b; 0 over a span no
   // longer than twice the window.
   double WindowSlope(int32_t a, int32_t b, int32_t n, int linear = 0) const;
@@ -184,3 +189,22 @@ public:
   // reads every point many times) and lent to the trace for that time; empty otherwise.
   std::vector<double> levelCache;
 };
+
+// Level and SlideMean are read for every point of every window the search slides: inline, so
+// that each read is the decoded level itself rather than a call into another file.
+[[gnu::always_inline]] inline double TAuto::Level(int64_t i) const {
+  if (!trace || i < INT32_MIN || i > INT32_MAX) return -65.5;
+  return trace->GetLevel(static_cast<int32_t>(i));
+}
+
+[[gnu::always_inline]] inline double TAuto::SlideStep(int32_t i, int32_t n) const {
+  const TSorBlockXKMParameters* x = trace->XKMParams;
+  const double in = Level(static_cast<int64_t>(i) + n - 1), out = Level(static_cast<int64_t>(i) - 1);
+  return (x->ScaleBelowMax(in) - x->ScaleBelowMax(out)) / n;
+}
+
+inline double TAuto::SlideMean(int32_t i, int32_t n, int linear, double previous) const {
+  if (!trace || n <= 0) return 0;  // a mean of no points, as MeanLevel gives it
+  if (!linear) return previous + SlideStep(i, n);
+  return SlideLinearMean(i, n, previous);
+}

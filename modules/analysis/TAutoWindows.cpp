@@ -1,4 +1,5 @@
 // Window statistics, level scans, the two-window detector and the loss estimate of TAuto.
+#include <array>
 #include <cmath>
 
 #include "core/TSorData.h"
@@ -11,25 +12,66 @@ namespace {
 
 const double kNoLevel = -65.5;  // every point outside the data reads this
 
+// The steps of the detector's dB windows, all of one length n: the step to start at p is what
+// SlideMean adds when a window slides there. The second windows pass each place one after the
+// other, and the first window passes it a few steps later: each step is worked out once and
+// kept in a small table (tagged with its place) while windows may still come by.
+class TSlideSteps {
+public:
+  TSlideSteps(const TAuto& a, int64_t n) : owner(a), length(Clamp32(n)) { places.fill(INT64_MIN); }
+  [[gnu::always_inline]] double At(int64_t p) {
+    const size_t k = static_cast<size_t>(p) & (kSize - 1);
+    return places[k] == p ? steps[k] : Work(p, k);
+  }
+
+private:
+  [[gnu::noinline]] double Work(int64_t p, size_t k) {
+    places[k] = p;
+    steps[k] = owner.SlideStep(Clamp32(p), length);
+    return steps[k];
+  }
+
+  static constexpr size_t kSize = 256;
+  const TAuto& owner;
+  int32_t length;
+  std::array<int64_t, kSize> places;
+  std::array<double, kSize> steps;
+};
+
 // One window of a walk: slid by one point when it moved by one point and was last taken in dB;
 // taken in full at the start, for windows under 4 points, on the linear scale (near the noise)
-// and after a jump.
+// and after a jump. Every window of one walk has the length of its table of steps.
 class TWalkWindow {
 public:
-  explicit TWalkWindow(const TAuto& a) : owner(&a) {}
-  double Take(int64_t at, int64_t n, bool linear) {
-    if (valid && !linear && !wasLinear && n >= 4 && at == position + 1)
-      mean = owner->SlideMean(Clamp32(at), Clamp32(n), 0, mean);
-    else
-      mean = owner->MeanLevel(Clamp32(at), Clamp32(n), linear ? 1 : 0);
+  TWalkWindow(const TAuto& a, TSlideSteps& s) : owner(&a), steps(&s) {}
+  [[gnu::always_inline]] double Take(int64_t at, int64_t n, bool linear) {
+    if (valid && !linear && !wasLinear && n >= 4 && at == position + 1) {
+      mean = mean + steps->At(at);  // SlideMean's own sum, with the step it would compute
+      position = at;
+      return mean;
+    }
+    return TakeInFull(at, n, linear);
+  }
+  // This window becomes the one just taken at `at` with mean m (what a copy of that window
+  // holds), set from the values at hand rather than copied through memory.
+  void Follow(int64_t at, double m, bool linear) {
+    valid = true;
+    position = at;
+    wasLinear = linear;
+    mean = m;
+  }
+
+private:
+  [[gnu::noinline]] double TakeInFull(int64_t at, int64_t n, bool linear) {
+    mean = owner->MeanLevel(Clamp32(at), Clamp32(n), linear ? 1 : 0);
     valid = true;
     position = at;
     wasLinear = linear;
     return mean;
   }
 
-private:
   const TAuto* owner;
+  TSlideSteps* steps;
   bool valid = false;
   bool wasLinear = false;
   int64_t position = 0;
@@ -44,11 +86,9 @@ double TAuto::MeanLevel(int32_t i, int32_t n, int linear) const {
   return trace ? MeanLevelOver(trace, i, n, linear) : 0;
 }
 
-double TAuto::SlideMean(int32_t i, int32_t n, int linear, double previous) const {
-  if (!trace || n <= 0) return 0;  // a mean of no points, as MeanLevel gives it
+double TAuto::SlideLinearMean(int32_t i, int32_t n, double previous) const {
   const TSorBlockXKMParameters* x = trace->XKMParams;
   const double in = Level(static_cast<int64_t>(i) + n - 1), out = Level(static_cast<int64_t>(i) - 1);
-  if (!linear) return previous + (x->ScaleBelowMax(in) - x->ScaleBelowMax(out)) / n;
   // previous is already stretched below the bottom: back to the linear scale without
   // stretching again; the points go through the scale as a linear mean takes them.
   const double sum = x->DbToLinear(previous, 1) + (x->DbToLinear(in, 0) - x->DbToLinear(out, 0)) / n;
@@ -216,6 +256,12 @@ int32_t TAuto::FindLevelExit(int32_t i, double v, int32_t n, double low) const {
   if (low >= 0) low = noiseFloor - 2.4;
   int64_t k = i < 0 ? 0 : i;
   if (n <= 1) {
+    // The decoded points straight from their array (Level gives the same), then the rest.
+    const int64_t held = trace && trace->decodedCount < count ? trace->decodedCount : count;
+    for (; k < held; ++k) {
+      const double level = trace->decoded[k];
+      if (level < v || level < low) return Clamp32(k);
+    }
     for (; k < count; ++k) {
       const double level = Level(k);
       if (level < v || level < low) return Clamp32(k);
@@ -300,8 +346,10 @@ int32_t TAuto::DetectEvent(double limit1, double limit2, int32_t a, int32_t b, i
 }
 
 int32_t TAuto::DetectEvent(double limit1, double limit2, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
-                           double slope, double& diff) const {
-  diff = 0;
+                           double slope, double& diffOut) const {
+  // The difference is kept in a register while the walk runs and handed out on return.
+  double diff = 0;
+  diffOut = 0;
   if (!trace) return a;  // nothing to walk
   if (slope < 0) slope = 0;
   const int64_t cw = c < 1 ? 1 : c;
@@ -311,45 +359,59 @@ int32_t TAuto::DetectEvent(double limit1, double limit2, int32_t a, int32_t b, i
   int64_t stop = static_cast<int64_t>(b) - 2 * cw - r1;
   if (stop > static_cast<int64_t>(PointsHeld()) + 1) stop = static_cast<int64_t>(PointsHeld()) + 1;
 
-  TWalkWindow first(*this), secondAtD(*this), second(*this);
+  TSlideSteps steps(*this, cw);
+  TWalkWindow first(*this, steps), secondAtD(*this, steps), second(*this, steps);
   double previousSecond = 0;  // the last second-window mean; 0 before the first
   int64_t i = a < 0 ? 0 : a;  // a walk asked to start before the data starts at its first point
   for (; i < stop; i += stepI) {
     const double m1 = first.Take(i, cw, previousSecond - noiseFloor <= 1.5);
+    // The spike test's drop to the point after the first window is the same for every second
+    // window at this place: taken once, when first needed.
+    bool spikeTaken = false;
+    double spikeDrop = 0;
     for (int64_t r = r0; r <= r1; r += stepR) {
       const bool linear = previousSecond - noiseFloor <= 1.5;
       double m2;
       if (r == r0) {
         m2 = secondAtD.Take(i + cw + r, cw, linear);
-        second = secondAtD;
+        second.Follow(i + cw + r, m2, linear);
       } else {
         m2 = second.Take(i + cw + r, cw, linear);
       }
       previousSecond = m2;
       diff = m1 - m2 - (cw + r) * slope;
       // A drop larger than limit1.
-      if (diff > limit1) return Clamp32(i);
+      if (diff > limit1) {
+        diffOut = diff;
+        return Clamp32(i);
+      }
       // A rise: its start, found back from the end of the second window.
       if (-diff > limit2) {
+        diffOut = diff;
         const int32_t k = LastBelow(Clamp32(i + 2 * cw + r - 1), m1 + (m2 - m1) / 2);
         return FindEventStart(k, a, NoiseTerm(m2 - noiseFloor, 1));
       }
       // A spike just after the first window ahead of a drop: a reflection at i + c.
       if (m2 - noiseFloor > 1.5 && diff > 0) {
-        double C = m1 - Level(i + cw + 1) - slope * (cw / 2 + 1);
+        if (!spikeTaken) {
+          spikeDrop = m1 - Level(i + cw + 1) - slope * (cw / 2 + 1);
+          spikeTaken = true;
+        }
+        double C = spikeDrop;
         if (-C >= limit2 && diff >= limit2) {
           const double single = Level(i + cw) - Level(i + cw + 1) - slope;
           if (single < C) C = single;
           const double noise = NoiseTerm(m2 - noiseFloor, Clamp32(cw));
           const double B = noise > limit2 ? noise : limit2;
           if (-C > B && diff > B) {
-            diff = C;
+            diffOut = C;
             return Clamp32(i + cw);
           }
         }
       }
     }
   }
+  diffOut = diff;
   return Clamp32(i);
 }
 

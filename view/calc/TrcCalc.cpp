@@ -58,7 +58,20 @@ double MeanLevelOver(const TSorData* trace, int32_t first, int32_t n, int linear
   if (!trace || n <= 0) return 0;
   const TSorBlockXKMParameters* x = trace->XKMParams;
   double sum = 0;
-  for (int64_t i = first; i < static_cast<int64_t>(first) + n; ++i) {
+  int64_t i = first;
+  const int64_t end = static_cast<int64_t>(first) + n;
+  if (!linear && i >= 0) {
+    // The decoded levels straight from their array, stretched as ScaleBelowMax does: the
+    // same sum without the checks each point would make.
+    const double M = x->GetMaxLevel();
+    const int factor = x->GetScaleFactor();
+    const int64_t stop = end < trace->decodedCount ? end : trace->decodedCount;
+    for (; i < stop; ++i) {
+      const double level = trace->decoded[i];
+      sum += level >= M ? level : M + factor * (level - M);
+    }
+  }
+  for (; i < end; ++i) {
     double level = Level(trace, i);
     sum += linear ? x->DbToLinear(level, 0) : x->ScaleBelowMax(level);
   }
@@ -97,7 +110,25 @@ void LeastSquaresLineAt(const TSorData* trace, double t1, double t2, double& slo
     return;
   }
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (int64_t i = a; i <= b; ++i) {
+  int64_t i = a;
+  if (i >= 0) {
+    // Points of the first segment whose levels are decoded: their times and levels without
+    // the checks PointToTime and GetLevel make per point (the same values, summed alike).
+    const int64_t held = f->FirstSegmentPoints() < trace->decodedCount ? f->FirstSegmentPoints() : trace->decodedCount;
+    const int64_t stop = b < held - 1 ? b : held - 1;
+    const double origin = static_cast<double>(f->AO), spacing = f->DS.empty() ? 0 : f->DS[0] * 0.0001;
+    const double* levels = trace->decoded;
+    for (; i <= stop; ++i) {
+      const double x = origin + spacing * static_cast<double>(i);
+      const double y = levels[i];
+      n += 1;
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      sxy += x * y;
+    }
+  }
+  for (; i <= b; ++i) {
     double x = f->PointToTime(static_cast<double>(i));
     double y = Level(trace, i);
     n += 1;
