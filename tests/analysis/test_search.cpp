@@ -9,66 +9,17 @@
 
 #include "modules/analysis/TAuto.h"
 #include "tests/analysis/AnalysisTestSupport.h"
+#include "tests/analysis/SearchTables.h"
 
 using analysis_test::Link;
 using analysis_test::MakeFibre;
+using search_tables::Describe;
+using search_tables::FibreCase;
+using search_tables::kEventKm;
+using search_tables::PulseKm;
 
 namespace {
 
-// A fibre of the table: the link of the analysis tests (10 km at 0.2 dB/km, 100 ns pulses,
-// 2 m points) seen from -15 dB through a launch connector of -40 dB, with noise.
-struct FibreCase {
-  std::string name;
-  std::vector<TFibreEvent> events;  // besides the launch connector
-  std::vector<size_t> reported;     // the events that must be reported (indexes into events)
-  double thLoss = 0.2;
-  bool endReflective = false;
-  bool saturate = false;
-  bool checkLoss = true;  // each reported event's loss is checked too
-};
-
-void PrintTo(const FibreCase& c, std::ostream* os) { *os << c.name; }
-
-const double kEventKm = 4.0;  // far enough from both ends for a strong reflection to be mid-fibre
-
-// One pulse length of the link in km (the one-way distance of half the pulse's time).
-double PulseKm() { return TimeToDistance(NsToTime(Link().pulseWidth), Link().groupIndex); }
-
-std::vector<FibreCase> Cases() {
-  const double pulse = PulseKm();
-  return {
-      {"LaunchOnly", {}, {}},
-      {"Splice02", {{kEventKm, 0.2, 0}}, {0}, 0.1},
-      {"Splice025AtDefaultThresholds", {{kEventKm, 0.25, 0}}, {0}},
-      {"Splice015BelowThresholdMerged", {{kEventKm, 0.15, 0}}, {}},
-      {"Splice005BelowThreshold", {{kEventKm, 0.05, 0}}, {}, 0.1},
-      {"Connector45", {{kEventKm, 0.5, -45}}, {0}},
-      {"Connector45WithoutLoss", {{kEventKm, 0.0, -45}}, {0}},
-      {"Gainer", {{kEventKm, -0.3, 0}}, {0}},
-      {"SaturatedReflection", {{kEventKm, 0.5, -20}}, {0}, 0.2, false, true},
-      // 1.5 pulse lengths apart: reported as one event or as two, each within reach of both.
-      {"TwoEventsCloserThanTwoPulses", {{kEventKm, 0.5, -45}, {kEventKm + 1.5 * pulse, 0.5, -45}}, {0, 1}, 0.2,
-       false, false, false},
-      {"SpliceAndConnector", {{3.0, 0.3, 0}, {6.0, 0.5, -45}}, {0, 1}},
-      {"EndIntoReflection", {}, {}, 0.2, true},
-      {"ConnectorAndEndIntoReflection", {{kEventKm, 0.5, -45}}, {0}, 0.2, true},
-  };
-}
-
-TFibreDescription Describe(const FibreCase& c, uint32_t seed, double noiseFloor) {
-  TFibreDescription d = Link();
-  d.launchLevel = -15;
-  d.noise = true;
-  d.noiseFloor = noiseFloor;
-  d.seed = seed;
-  d.events.push_back({0.0, 0.0, -40});  // the launch connector
-  for (const TFibreEvent& e : c.events) d.events.push_back(e);
-  d.endReflective = c.endReflective;
-  d.endReflectance = -20;
-  d.saturate = c.saturate;
-  d.saturationLevel = -6;
-  return d;
-}
 
 // The events the search reported: where each stretch ends, the last one at the fibre end.
 struct Found {
@@ -142,7 +93,7 @@ TEST_P(SearchFibres, FindsEveryEventAndNothingElse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SearchFibres, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Table, SearchFibres, ::testing::ValuesIn(search_tables::FibreCases()),
                          [](const ::testing::TestParamInfo<FibreCase>& info) { return info.param.name; });
 
 // Two reflections closer than two pulses: the stretch after them is still searched to the
@@ -353,7 +304,7 @@ void ExpectSameRun(const TAuto& a, const TAuto& b) {
 }
 
 TEST(SearchRepeat, TheSameTraceTwiceGivesTheSameResult) {
-  for (const FibreCase& c : Cases()) {
+  for (const FibreCase& c : search_tables::FibreCases()) {
     SCOPED_TRACE(c.name);
     const TFibreDescription d = Describe(c, 3, -30);
     auto t1 = MakeFibre(d), t2 = MakeFibre(d);

@@ -10,85 +10,12 @@
 
 #include "modules/analysis/TAuto.h"
 #include "tests/analysis/AnalysisTestSupport.h"
+#include "tests/analysis/SearchTables.h"
 
-using analysis_test::Layout;
-using analysis_test::Levels;
-using analysis_test::MakeTrace;
+using search_tables::Degenerate;
 
 namespace {
 
-struct Degenerate {
-  std::string name;
-  std::unique_ptr<TSorData> trace;
-};
-
-// Pure noise around a level, as the fibre model's noise would show it.
-std::vector<double> Noise(int32_t n, double floor, uint32_t seed) {
-  TFibreNoise noise(seed);
-  const double sigma = std::pow(10.0, floor / 5);
-  return Levels(n, [&](int32_t) {
-    const double p = std::fabs(sigma * noise.Normal());
-    return p > 0 ? std::max(5 * std::log10(p), -65.535) : -65.535;
-  });
-}
-
-std::vector<Degenerate> Traces() {
-  std::vector<Degenerate> v;
-  Layout plain;
-  plain.bandwidth = 2000;
-  Layout measured;  // no bandwidth figure: the recovery is measured on the trace, or 1000 dB/km
-  v.push_back({"all equal", MakeTrace(Levels(4000, [](int32_t) { return -20.0; }), plain)});
-  v.push_back({"all equal, recovery measured", MakeTrace(Levels(4000, [](int32_t) { return -20.0; }), measured)});
-  v.push_back({"pure noise", MakeTrace(Noise(6000, -30, 1), plain)});
-  v.push_back({"pure noise, recovery measured", MakeTrace(Noise(6000, -30, 2), measured)});
-  v.push_back({"two points", MakeTrace({-10.0, -10.5}, plain)});
-  v.push_back({"one point", MakeTrace({-10.0}, plain)});
-  v.push_back({"no points", MakeTrace({}, plain)});
-  v.push_back({"shorter than the windows", MakeTrace(Levels(6, [](int32_t i) { return -10.0 - i; }), plain)});
-  v.push_back({"a few windows long", MakeTrace(Levels(30, [](int32_t i) { return i < 5 ? -3.0 : -15.0 - 0.01 * i; }), plain)});
-  v.push_back({"all at 0 dB", MakeTrace(Levels(3000, [](int32_t) { return 0.0; }), plain)});
-  v.push_back({"all at the bottom", MakeTrace(Levels(3000, [](int32_t) { return -65.535; }), plain)});
-  v.push_back({"top and bottom", MakeTrace(Levels(3000, [](int32_t i) { return i % 2 ? 0.0 : -65.535; }), plain)});
-  v.push_back({"top then bottom", MakeTrace(Levels(3000, [](int32_t i) { return i < 1500 ? 0.0 : -65.535; }), plain)});
-  v.push_back({"a step down every 50 points",
-               MakeTrace(Levels(3000, [](int32_t i) { return -5.0 - 1.0 * (i / 50); }), plain)});
-  v.push_back({"saw teeth", MakeTrace(Levels(3000, [](int32_t i) { return -10.0 - 0.5 * (i % 40); }), plain)});
-  v.push_back({"rising", MakeTrace(Levels(3000, [](int32_t i) { return -60.0 + 0.015 * i; }), plain)});
-  Layout noSpacing = plain;
-  noSpacing.spacing = 0;
-  v.push_back({"no spacing", MakeTrace(Levels(300, [](int32_t i) { return -10.0 - 0.01 * i; }), noSpacing)});
-  Layout negativeSpacing = plain;
-  negativeSpacing.spacing = -1000000;
-  v.push_back({"negative spacing", MakeTrace(Levels(300, [](int32_t i) { return -10.0 - 0.01 * i; }), negativeSpacing)});
-  Layout tinySpacing = plain;
-  tinySpacing.spacing = 1;  // 1e-4 time units: a pulse is millions of points
-  v.push_back({"tiny spacing", MakeTrace(Levels(2000, [](int32_t i) { return -10.0 - 0.01 * i; }), tinySpacing)});
-  Layout hugeSpacing = plain;
-  hugeSpacing.spacing = 2000000000;
-  v.push_back({"huge spacing", MakeTrace(Levels(2000, [](int32_t i) { return -10.0 - 0.01 * i; }), hugeSpacing)});
-  Layout noPulse = plain;
-  noPulse.pulseNs = 0;
-  v.push_back({"no pulse", MakeTrace(Levels(3000, [](int32_t i) { return -10.0 - 0.001 * i; }), noPulse)});
-  Layout longPulse = plain;
-  longPulse.pulseNs = 20000;  // 1000 points a pulse, on a trace of 300
-  v.push_back({"pulse longer than the trace", MakeTrace(Levels(300, [](int32_t i) { return -10.0 - 0.01 * i; }), longPulse)});
-  Layout slowReceiver = plain;
-  slowReceiver.bandwidth = 1;  // 1 dB/km of recovery: windows of thousands of points
-  v.push_back({"slow receiver", MakeTrace(Noise(3000, -25, 3), slowReceiver)});
-  Layout offset = plain;
-  offset.offset = -5000;
-  offset.userOffset = 123456;
-  v.push_back({"offsets", MakeTrace(Levels(3000, [](int32_t i) { return -10.0 - 0.002 * i; }), offset)});
-  // A file that announces more points than it holds.
-  auto shortHeld = MakeTrace(Levels(1000, [](int32_t i) { return -10.0 - 0.002 * i; }), plain);
-  shortHeld->FxdParams->NPPW[0] = 100000;
-  v.push_back({"more points announced than held", std::move(shortHeld)});
-  // A filtered trace (the services clear the flag; Analyse itself still honours it).
-  auto filtered = MakeTrace(Noise(3000, -30, 4), plain);
-  filtered->XKMParams->SetFiltered(1);
-  v.push_back({"filtered", std::move(filtered)});
-  return v;
-}
 
 bool Finite(double x) { return std::isfinite(x); }
 
@@ -113,7 +40,7 @@ void ExpectSoundList(const TAuto& a) {
 }
 
 TEST(SearchDegenerate, EndsWithASoundListOnEveryTrace) {
-  for (Degenerate& d : Traces()) {
+  for (Degenerate& d : search_tables::DegenerateTraces()) {
     for (int launch : {1, 0}) {
       SCOPED_TRACE(d.name + (launch ? "" : ", without the launch flag"));
       TSorData copy;
@@ -146,7 +73,7 @@ TEST(SearchDegenerate, EndsWithASoundListOnEveryTrace) {
 }
 
 TEST(SearchDegenerate, GivesUpWhereNothingCanBeMeasured) {
-  for (Degenerate& d : Traces()) {
+  for (Degenerate& d : search_tables::DegenerateTraces()) {
     const std::string& n = d.name;
     if (n != "no spacing" && n != "negative spacing" && n != "no points" && n != "one point" && n != "two points")
       continue;
@@ -158,7 +85,7 @@ TEST(SearchDegenerate, GivesUpWhereNothingCanBeMeasured) {
 }
 
 TEST(SearchDegenerate, WindowsStayOnTheTrace) {
-  for (Degenerate& d : Traces()) {
+  for (Degenerate& d : search_tables::DegenerateTraces()) {
     SCOPED_TRACE(d.name);
     TAuto a;
     a.Analyse(d.trace.get(), 1);

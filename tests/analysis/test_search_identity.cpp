@@ -24,11 +24,9 @@
 #include "core/TSorData.h"
 #include "modules/analysis/TAuto.h"
 #include "tests/analysis/AnalysisTestSupport.h"
+#include "tests/analysis/SearchTables.h"
 #include "tests/support/SorCorpus.h"
 
-using analysis_test::Layout;
-using analysis_test::Levels;
-using analysis_test::MakeTrace;
 
 namespace {
 
@@ -103,139 +101,33 @@ std::string ServiceDigest(const Input& in) {
 
 // ---- the inputs ----
 
-TFibreDescription FibreLink(uint32_t seed, double noiseFloor) {
-  TFibreDescription d = analysis_test::Link();
-  d.launchLevel = -15;
-  d.noise = true;
-  d.noiseFloor = noiseFloor;
-  d.seed = seed;
-  d.events.push_back({0.0, 0.0, -40});  // the launch connector
-  d.endReflectance = -20;
-  d.saturationLevel = -6;
-  return d;
-}
-
-// The fibre table of the search tests: events besides the launch connector, the loss threshold,
-// a reflective end, saturation.
-struct FibreRow {
-  const char* name;
-  std::vector<TFibreEvent> events;
-  double thLoss;
-  bool endReflective;
-  bool saturate;
-};
-
-std::vector<FibreRow> FibreRows() {
-  const double pulse = TimeToDistance(NsToTime(analysis_test::Link().pulseWidth), analysis_test::Link().groupIndex);
-  const double at = 4.0;
-  return {
-      {"LaunchOnly", {}, 0.2, false, false},
-      {"Splice02", {{at, 0.2, 0}}, 0.1, false, false},
-      {"Splice025AtDefaultThresholds", {{at, 0.25, 0}}, 0.2, false, false},
-      {"Splice015BelowThresholdMerged", {{at, 0.15, 0}}, 0.2, false, false},
-      {"Splice005BelowThreshold", {{at, 0.05, 0}}, 0.1, false, false},
-      {"Connector45", {{at, 0.5, -45}}, 0.2, false, false},
-      {"Connector45WithoutLoss", {{at, 0.0, -45}}, 0.2, false, false},
-      {"Gainer", {{at, -0.3, 0}}, 0.2, false, false},
-      {"SaturatedReflection", {{at, 0.5, -20}}, 0.2, false, true},
-      {"TwoEventsCloserThanTwoPulses", {{at, 0.5, -45}, {at + 1.5 * pulse, 0.5, -45}}, 0.2, false, false},
-      {"SpliceAndConnector", {{3.0, 0.3, 0}, {6.0, 0.5, -45}}, 0.2, false, false},
-      {"EndIntoReflection", {}, 0.2, true, false},
-      {"ConnectorAndEndIntoReflection", {{at, 0.5, -45}}, 0.2, true, false},
-      {"Close12", {{at, 0.5, -45}, {at + 1.2 * pulse, 0.5, -45}}, 0.2, false, false},
-      {"Close18", {{at, 0.5, -45}, {at + 1.8 * pulse, 0.5, -45}}, 0.2, false, false},
-      {"LaunchCord", {{0.05, 0.5, -45}, {at, 0.3, 0}, {6.0, 0.5, -45}}, 0.2, false, false},
-  };
-}
-
-// Pure noise around a level.
-std::vector<double> Noise(int32_t n, double floor, uint32_t seed) {
-  TFibreNoise noise(seed);
-  const double sigma = std::pow(10.0, floor / 5);
-  return Levels(n, [&](int32_t) {
-    const double p = std::fabs(sigma * noise.Normal());
-    return p > 0 ? std::max(5 * std::log10(p), -65.535) : -65.535;
-  });
-}
-
-// The degenerate traces of the search tests.
-std::vector<Input> DegenerateInputs() {
-  std::vector<Input> v;
-  Layout plain;
-  plain.bandwidth = 2000;
-  Layout measured;
-  auto add = [&](const std::string& name, std::unique_ptr<TSorData> t) {
-    t->FxdParams->DTS = 1000000000;  // a new trace is stamped with the clock: a fixed date keeps its image
-    v.push_back({name, std::move(t)});
-  };
-  add("all equal", MakeTrace(Levels(4000, [](int32_t) { return -20.0; }), plain));
-  add("all equal, recovery measured", MakeTrace(Levels(4000, [](int32_t) { return -20.0; }), measured));
-  add("pure noise", MakeTrace(Noise(6000, -30, 1), plain));
-  add("pure noise, recovery measured", MakeTrace(Noise(6000, -30, 2), measured));
-  add("two points", MakeTrace({-10.0, -10.5}, plain));
-  add("one point", MakeTrace({-10.0}, plain));
-  add("no points", MakeTrace({}, plain));
-  add("shorter than the windows", MakeTrace(Levels(6, [](int32_t i) { return -10.0 - i; }), plain));
-  add("a few windows long", MakeTrace(Levels(30, [](int32_t i) { return i < 5 ? -3.0 : -15.0 - 0.01 * i; }), plain));
-  add("all at 0 dB", MakeTrace(Levels(3000, [](int32_t) { return 0.0; }), plain));
-  add("all at the bottom", MakeTrace(Levels(3000, [](int32_t) { return -65.535; }), plain));
-  add("top and bottom", MakeTrace(Levels(3000, [](int32_t i) { return i % 2 ? 0.0 : -65.535; }), plain));
-  add("top then bottom", MakeTrace(Levels(3000, [](int32_t i) { return i < 1500 ? 0.0 : -65.535; }), plain));
-  add("a step down every 50 points", MakeTrace(Levels(3000, [](int32_t i) { return -5.0 - 1.0 * (i / 50); }), plain));
-  add("saw teeth", MakeTrace(Levels(3000, [](int32_t i) { return -10.0 - 0.5 * (i % 40); }), plain));
-  add("rising", MakeTrace(Levels(3000, [](int32_t i) { return -60.0 + 0.015 * i; }), plain));
-  Layout noSpacing = plain;
-  noSpacing.spacing = 0;
-  add("no spacing", MakeTrace(Levels(300, [](int32_t i) { return -10.0 - 0.01 * i; }), noSpacing));
-  Layout negativeSpacing = plain;
-  negativeSpacing.spacing = -1000000;
-  add("negative spacing", MakeTrace(Levels(300, [](int32_t i) { return -10.0 - 0.01 * i; }), negativeSpacing));
-  Layout tinySpacing = plain;
-  tinySpacing.spacing = 1;
-  add("tiny spacing", MakeTrace(Levels(2000, [](int32_t i) { return -10.0 - 0.01 * i; }), tinySpacing));
-  Layout hugeSpacing = plain;
-  hugeSpacing.spacing = 2000000000;
-  add("huge spacing", MakeTrace(Levels(2000, [](int32_t i) { return -10.0 - 0.01 * i; }), hugeSpacing));
-  Layout noPulse = plain;
-  noPulse.pulseNs = 0;
-  add("no pulse", MakeTrace(Levels(3000, [](int32_t i) { return -10.0 - 0.001 * i; }), noPulse));
-  Layout longPulse = plain;
-  longPulse.pulseNs = 20000;
-  add("pulse longer than the trace", MakeTrace(Levels(300, [](int32_t i) { return -10.0 - 0.01 * i; }), longPulse));
-  Layout slowReceiver = plain;
-  slowReceiver.bandwidth = 1;
-  add("slow receiver", MakeTrace(Noise(3000, -25, 3), slowReceiver));
-  Layout offset = plain;
-  offset.offset = -5000;
-  offset.userOffset = 123456;
-  add("offsets", MakeTrace(Levels(3000, [](int32_t i) { return -10.0 - 0.002 * i; }), offset));
-  auto shortHeld = MakeTrace(Levels(1000, [](int32_t i) { return -10.0 - 0.002 * i; }), plain);
-  shortHeld->FxdParams->NPPW[0] = 100000;
-  add("more points announced than held", std::move(shortHeld));
-  auto filtered = MakeTrace(Noise(3000, -30, 4), plain);
-  filtered->XKMParams->SetFiltered(1);
-  add("filtered", std::move(filtered));
-  return v;
+// The fibre table of the search tests and three more fibres: reflections 1.2 and 1.8 pulses
+// apart, and a launch cord.
+std::vector<search_tables::FibreCase> FibreRows() {
+  using search_tables::kEventKm;
+  std::vector<search_tables::FibreCase> rows = search_tables::FibreCases();
+  const double pulse = search_tables::PulseKm();
+  rows.push_back({"Close12", {{kEventKm, 0.5, -45}, {kEventKm + 1.2 * pulse, 0.5, -45}}, {}});
+  rows.push_back({"Close18", {{kEventKm, 0.5, -45}, {kEventKm + 1.8 * pulse, 0.5, -45}}, {}});
+  rows.push_back({"LaunchCord", {{0.05, 0.5, -45}, {kEventKm, 0.3, 0}, {6.0, 0.5, -45}}, {}});
+  return rows;
 }
 
 // Every input, in a fixed order; corpus files only where the corpus is present.
 std::vector<Input> Inputs() {
   std::vector<Input> v;
-  for (const FibreRow& row : FibreRows()) {
+  for (const search_tables::FibreCase& row : FibreRows()) {
     for (double floor : {-40.0, -30.0}) {
       for (uint32_t seed = 1; seed <= 8; ++seed) {
-        TFibreDescription d = FibreLink(seed, floor);
-        for (const TFibreEvent& e : row.events) d.events.push_back(e);
-        d.endReflective = row.endReflective;
-        d.saturate = row.saturate;
-        Input in{std::string("fibre ") + row.name + " floor " + std::to_string(static_cast<int>(floor)) + " seed " +
+        Input in{"fibre " + row.name + " floor " + std::to_string(static_cast<int>(floor)) + " seed " +
                      std::to_string(seed),
-                 analysis_test::MakeFibre(d), 1, row.thLoss};
+                 analysis_test::MakeFibre(search_tables::Describe(row, seed, floor)), 1, row.thLoss};
         v.push_back(std::move(in));
       }
     }
   }
-  for (Input& in : DegenerateInputs()) {
+  for (search_tables::Degenerate& in : search_tables::DegenerateTraces()) {
+    in.trace->FxdParams->DTS = 1000000000;  // a new trace is stamped with the clock: a fixed date keeps its image
     for (int launch : {1, 0}) {
       TSorData* t = new TSorData();
       t->Assign(*in.trace);
