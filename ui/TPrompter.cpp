@@ -1,0 +1,83 @@
+#include "ui/TPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+TPrompter* g_installed = nullptr;
+
+TPromptAnswer Ask(QWidget* parent, const QString& text, const QString& caption, TPromptIcon icon,
+                  TPromptButtons buttons) {
+  return TPrompter::Current().Ask(parent, TPromptRequest{text, caption, icon, buttons});
+}
+}  // namespace
+
+TPrompter& TPrompter::Current() {
+  static TMessageBoxPrompter boxes;
+  return g_installed ? *g_installed : boxes;
+}
+
+void TPrompter::Install(TPrompter* prompter) { g_installed = prompter; }
+
+void TPrompter::Error(QWidget* parent, const QString& text, const QString& caption) {
+  Ask(parent, text, caption, TPromptIcon::Error, TPromptButtons::Ok);
+}
+
+void TPrompter::Warning(QWidget* parent, const QString& text, const QString& caption) {
+  Ask(parent, text, caption, TPromptIcon::Warning, TPromptButtons::Ok);
+}
+
+void TPrompter::Information(QWidget* parent, const QString& text, const QString& caption) {
+  Ask(parent, text, caption, TPromptIcon::Information, TPromptButtons::Ok);
+}
+
+bool TPrompter::Question(QWidget* parent, const QString& text, const QString& caption) {
+  return Ask(parent, text, caption, TPromptIcon::Question, TPromptButtons::YesNo) == TPromptAnswer::Yes;
+}
+
+TPromptAnswer TPrompter::QuestionCancel(QWidget* parent, const QString& text, const QString& caption) {
+  return Ask(parent, text, caption, TPromptIcon::Question, TPromptButtons::YesNoCancel);
+}
+
+TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& request) {
+  QMessageBox::Icon icon = QMessageBox::Information;
+  switch (request.icon) {
+    case TPromptIcon::Information: icon = QMessageBox::Information; break;
+    case TPromptIcon::Warning: icon = QMessageBox::Warning; break;
+    case TPromptIcon::Error: icon = QMessageBox::Critical; break;
+    case TPromptIcon::Question: icon = QMessageBox::Question; break;
+  }
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  switch (request.buttons) {
+    case TPromptButtons::Ok: buttons = QMessageBox::Ok; break;
+    case TPromptButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case TPromptButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case TPromptButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+  }
+  if (!parent) parent = QApplication::activeWindow();
+  QMessageBox box(icon, request.caption, request.text, buttons, parent);
+  // An error box is modal to the whole application, as a task-modal box is.
+  box.setWindowModality(request.icon == TPromptIcon::Error ? Qt::ApplicationModal : Qt::WindowModal);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return TPromptAnswer::Yes;
+    case QMessageBox::No: return TPromptAnswer::No;
+    case QMessageBox::Ok: return TPromptAnswer::Ok;
+    default: return TPromptAnswer::Cancel;
+  }
+}
+
+TRecordingPrompter::TRecordingPrompter() : previous_(g_installed) { TPrompter::Install(this); }
+
+TRecordingPrompter::~TRecordingPrompter() { TPrompter::Install(previous_); }
+
+TPromptAnswer TRecordingPrompter::Ask(QWidget*, const TPromptRequest& request) {
+  requests.push_back(request);
+  if (onAsk) onAsk(request);
+  if (answers.empty()) {
+    // A box with only OK has only one answer.
+    return request.buttons == TPromptButtons::Ok ? TPromptAnswer::Ok : fallback;
+  }
+  TPromptAnswer answer = answers.front();
+  answers.erase(answers.begin());
+  return answer;
+}
