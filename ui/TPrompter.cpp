@@ -6,7 +6,7 @@
 namespace {
 TPrompter* g_installed = nullptr;
 
-TPromptAnswer Ask(QWidget* parent, const QString& text, const QString& caption, TPromptIcon icon,
+TPromptAnswer AskCurrent(QWidget* parent, const QString& text, const QString& caption, TPromptIcon icon,
                   TPromptButtons buttons) {
   return TPrompter::Current().Ask(parent, TPromptRequest{text, caption, icon, buttons});
 }
@@ -20,23 +20,23 @@ TPrompter& TPrompter::Current() {
 void TPrompter::Install(TPrompter* prompter) { g_installed = prompter; }
 
 void TPrompter::Error(QWidget* parent, const QString& text, const QString& caption) {
-  Ask(parent, text, caption, TPromptIcon::Error, TPromptButtons::Ok);
+  AskCurrent(parent, text, caption, TPromptIcon::Error, TPromptButtons::Ok);
 }
 
 void TPrompter::Warning(QWidget* parent, const QString& text, const QString& caption) {
-  Ask(parent, text, caption, TPromptIcon::Warning, TPromptButtons::Ok);
+  AskCurrent(parent, text, caption, TPromptIcon::Warning, TPromptButtons::Ok);
 }
 
 void TPrompter::Information(QWidget* parent, const QString& text, const QString& caption) {
-  Ask(parent, text, caption, TPromptIcon::Information, TPromptButtons::Ok);
+  AskCurrent(parent, text, caption, TPromptIcon::Information, TPromptButtons::Ok);
 }
 
 bool TPrompter::Question(QWidget* parent, const QString& text, const QString& caption) {
-  return Ask(parent, text, caption, TPromptIcon::Question, TPromptButtons::YesNo) == TPromptAnswer::Yes;
+  return AskCurrent(parent, text, caption, TPromptIcon::Question, TPromptButtons::YesNo) == TPromptAnswer::Yes;
 }
 
 TPromptAnswer TPrompter::QuestionCancel(QWidget* parent, const QString& text, const QString& caption) {
-  return Ask(parent, text, caption, TPromptIcon::Question, TPromptButtons::YesNoCancel);
+  return AskCurrent(parent, text, caption, TPromptIcon::Question, TPromptButtons::YesNoCancel);
 }
 
 TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& request) {
