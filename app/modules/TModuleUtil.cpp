@@ -58,6 +58,7 @@ void TModuleUtil::BuildMenu(QMenu* parent) {
 }
 
 void TModuleUtil::BuildMenu(QMenu* parent, TIni& ini) {
+  for (TModuleUtilInfo& entry : FEntries) TModuleDll::ReleaseModule(entry.Handle);
   FEntries = ReadUtilEntries(ini);
   if (!parent) return;
   QObject* owner = parent->parent() ? parent->parent() : parent;
