@@ -48,7 +48,8 @@ TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& re
   QCoreApplication* app = QCoreApplication::instance();
   if (app && QThread::currentThread() != app->thread()) {
     if (request.buttons == TPromptButtons::Ok) {
-      QMetaObject::invokeMethod(app, [this, request] { Ask(nullptr, request); }, Qt::QueuedConnection);
+      // Its own prompter: the box may come up after this one is gone.
+      QMetaObject::invokeMethod(app, [request] { TMessageBoxPrompter().Ask(nullptr, request); }, Qt::QueuedConnection);
       return TPromptAnswer::Ok;
     }
     TPromptAnswer answer = TPromptAnswer::Cancel;
