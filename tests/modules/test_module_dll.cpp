@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/modules/TModuleDll.h"
 #include "instrument/TPort.h"
@@ -91,6 +92,23 @@ TEST_F(ModuleDllTest, NamesLeavingTheProgramFolderAreRefused) {
   Install("fake_auto", "c:analysis.so");
   TModuleDll dll(Folder());
   EXPECT_EQ(dll.LoadAutoModule("c:analysis.so"), 1);
+}
+
+TEST_F(ModuleDllTest, TheConnectionThreadLoadsTheInstrumentModules) {
+  Install("fake_ident", "link.so");
+  TModuleDll dll(Folder());
+  TDeviceEntries device;
+  int loaded = -1, missing = -1;
+  std::thread connection([&] {
+    loaded = dll.LoadIdentModule("link.so", device);
+    missing = dll.LoadMeasureModule("absent.so", device);
+  });
+  connection.join();
+  EXPECT_EQ(loaded, 1);
+  EXPECT_NE(device.Connect, nullptr);
+  EXPECT_EQ(missing, 0);
+  ASSERT_EQ(prompter.requests.size(), 1u);  // asked from that thread
+  EXPECT_EQ(prompter.requests[0].caption, QString::fromStdString(Path("absent.so")));
 }
 
 TEST_F(ModuleDllTest, NumberFormatIsTheCLocaleAfterEveryLoad) {
