@@ -143,7 +143,7 @@ TEST_F(Portscout, FailedConnectStillHandsOverThePort) {
   EXPECT_EQ(host.Port()->Error, 1);
   EXPECT_EQ(host.Connect("", 115200, kTimeOut), 4);
   ASSERT_NE(host.Port(), nullptr);
-  EXPECT_EQ(host.Connect(instrument.SlavePath().c_str(), 12345, kTimeOut), 3);  // no such line rate
+  EXPECT_EQ(host.Connect(instrument.SlavePath().c_str(), 0, kTimeOut), 3);  // no line rate
   host.ReleasePort();
   // Without a place to put the port nothing is made.
   EXPECT_EQ(host.ConnectExport(nullptr, instrument.SlavePath().c_str(), 115200, kTimeOut), 1);
