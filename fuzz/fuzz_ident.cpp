@@ -61,10 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Bytes 6-7 and everything from 22 on belong to others.
   const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
-  for (size_t i = 6; i < sizeof record; ++i) {
-    if (i == 8) i = 22;
-    if (bytes[i] != 0xEE) __builtin_trap();
-  }
+  auto untouched = [bytes](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      if (bytes[i] != 0xEE) return false;
+    return true;
+  };
+  if (!untouched(6, 8) || !untouched(22, sizeof record)) __builtin_trap();
   // An identified instrument's clock is its whole part plus at most 65535 steps of 0.00002.
   if (result == TIdentDevCom::kIdentified && !(record.Clock >= 0 && record.Clock < 256 + 65536 * 0.00002))
     __builtin_trap();
