@@ -47,6 +47,7 @@ int SerialPort::Open(const std::string& name) {
   // The terminal's exclusive mode does not hold back a privileged process, so the port
   // is also locked; a port another holder has locked counts as one that did not open.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Not Close(): giving up the exclusive mode would give up the holder's.
     ::close(fd);
     fd = -1;
     return kOpenFailed;
