@@ -77,6 +77,10 @@ TEST_F(SerialRateTest, SecondOpenOfAnOpenPortIsRefused) {
   SerialPort second;
   EXPECT_EQ(second.Open(sim.SlavePath()), SerialPort::kOpenFailed);
   EXPECT_FALSE(second.IsOpen());
+  // The refused open leaves the holder's exclusive mode in force.
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(port.Fd(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_NE(exclusive, 0);
   // Once the first lets go, the port is free again.
   port.Close();
   EXPECT_EQ(second.Open(sim.SlavePath()), SerialPort::kOk);
