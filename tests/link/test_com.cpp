@@ -93,7 +93,7 @@ TEST(TCom, RateTheLineCannotTakeIsError3) {
   PtyInstrument device;
   ASSERT_TRUE(device.Open());
   TCom com;
-  com.SetParams(device.SlavePath().c_str(), 12345, 100);
+  com.SetParams(device.SlavePath().c_str(), 0, 100);
   EXPECT_EQ(com.Open(), TPort::kSetStateFailed);
 }
 

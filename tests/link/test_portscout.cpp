@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "platform/DynamicLibrary.h"
 #include "sim/IdentDevice.h"
 #include "sim/PtyInstrument.h"
+#include "tests/support/ElfSymbols.h"
 #include "tests/support/IdentModuleHost.h"
 
 namespace {
@@ -141,7 +143,7 @@ TEST_F(Portscout, FailedConnectStillHandsOverThePort) {
   EXPECT_EQ(host.Port()->Error, 1);
   EXPECT_EQ(host.Connect("", 115200, kTimeOut), 4);
   ASSERT_NE(host.Port(), nullptr);
-  EXPECT_EQ(host.Connect(instrument.SlavePath().c_str(), 12345, kTimeOut), 3);  // no such line rate
+  EXPECT_EQ(host.Connect(instrument.SlavePath().c_str(), 0, kTimeOut), 3);  // no line rate
   host.ReleasePort();
   // Without a place to put the port nothing is made.
   EXPECT_EQ(host.ConnectExport(nullptr, instrument.SlavePath().c_str(), 115200, kTimeOut), 1);
@@ -167,6 +169,11 @@ TEST_F(Portscout, ExportsOnlyItsEntryPoints) {
     EXPECT_NE(library.Symbol(name), nullptr) << name;
   for (const char* name : {"g_Log", "_ZN4TCom4OpenEv", "_ZN12TIdentDevCom10GetDevInfoEP5TPortP11TXKMDevInfo", "_InitDevice"})
     EXPECT_EQ(library.Symbol(name), nullptr) << name;
+  // The complete list of what the module defines for the dynamic linker.
+  std::string error;
+  EXPECT_EQ(DefinedDynamicSymbols(QV_PORTSCOUT_FILE, &error),
+            std::set<std::string>({"_Connect", "_DllInit", "_GetDevInfo", "_GetModuleVersion", "_ServiceFunction"}));
+  EXPECT_EQ(error, "");
 }
 
 // The trace goes to temp/wCom.log beside the module file, and only when that folder
