@@ -7,8 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "core/TIni.h"
 #include "core/TStringResource.h"
+
+class TIni;
 
 constexpr const char* kUserSettingsFile = "trc_user.ini";
 

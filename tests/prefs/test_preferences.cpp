@@ -10,6 +10,7 @@
 #include "PrefsTestSupport.h"
 #include "app/prefs/TTraceColors.h"
 #include "app/prefs/TTrcPreferences.h"
+#include "core/TIni.h"
 #include "tests/support/TempDir.h"
 
 using namespace prefs_test;
