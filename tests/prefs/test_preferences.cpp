@@ -179,6 +179,16 @@ TEST(TTrcPreferences, LoadCases) {
   }
 }
 
+TEST(TTrcPreferences, DistanceUnitWithoutFileOrKey) {
+  TTempDir dir;
+  TTrcPreferences fresh;
+  fresh.Load(dir.File("trc_user.ini").c_str());
+  EXPECT_EQ(fresh.DistanceUnit, 0);  // no file: the record's kilometres
+  WriteFile(dir.File("trc_user.ini"), "[preferences]\r\nShowGrid=1\r\n");
+  fresh.Load(dir.File("trc_user.ini").c_str());
+  EXPECT_EQ(fresh.DistanceUnit, 1);  // a section without the key: metres
+}
+
 TEST(TTrcPreferences, KeyValueCases) {
   struct Case {
     const char* line;

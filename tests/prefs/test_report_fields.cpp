@@ -291,6 +291,7 @@ TEST_F(ReportFields, CorpusTrace) {
   std::string path = std::string(QV_SOR_CORPUS) + "/mjuenema_otdrparser__1310_0001.sor";
   TTrc trc(path.c_str());
   ASSERT_TRUE(sor_corpus::Load(path, *trc.Data));
+  const TRect value{0, 0, 260000, -1000}, view{1000, 500, 25000, -9500};
   trc.Data->AfterLoad();
   // The values as the file's dump shows them: GI 146770, AR 1250865, DS 500346 x 25001 points,
   // no system parameter block (so the fibre-loss threshold is the default 0.300 dB/km).
@@ -304,8 +305,10 @@ TEST_F(ReportFields, CorpusTrace) {
       {"EEL", "3.957 dB"}, {"ORL", "0.000 dB"}, {"EV_EPL0", "0.1952 km"}, {"EV_EPL1", "0.8626 km"},
       {"EV_EPL2", "3.2796 km"}, {"EV_ACI0", ""}, {"EV_ACI1", "*0.371 dB/km"}, {"EV_ACI2", "*0.395 dB/km"},
       {"EV_EL0", ""}, {"EV_EL1", "-0.209 dB"}, {"EV_EL2", "0.088 dB"}, {"EV_ER0", ""}, {"EV_ER1", ""},
-      {"EV_EPL6", ""}, {"EV_ER6", ""},
-  });
+      {"EV_EPL6", ""}, {"EV_ER6", ""}, {"FFN", path.c_str()}, {"MFIDOTDR", "MT1000A \xB9" "6262151022 "},
+      {"VRX", "[0.1000, 2.5000] km"}, {"VRXS", "[0.1000, 2.5000] km; 0.2400 km/div"},
+      {"VRY", "[-1.500, 8.500] dB"}, {"VRYS", "[-1.500, 8.500] dB; 1.000 dB/div"},
+  }, &value, &view);
 }
 
 TEST_F(ReportFields, EveryKeywordOnEveryCorpusTrace) {
