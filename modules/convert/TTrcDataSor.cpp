@@ -152,8 +152,12 @@ bool TTrcData::ToSor(TSorData* trace) const {
   if (!events.empty()) {
     TSorBlockKeyEvents* key = trace->KeyEvents;
     TSorBlockXKMEvents* maker = trace->XKMEvents;
+    // Sized once and filled in place: appending one by one copies the list each time.
     key->events.Clear();
     maker->events.Clear();
+    key->events.Resize(keyCount);
+    maker->events.Resize(makerCount);
+    int32_t keyAt = 0, makerAt = 0;
     for (const TTrcEvent& r : events) {
       if (EventKind(r) == 0) {
         auto* e = new TSorBlockKeyEvents1E;
@@ -173,7 +177,7 @@ bool TTrcData::ToSor(TSorData* trace) const {
         e->EC = "0A9999";
         e->LMT = "LS";
         e->CMT = " ";
-        key->events.Add(e);
+        key->events.Set(e, keyAt++);
       } else {
         auto* e = new TSorBlockXKMEvents1E;
         e->ML[0] = SorTrunc(trace->DistanceToTime(r.f[3]));
@@ -189,7 +193,7 @@ bool TTrcData::ToSor(TSorData* trace) const {
           e->LMT = "2P";
         }
         e->CMT = " ";
-        maker->events.Add(e);
+        maker->events.Set(e, makerAt++);
       }
     }
     maker->TNE = static_cast<int16_t>(maker->events.Count());
