@@ -6,6 +6,7 @@
 
 #include "core/TSorData.h"
 #include "tests/convert/TrcFixtures.h"
+#include "tests/support/TempDir.h"
 
 using namespace trc_test;
 
@@ -314,4 +315,30 @@ TEST(TrcToSor, FloatsOutOfRange) {
     EXPECT_EQ(t.FxdParams->DS[0], c.DS) << c.start << " " << c.end;
     EXPECT_EQ(t.FxdParams->PWU[0], c.PWU) << c.pulse;
   }
+}
+
+// The trace of a .trc file saves as a SOR file that reads back to the same trace.
+TEST(TrcToSor, TheTraceSavesAsSorAndReadsBack) {
+  TrcFile file = SlopeFile();
+  file.events = {{3.0f, 0.5f, 1.0f, 2.0f, 3.5f, 4.0f, 0}, {0.5f, 0.3f, 0, 5.0f, 6.0f, 0, 0}, {0, 0.75f, 0, 7.0f, 7.5f, 0, 0}};
+  TSorData t;
+  ASSERT_TRUE(Record(file).ToSor(&t));
+  TTempDir dir;
+  ASSERT_EQ(t.SaveToFile(dir.File("x.sor").c_str(), "wb"), 0);
+  TSorData back;
+  TSorFile in(dir.File("x.sor").c_str(), "rb");
+  ASSERT_NO_THROW(back.Read(in));
+  ASSERT_EQ(in.error, 0);
+  EXPECT_EQ(back.GenParams->NW, 1550);
+  EXPECT_EQ(back.FxdParams->GI, 150000);
+  EXPECT_EQ(back.DataPts->TNDP, 100);
+  EXPECT_EQ(back.KeyEvents->TNKE, 1);
+  EXPECT_EQ(back.XKMEvents->TNE, 2);
+  EXPECT_EQ(back.XKMParams->TNL, t.XKMParams->TNL);
+  // Written again, the trace read back gives the same file.
+  TSorFile first(nullptr, "m"), second(nullptr, "m");
+  t.Write(first);
+  back.Write(second);
+  ASSERT_EQ(first.BufferSize(), second.BufferSize());
+  EXPECT_EQ(std::memcmp(first.Buffer(), second.Buffer(), first.BufferSize()), 0);
 }
