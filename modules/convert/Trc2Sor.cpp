@@ -1,7 +1,6 @@
 // trc2sor: the file-format module of the older ".trc" trace format. The export table only;
 // the format and its conversions are TTrcData.
 #include <cstdio>
-#include <exception>
 
 #include "core/TLogFile.h"
 #include "core/TSorData.h"
