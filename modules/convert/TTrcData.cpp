@@ -79,9 +79,7 @@ const size_t kMaxFileSize = TTrcData::kHeaderSize + TTrcData::kMaxCount * (1 + T
 
 }  // namespace
 
-void TTrcData::Init() {
-  *this = TTrcData();
-}
+void TTrcData::Init() { *this = TTrcData(); }
 
 void TTrcData::Free() {
   comment.clear();

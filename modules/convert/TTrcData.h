@@ -99,14 +99,14 @@ public:
   uint16_t n = 0;              // averages in units of 4096; also the number of trailing bytes
   uint16_t model = 0;
   uint16_t modelSub = 0;
-  uint32_t reserved36 = 0;     // kept as read
+  uint32_t reserved36 = 0;  // kept as read
   uint16_t averagingExponent = 0;
-  uint16_t modeFlag = 0;       // 1: summing 2, clock divider 4
+  uint16_t modeFlag = 0;  // 1: summing 2, clock divider 4
   uint32_t reserved44[2] = {0, 0};
   TTrcDate date;
   TTrcTime time;
   uint32_t reserved78 = 0;
-  std::string comment;         // bytes without terminator
+  std::string comment;  // bytes without terminator
   std::vector<TTrcEvent> events;
   std::vector<int16_t> points;
   std::vector<uint8_t> trailing;  // n bytes, or none

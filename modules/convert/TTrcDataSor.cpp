@@ -220,7 +220,9 @@ bool TTrcData::FromSor(const TSorData* trace) {
   const TSorBlockDataPoints* dp = trace->DataPts;
   const TSorBlockDataPoints1SF* group = dp->groups.Count() ? dp->groups.Get(0) : nullptr;
   int64_t pointCount = 0;
-  if (group) pointCount = std::max<int64_t>(0, std::min<int64_t>({dp->TNDP, group->TPS, static_cast<int64_t>(group->values.size())}));
+  if (group)
+    pointCount =
+        std::max<int64_t>(0, std::min<int64_t>({dp->TNDP, group->TPS, static_cast<int64_t>(group->values.size())}));
   const int32_t keyCount = std::max<int32_t>(0, std::min<int32_t>(key->TNKE, key->events.Count()));
   const int32_t makerCount = std::max<int32_t>(0, std::min<int32_t>(maker->TNE, maker->events.Count()));
   const int64_t eventCount = std::max(keyCount - 1, 0) + makerCount;

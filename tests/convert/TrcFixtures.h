@@ -114,8 +114,10 @@ public:
     ::tzset();
   }
   ~TimeZone() {
-    if (had_) ::setenv("TZ", previous_.c_str(), 1);
-    else ::unsetenv("TZ");
+    if (had_)
+      ::setenv("TZ", previous_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
 

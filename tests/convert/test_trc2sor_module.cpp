@@ -162,7 +162,8 @@ TEST_F(Trc2SorModule, AFailedSaveAnswersZeroAndKeepsTheOldFile) {
 // checksum.
 TEST_F(Trc2SorModule, DumpMatchesTheGoldenText) {
   TrcFile file;
-  file.events = {{1.0f, 0.3f, 0.5f, 0.8f, 1.2f, 1.5f, 0}, {0.5f, 0.25f, 0, 4.0f, 5.0f, 0, 0}, {0, 0.75f, 0, 6.0f, 6.5f, 0.05f, 0}};
+  file.events = {
+      {1.0f, 0.3f, 0.5f, 0.8f, 1.2f, 1.5f, 0}, {0.5f, 0.25f, 0, 4.0f, 5.0f, 0, 0}, {0, 0.75f, 0, 6.0f, 6.5f, 0.05f, 0}};
   WriteBytes(dir.File("events.trc"), file.Bytes());
   TTrc document(dir.File("events.trc").c_str());
   ASSERT_EQ(host.Service(1, &document), 1);

@@ -13,7 +13,8 @@ using namespace trc_test;
 
 namespace {
 
-TSorBlockKeyEvents1E* KeyEvent(TSorData& t, int32_t ept, int16_t loss, int32_t reflectance, std::initializer_list<int32_t> ml) {
+TSorBlockKeyEvents1E* KeyEvent(TSorData& t, int32_t ept, int16_t loss, int32_t reflectance,
+                               std::initializer_list<int32_t> ml) {
   auto* e = new TSorBlockKeyEvents1E;
   e->EPT = ept;
   e->EL = loss;
@@ -104,8 +105,8 @@ TEST(TrcFromSor, FibreTexts) {
     int16_t ft, nw;
     const char* text;
   };
-  const Case cases[] = {{652, 1550, "SM-1.55"},  {651, 850, "MM-0.85"},   {652, 1625, "SM-1.62"},
-                        {101, 1310, "SM-1.31"},  {652, 32767, "SM-32.77"}, {652, -32768, "SM--32.7"},
+  const Case cases[] = {{652, 1550, "SM-1.55"}, {651, 850, "MM-0.85"},    {652, 1625, "SM-1.62"},
+                        {101, 1310, "SM-1.31"}, {652, 32767, "SM-32.77"}, {652, -32768, "SM--32.7"},
                         {651, 0, "MM-0.00"}};
   for (const Case& c : cases) {
     TSorData t;
@@ -122,7 +123,8 @@ TEST(TrcFromSor, AveragingUnits) {
     int32_t nav;
     uint16_t n;
   };
-  const Case cases[] = {{12288, 3}, {4095, 0}, {-4096, 0}, {65535 * 4096, 65535}, {65536 * 4096, 65535}, {INT32_MAX, 65535}};
+  const Case cases[] = {{12288, 3},        {4095, 0}, {-4096, 0}, {65535 * 4096, 65535}, {65536 * 4096, 65535},
+                        {INT32_MAX, 65535}};
   for (const Case& c : cases) {
     TSorData t;
     t.FxdParams->NAV = c.nav;
@@ -166,8 +168,10 @@ TEST(TrcFromSor, EventRecords) {
   t.FxdParams->SetGroupIndex(1.5);
   const double tk = t.DistanceToTime(1.0);  // one km in time units
   KeyEvent(t, 0, 0, 0, {});
-  KeyEvent(t, SorTrunc(2 * tk), 250, -45000, {SorTrunc(1 * tk), SorTrunc(1.5 * tk), 0, SorTrunc(2.5 * tk), SorTrunc(2 * tk)});
-  KeyEvent(t, SorTrunc(4 * tk), 120, 0, {SorTrunc(3 * tk), SorTrunc(3.5 * tk), 0, SorTrunc(4.5 * tk), SorTrunc(4 * tk)});
+  KeyEvent(t, SorTrunc(2 * tk), 250, -45000,
+           {SorTrunc(1 * tk), SorTrunc(1.5 * tk), 0, SorTrunc(2.5 * tk), SorTrunc(2 * tk)});
+  KeyEvent(t, SorTrunc(4 * tk), 120, 0,
+           {SorTrunc(3 * tk), SorTrunc(3.5 * tk), 0, SorTrunc(4.5 * tk), SorTrunc(4 * tk)});
   MakerEvent(t, "LS", 400, SorTrunc(5 * tk), SorTrunc(7 * tk));
   MakerEvent(t, "2P", 330, SorTrunc(8 * tk), SorTrunc(8.5 * tk));
   MakerEvent(t, "LS", 100, SorTrunc(9 * tk), SorTrunc(9 * tk));

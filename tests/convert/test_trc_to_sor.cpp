@@ -89,10 +89,18 @@ TEST(TrcToSor, FibreTexts) {
     int ft, nw, bc;
   };
   const Case cases[] = {
-      {"MM-0.85", 651, 850, 700},  {"SM-1.55", 652, 1550, 810}, {"SM-1.31", 652, 1310, 790},
-      {"SM-1.30", 652, 1300, 750}, {"SM-1.625", 652, 1625, 800}, {"MM-1.3", 651, 1300, 750},
-      {"SM- 1.55", 652, 1550, 810}, {"SM-+1.55", 652, 1550, 810}, {"", 652, 0, 800},
-      {"M", 651, 0, 800},          {"SM-abc", 652, 0, 800},      {"SM-1e9", 652, 32767, 800},
+      {"MM-0.85", 651, 850, 700},
+      {"SM-1.55", 652, 1550, 810},
+      {"SM-1.31", 652, 1310, 790},
+      {"SM-1.30", 652, 1300, 750},
+      {"SM-1.625", 652, 1625, 800},
+      {"MM-1.3", 651, 1300, 750},
+      {"SM- 1.55", 652, 1550, 810},
+      {"SM-+1.55", 652, 1550, 810},
+      {"", 652, 0, 800},
+      {"M", 651, 0, 800},
+      {"SM-abc", 652, 0, 800},
+      {"SM-1e9", 652, 32767, 800},
       {"SM--99.9", 652, -32768, 800},
   };
   for (const Case& c : cases) {
@@ -115,9 +123,8 @@ TEST(TrcToSor, ModelTexts) {
     uint16_t max;
   };
   const Case cases[] = {
-      {500, 7, "ZD-5-2", "  7", 36115},   {520, 12345, "ZD- 520", "123", 36123},
-      {600, 0, "ZD- 600", "  0", 36123},  {65535, 65535, "ZD-6553", "655", 36123},
-      {0, 42, "ZD-   0", " 42", 36123},
+      {500, 7, "ZD-5-2", "  7", 36115},        {520, 12345, "ZD- 520", "123", 36123}, {600, 0, "ZD- 600", "  0", 36123},
+      {65535, 65535, "ZD-6553", "655", 36123}, {0, 42, "ZD-   0", " 42", 36123},
   };
   for (const Case& c : cases) {
     TrcFile file;
@@ -138,8 +145,11 @@ TEST(TrcToSor, AveragingExponentAndModeFlag) {
     int8_t sumc, takt;
   };
   const TXKMMode defaults;
-  const Case cases[] = {{0, 0, 1, defaults.SUMC, defaults.TAKT}, {15, 1, -32768, 2, 4}, {16, 2, 0, defaults.SUMC, defaults.TAKT},
-                        {31, 1, 0, 2, 4},                       {33, 0, 2, defaults.SUMC, defaults.TAKT}};
+  const Case cases[] = {{0, 0, 1, defaults.SUMC, defaults.TAKT},
+                        {15, 1, -32768, 2, 4},
+                        {16, 2, 0, defaults.SUMC, defaults.TAKT},
+                        {31, 1, 0, 2, 4},
+                        {33, 0, 2, defaults.SUMC, defaults.TAKT}};
   for (const Case& c : cases) {
     TrcFile file;
     file.exponent = c.exponent;
@@ -186,7 +196,8 @@ TEST(TrcToSor, NoiseTableAsAppendedStepByStep) {
     expected.SNL = static_cast<uint16_t>(SorTrunc(d.TrailingLevel(0)));
     expected.NASF = 4096;
     expected.NLSF = 50;
-    for (int i = 1; i < d.n; ++i) expected.AppendNoiseStep(static_cast<uint16_t>(SorTrunc(d.TrailingLevel(i))), 4096 * i);
+    for (int i = 1; i < d.n; ++i)
+      expected.AppendNoiseStep(static_cast<uint16_t>(SorTrunc(d.TrailingLevel(i))), 4096 * i);
     ASSERT_EQ(t.XKMParams->TNL, expected.TNL) << model;
     ASSERT_EQ(t.XKMParams->noiseSteps.size(), expected.noiseSteps.size());
     for (size_t k = 0; k < expected.noiseSteps.size(); ++k) {
@@ -320,7 +331,8 @@ TEST(TrcToSor, FloatsOutOfRange) {
 // The trace of a .trc file saves as a SOR file that reads back to the same trace.
 TEST(TrcToSor, TheTraceSavesAsSorAndReadsBack) {
   TrcFile file = SlopeFile();
-  file.events = {{3.0f, 0.5f, 1.0f, 2.0f, 3.5f, 4.0f, 0}, {0.5f, 0.3f, 0, 5.0f, 6.0f, 0, 0}, {0, 0.75f, 0, 7.0f, 7.5f, 0, 0}};
+  file.events = {
+      {3.0f, 0.5f, 1.0f, 2.0f, 3.5f, 4.0f, 0}, {0.5f, 0.3f, 0, 5.0f, 6.0f, 0, 0}, {0, 0.75f, 0, 7.0f, 7.5f, 0, 0}};
   TSorData t;
   ASSERT_TRUE(Record(file).ToSor(&t));
   TTempDir dir;
