@@ -48,6 +48,9 @@ int32_t TruncMilli(double dB) {
 
 int32_t Round(double x) { return SorTrunc(x + 0.5); }
 
+// A 16-bit field held at its limits: wrapping would turn a huge attenuation into a gain.
+int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
+
 bool Finite(double x) { return std::isfinite(x); }
 
 }  // namespace
@@ -672,7 +675,7 @@ void ChangeGroupIndex(TSorData* trace, double gi) {
   if (old != 0)
     for (int32_t i = 0; i < KeyCount(trace); ++i) {
       TSorBlockKeyEvents1E* e = KeyEvent(trace, i);
-      e->ACI = static_cast<int16_t>(TruncMilli(e->GetAttenuation() / old * gi));
+      e->ACI = Clamp16(TruncMilli(e->GetAttenuation() / old * gi));
     }
   trace->FxdParams->SetGroupIndex(gi);
   UpdateOrl(trace);
