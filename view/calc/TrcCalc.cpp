@@ -6,6 +6,7 @@
 namespace {
 
 const double kNoLevel = -65.5;  // what the data points answer outside the trace
+const double kSteepestFibre = 20.0;  // dB/km: no fibre's backscatter falls faster
 
 int32_t PointCount(const TSorData* t) { return t->DataPts->TNDP > 0 ? t->DataPts->TNDP : 0; }
 double Level(const TSorData* t, int64_t i) {
@@ -276,6 +277,12 @@ double RecoverySlope(TSorData* trace) {
         if (g < 200) {
           double d = trace->PointToDistance(e) - trace->PointToDistance(w);
           g = d != 0 ? (Level(trace, w) - Level(trace, e)) / d : 0;
+          // A trace that starts above the recovery's end level reaches it only on the fibre:
+          // what was measured is then the fibre's own attenuation, not the receiver's
+          // recovery. No fibre falls that gently and steeply at once: a fall no steeper
+          // than a fibre's could be says nothing about the receiver, which is then taken as
+          // when it cannot be measured.
+          if (!(g > kSteepestFibre)) g = 1000;
         }
       } else {
         int32_t s = SorTrunc(trace->TimeToPoint(pw) + 1.0);
