@@ -13,7 +13,7 @@ namespace {
 
 const double kNoLevel = -65.5;  // what the data points answer outside the trace
 
-int64_t PointCount(const TSorData* t) { return t->DataPts->TNDP > 0 ? t->DataPts->TNDP : 0; }
+int64_t PointCount(const TSorData* t) { return PointsHeld(t); }
 
 [[gnu::always_inline]] inline double Level(const TSorData* t, int64_t i) {
   return i < INT32_MIN || i > INT32_MAX ? kNoLevel : t->GetLevel(static_cast<int32_t>(i));

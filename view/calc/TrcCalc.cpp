@@ -8,7 +8,7 @@ namespace {
 const double kNoLevel = -65.5;  // what the data points answer outside the trace
 const double kSteepestFibre = 20.0;  // dB/km: no fibre's backscatter falls faster
 
-int32_t PointCount(const TSorData* t) { return t->DataPts->TNDP > 0 ? t->DataPts->TNDP : 0; }
+int32_t PointCount(const TSorData* t) { return PointsHeld(t); }
 double Level(const TSorData* t, int64_t i) {
   return i < INT32_MIN || i > INT32_MAX ? kNoLevel : t->GetLevel(static_cast<int32_t>(i));
 }
@@ -701,6 +701,21 @@ double NoiseFloor(TSorData* trace) {
   double floor = m1 < m2 ? m1 : m2;
   trace->FxdParams->SetNoiseFloor(floor);
   return floor;
+}
+
+int32_t PointsHeld(const TSorData* trace) {
+  if (!trace) return 0;
+  const TSorBlockDataPoints* p = trace->DataPts;
+  int64_t held = 0;
+  const int32_t groups = p->TSF < p->groups.Count() ? p->TSF : p->groups.Count();
+  for (int32_t k = 0; k < groups; ++k) {
+    const TSorBlockDataPoints1SF* g = p->groups.Get(k);
+    const int64_t count = g->TPS > 0 ? g->TPS : 0;
+    const int64_t values = static_cast<int64_t>(g->values.size());
+    held += count < values ? count : values;
+    if (values < count) break;  // the points after a group cut short are not held in order
+  }
+  return static_cast<int32_t>(held < p->TNDP ? held : (p->TNDP > 0 ? p->TNDP : 0));
 }
 
 int32_t FirstPointBelow(const TSorData* trace, int32_t i, double v) {
