@@ -19,6 +19,8 @@ int32_t TAuto::IndexOfDistance(double km) const { return trace ? IndexOfPosition
 
 int32_t TAuto::PointsHeld() const {
   if (!trace) return 0;
+  // While a search runs, its decoded levels are exactly the points it walks.
+  if (!levelCache.empty() && trace->decoded == levelCache.data()) return static_cast<int32_t>(levelCache.size());
   const int32_t held = ::PointsHeld(trace);
   int32_t n = pointCount > 0 ? pointCount : 0;
   return n < held ? n : held;
