@@ -277,11 +277,10 @@ double RecoverySlope(TSorData* trace) {
         if (g < 200) {
           double d = trace->PointToDistance(e) - trace->PointToDistance(w);
           g = d != 0 ? (Level(trace, w) - Level(trace, e)) / d : 0;
-          // A trace that starts above the recovery's end level reaches it only on the fibre:
-          // what was measured is then the fibre's own attenuation, not the receiver's
-          // recovery. No fibre falls that gently and steeply at once: a fall no steeper
-          // than a fibre's could be says nothing about the receiver, which is then taken as
-          // when it cannot be measured.
+          // A trace that starts above the recovery's end level reaches it only far out on the
+          // fibre: the fall measured is then the fibre's own attenuation. A fall no steeper
+          // than any fibre's says nothing about the receiver, which is then taken as when it
+          // cannot be measured.
           if (!(g > kSteepestFibre)) g = 1000;
         }
       } else {
