@@ -1,6 +1,8 @@
 #include "core/TSorFile.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <vector>
 
@@ -79,7 +81,7 @@ TSorFile::TSorFile(const char* name, const char* modeText) {
 
 TSorFile::~TSorFile() {
   Close();
-  delete[] buffer;
+  std::free(buffer);
   delete[] pending;
   delete[] fileName;
 }
@@ -92,13 +94,12 @@ void TSorFile::LoadWholeFile() {
     loadFailed = true;
     return;
   }
-  Resize(static_cast<uint32_t>(st.st_size));
-  size_t got = bufferSize ? std::fread(buffer, 1, bufferSize, file) : 0;
-  if (got != bufferSize) {
-    if (std::ferror(file)) loadFailed = true;
-    Resize(static_cast<uint32_t>(got));  // the file shrank while opening: keep what is there
-  }
-  position = 0;
+  // Held as a shared image, so that large foreign blocks keep spans of it instead of copies.
+  uint32_t size = static_cast<uint32_t>(st.st_size);
+  std::shared_ptr<uint8_t[]> bytes(size ? new uint8_t[size] : nullptr);
+  size_t got = size ? std::fread(bytes.get(), 1, size, file) : 0;
+  if (got != size && std::ferror(file)) loadFailed = true;
+  UseImage(std::move(bytes), static_cast<uint32_t>(got));  // a file that shrank: what is there
 }
 
 void TSorFile::FlushPending() {
@@ -180,7 +181,12 @@ void TSorFile::WriteBytes(const void* bytes, uint32_t n) {
       position += n;
       break;
     case ModeMemory:
-      if (static_cast<uint64_t>(position) + n > bufferSize) Resize(position + n);  // filled just below
+      if (static_cast<uint64_t>(position) + n > 0xFFFFFFFFu) {
+        error = ErrWrite;  // beyond what a position can address
+        return;
+      }
+      if (position + n > bufferSize) Resize(position + n);  // filled just below
+      else if (borrowed) Grow(bufferSize);
       std::memcpy(buffer + position, bytes, n);
       position += n;
       break;
@@ -207,7 +213,7 @@ uint32_t TSorFile::ReadBytes(void* destination, uint32_t n) {
   }
   uint32_t left = position < bufferSize ? bufferSize - position : 0;
   uint32_t got = n < left ? n : left;
-  if (got) std::memcpy(destination, buffer + position, got);
+  if (got) std::memcpy(destination, Data() + position, got);
   position += got;
   if (got < n) {
     if (mode == ModeFile) atEnd = true;
@@ -263,6 +269,21 @@ void TSorFile::ReadLong(int32_t& v) {
 }
 
 void TSorFile::ReadString(TString& s) {
+  // Held bytes: look for the terminator where they lie. Only a text that runs into the end
+  // of the data takes the byte-by-byte path below, which reports that end.
+  if (mode != ModeCount && (mode == ModeMemory || (file && fileReads && !loadFailed && !atEnd)) &&
+      position < bufferSize) {
+    const uint8_t* at = Data() + position;
+    uint32_t left = bufferSize - position;
+    uint32_t span = left < kMaxStringUnits ? left : kMaxStringUnits;
+    const void* zero = std::memchr(at, 0, span);
+    if (zero || span == kMaxStringUnits) {
+      uint32_t n = zero ? static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - at) : span;
+      s = TString(reinterpret_cast<const char*>(at), static_cast<int32_t>(n));
+      position += zero ? n + 1 : n;
+      return;
+    }
+  }
   char text[kMaxStringUnits];
   uint32_t n = 0;
   while (n < kMaxStringUnits) {
@@ -300,27 +321,58 @@ void TSorFile::ReadFixed(TString& s, int32_t n) {
   s = TString(b.data());  // up to the first zero byte
 }
 
-void TSorFile::ReadRaw(void* destination, int32_t n) {
-  if (n > 0) ReadBytes(destination, static_cast<uint32_t>(n));
+uint32_t TSorFile::ReadRaw(void* destination, int32_t n) {
+  return n > 0 ? ReadBytes(destination, static_cast<uint32_t>(n)) : 0;
+}
+
+const uint8_t* TSorFile::ReadInPlace(uint32_t n) {
+  if (n == 0 || mode == ModeCount) return nullptr;
+  if (mode == ModeFile && (!file || !fileReads || loadFailed || atEnd)) return nullptr;
+  if (position >= bufferSize || bufferSize - position < n) return nullptr;
+  const uint8_t* at = Data() + position;
+  position += n;
+  return at;
+}
+
+void TSorFile::Grow(uint32_t n) {
+  if (borrowed) {
+    // The caller's bytes are never written: take them over first.
+    uint32_t want = n > bufferSize ? n : bufferSize;
+    auto* own = static_cast<uint8_t*>(std::malloc(want ? want : 1));
+    if (!own) throw std::bad_alloc();
+    if (bufferSize) std::memcpy(own, borrowed, bufferSize);
+    std::free(buffer);
+    buffer = own;
+    capacity = want;
+    borrowed = nullptr;
+    image.reset();
+    return;
+  }
+  if (n <= capacity) return;
+  uint64_t doubled = 2ull * capacity;
+  uint32_t want = doubled > n && doubled <= 0xFFFFFFFFu ? static_cast<uint32_t>(doubled) : n;
+  void* grown = std::realloc(buffer, want);  // in place when the allocator can
+  if (!grown) throw std::bad_alloc();
+  buffer = static_cast<uint8_t*>(grown);
+  capacity = want;
 }
 
 void TSorFile::Resize(uint32_t n) {
   if (n == 0) {
-    delete[] buffer;
+    std::free(buffer);
     buffer = nullptr;
+    borrowed = nullptr;
+    image.reset();
     capacity = 0;
-  } else if (n > capacity) {
-    uint64_t grown = static_cast<uint64_t>(capacity) + capacity / 2;
-    uint32_t want = grown > n && grown <= 0xFFFFFFFFu ? static_cast<uint32_t>(grown) : n;
-    uint8_t* fresh = new uint8_t[want];
-    uint32_t keep = bufferSize < n ? bufferSize : n;
-    if (keep) std::memcpy(fresh, buffer, keep);
-    delete[] buffer;
-    buffer = fresh;
-    capacity = want;
+  } else {
+    Grow(n);
   }
   bufferSize = n;
   if (position > n) position = n;
+}
+
+void TSorFile::Reserve(uint32_t n) {
+  if (mode == ModeMemory && n > bufferSize) Grow(n);
 }
 
 void TSorFile::SetBufferSize(uint32_t n) {
@@ -331,8 +383,25 @@ void TSorFile::SetBufferSize(uint32_t n) {
 }
 
 void TSorFile::LoadBuffer(const void* bytes, uint32_t n) {
-  bufferSize = 0;  // nothing of the old content is kept
-  Resize(n);
-  if (n) std::memcpy(buffer, bytes, n);
+  std::shared_ptr<uint8_t[]> copy(n ? new uint8_t[n] : nullptr);
+  if (n) std::memcpy(copy.get(), bytes, n);
+  UseImage(std::move(copy), n);
+}
+
+void TSorFile::BorrowBuffer(const void* bytes, uint32_t n) {
+  UseImage(nullptr, 0);
+  borrowed = n ? static_cast<const uint8_t*>(bytes) : nullptr;
+  bufferSize = n;
+}
+
+void TSorFile::ShareBuffer(std::shared_ptr<const uint8_t[]> bytes, uint32_t n) { UseImage(std::move(bytes), n); }
+
+void TSorFile::UseImage(std::shared_ptr<const uint8_t[]> bytes, uint32_t n) {
+  std::free(buffer);
+  buffer = nullptr;
+  capacity = 0;
+  image = n ? std::move(bytes) : nullptr;
+  borrowed = image.get();
+  bufferSize = image ? n : 0;
   position = 0;
 }
