@@ -1,9 +1,12 @@
 #include "core/TSorFile.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -62,14 +65,22 @@ TSorFile::TSorFile(const char* name, const char* modeText) {
       size_t n = std::strlen(name);
       fileName = new char[n + 1];
       std::memcpy(fileName, name, n + 1);
+    }
+    bool readOnly = m[0] == 'r' && !std::strchr(m, '+');
+    if (readOnly && name) {
+      // Read whole at once and closed: plain system calls, no C stream to set up.
+      int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        fileReads = true;
+        LoadWholeFile(fd);
+        ::close(fd);
+      }
+    } else if (name) {
       file = std::fopen(name, m);
     }
-    if (!file) {
+    if (!file && !fileReads) {
       error = ErrOpen;
-    } else if (m[0] == 'r' && !std::strchr(m, '+')) {
-      fileReads = true;
-      LoadWholeFile();
-    } else {
+    } else if (file) {
       pending = new uint8_t[kPendingLimit];
       if (m[0] == 'a') {
         long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
@@ -86,20 +97,26 @@ TSorFile::~TSorFile() {
   delete[] fileName;
 }
 
-void TSorFile::LoadWholeFile() {
+void TSorFile::LoadWholeFile(int fd) {
   // Only a regular file of a size a position can address is held; anything else
   // (a pipe, a device, a gigantic file) reads as a read error.
   struct stat st;
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
     loadFailed = true;
     return;
   }
   // Held as a shared image, so that large foreign blocks keep spans of it instead of copies.
   uint32_t size = static_cast<uint32_t>(st.st_size);
   std::shared_ptr<uint8_t[]> bytes(size ? new uint8_t[size] : nullptr);
-  size_t got = size ? std::fread(bytes.get(), 1, size, file) : 0;
-  if (got != size && std::ferror(file)) loadFailed = true;
-  UseImage(std::move(bytes), static_cast<uint32_t>(got));  // a file that shrank: what is there
+  uint32_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, bytes.get() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) loadFailed = true;
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  UseImage(std::move(bytes), got);  // a file that shrank: what is there
 }
 
 void TSorFile::FlushPending() {
@@ -125,12 +142,12 @@ void TSorFile::Seek(uint32_t offset) {
   error = ErrNone;
   switch (mode) {
     case ModeFile:
-      if (!file) {
-        error = ErrSeek;
-      } else if (fileReads) {
+      if (fileReads) {
         // Like fseek, a position past the end is allowed and clears the end indicator.
         position = offset;
         atEnd = false;
+      } else if (!file) {
+        error = ErrSeek;
       } else {
         FlushPending();
         if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) error = ErrSeek;
@@ -147,7 +164,7 @@ void TSorFile::Seek(uint32_t offset) {
 }
 
 uint32_t TSorFile::Tell() {
-  if (mode == ModeFile && !file) {
+  if (mode == ModeFile && !file && !fileReads) {
     error = ErrTell;
     return 0;
   }
@@ -200,7 +217,7 @@ uint32_t TSorFile::ReadBytes(void* destination, uint32_t n) {
   if (n == 0) return 0;
   if (mode == ModeCount) return 0;
   if (mode == ModeFile) {
-    if (!file || !fileReads || loadFailed) {
+    if (!fileReads || loadFailed) {
       error = ErrRead;
       return 0;
     }
@@ -271,7 +288,7 @@ void TSorFile::ReadLong(int32_t& v) {
 void TSorFile::ReadString(TString& s) {
   // Held bytes: look for the terminator where they lie. Only a text that runs into the end
   // of the data takes the byte-by-byte path below, which reports that end.
-  if (mode != ModeCount && (mode == ModeMemory || (file && fileReads && !loadFailed && !atEnd)) &&
+  if (mode != ModeCount && (mode == ModeMemory || (fileReads && !loadFailed && !atEnd)) &&
       position < bufferSize) {
     const uint8_t* at = Data() + position;
     uint32_t left = bufferSize - position;
@@ -327,7 +344,7 @@ uint32_t TSorFile::ReadRaw(void* destination, int32_t n) {
 
 const uint8_t* TSorFile::ReadInPlace(uint32_t n) {
   if (n == 0 || mode == ModeCount) return nullptr;
-  if (mode == ModeFile && (!file || !fileReads || loadFailed || atEnd)) return nullptr;
+  if (mode == ModeFile && (!fileReads || loadFailed || atEnd)) return nullptr;
   if (position >= bufferSize || bufferSize - position < n) return nullptr;
   const uint8_t* at = Data() + position;
   position += n;

@@ -98,7 +98,7 @@ private:
   // Reads up to n bytes; returns how many arrived. Sets the error codes of the stream.
   uint32_t ReadBytes(void* destination, uint32_t n);
   void WriteBytes(const void* bytes, uint32_t n);
-  void LoadWholeFile();
+  void LoadWholeFile(int fd);
   // Makes the buffer n bytes long without clearing the new bytes (the caller fills them).
   void Resize(uint32_t n);
   // Reads from bytes of shared ownership (a fresh copy, a file's content or the caller's).
@@ -110,9 +110,9 @@ private:
   const uint8_t* Data() const { return borrowed ? borrowed : buffer; }
   void FlushPending();
 
-  // A file opened for reading is held whole in `buffer`; `atEnd` is the end-of-file
-  // indicator a C stream would have (set by a read that came up short, cleared by a seek),
-  // so the end is reported by the read after the one that reached it.
+  // A file opened for reading is read whole into a shared image when it opens, and closed;
+  // `atEnd` is the end-of-file indicator a C stream would have (set by a read that came up
+  // short, cleared by a seek), so the end is reported by the read after the one that reached it.
   // A file opened for writing collects bytes in `pending` and writes them in large pieces.
   FILE* file = nullptr;
   bool fileReads = false;
