@@ -57,3 +57,18 @@ TEST(TStringToInt, ReadsLikeADecimalScanAndRefusesOverflow) {
   EXPECT_FALSE(ParseDecimal(nullptr, kept));
   EXPECT_EQ(kept, 5);
 }
+
+// A language text in code page 1251 decodes exactly as the same bytes do as a TString:
+// every byte, 0x98 (which the code page leaves undefined) included.
+TEST(Cp1251Table, LanguageTextsAndStringsAgreeOnEveryByte) {
+  for (int b = 1; b < 256; ++b) {
+    char bytes[2] = {static_cast<char>(b), 0};
+    TwString viaString = TString(bytes).ToWString();
+    TwString viaLanguage = TStringResource::Decode(TString(bytes), TString("1251"));
+    ASSERT_EQ(viaString.Length(), 1) << b;
+    ASSERT_EQ(viaLanguage.Length(), 1) << b;
+    EXPECT_EQ(viaLanguage.c_str()[0], viaString.c_str()[0]) << "byte " << b;
+  }
+  EXPECT_EQ(TString("\x98").ToWString().c_str()[0], u'\u0098');
+  EXPECT_EQ(TwString(u"\u0098").ToString(), "\x98");  // and back
+}
