@@ -36,7 +36,7 @@ TEST(TTH, Defaults) {
 }
 
 TEST(TTH, WriteThenReadKeepsOtherSections) {
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir.File("ThresH.ini");
   const std::string others =
       "; thresholds of every unit\r\n"
@@ -101,7 +101,7 @@ TEST(TTH, WriteThenReadKeepsOtherSections) {
 }
 
 TEST(TTH, ReadModes) {
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir.File("ThresH.ini");
   TTH th(path.c_str());
   th.THLoss = 0.7;
@@ -127,7 +127,7 @@ TEST(TTH, ReadModes) {
 }
 
 TEST(TTH, WriteCreatesFileAndNeverReplacesAnUnreadableOne) {
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir.File("ThresH.ini");
   TTH th(path.c_str());
   EXPECT_EQ(th.ReadWrite("SM", "w"), 0);
