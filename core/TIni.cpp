@@ -1,5 +1,7 @@
 #include "core/TIni.h"
 
+#include "core/TFileReplace.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -425,64 +427,10 @@ std::string TIni::SaveText() const {
   return out;
 }
 
-namespace {
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t r = ::write(fd, text.data() + done, text.size() - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += static_cast<size_t>(r);
-  }
-  return true;
-}
-
-std::atomic<unsigned> g_TempCounter{0};
-
-}  // namespace
-
 int TIni::Save(const char* path) const {
-  std::string target = path ? path : fileName.c_str();
-  if (target.empty()) return 1;
-  // Through a symbolic link the file it points at is replaced, not the link.
-  if (char* real = ::realpath(target.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-
-  struct stat st;
-  bool exists = ::stat(target.c_str(), &st) == 0;
-  mode_t mode = 0;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return 1;
-    // The owner may read and write the saved file; every other permission stays.
-    mode = (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
-    if (mode != (st.st_mode & 07777) && ::chmod(target.c_str(), mode) != 0 && (errno == EACCES || errno == EPERM))
-      return 4;
-  }
-
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(g_TempCounter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return 1;
-  }
-  if (fd < 0) return 1;
-  if (exists) {
-    ::fchmod(fd, mode);
-    // Best effort: a file saved by another user (root, say) keeps its owner and group.
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)!::fchown(fd, st.st_uid, st.st_gid);
-  }
-  bool ok = WriteAll(fd, SaveText());
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return 1;
-  }
-  return 0;
+  std::string text = SaveText();
+  TFileReplaceResult result = ReplaceFileWith(path ? path : fileName.c_str(), text.data(), text.size());
+  return result == frWriteFailed ? 1 : static_cast<int>(result);
 }
 
 // ---- embedded texts ----

@@ -74,9 +74,9 @@ int32_t TEmbData1E::UpdateDataSize() {
 }
 
 void TEmbData1E::Assign(const TEmbData1E* source) {
+  if (source == this) return;  // before anything is released: the source is this item
   FreeData();
   if (!source) throw TSorException(kNullPointer);
-  if (source == this) return;
   ID = source->ID;
   Comment = source->Comment;
   Description = source->Description;
@@ -196,9 +196,9 @@ void TSorBlockEmbData::DeleteItem(int32_t i) {
 }
 
 void TSorBlockEmbData::Assign(const TSorBlockEmbData* source) {
+  if (source == this) return;  // before the items go: they are the source's
   Clear();
   if (!source) throw TSorException(kNullPointer);
-  if (source == this) return;
   for (int32_t i = 0; i < source->items.Count(); ++i) items.Add(new TEmbData1E(*source->items.Get(i)));
   TNED = static_cast<uint16_t>(items.Count());
   id = source->id;
@@ -219,7 +219,10 @@ void TSorBlockEmbData::ReadBody(TSorFile& stream) {
     }
     auto* item = new TEmbData1E();
     items.Add(item);
+    uint32_t before = stream.Tell();
     item->ReadBody(stream);
+    // Each item begins where the one before it ended, so the loop always moves on.
+    if (!stream.error && stream.Tell() <= before) throw TSorException("EmbData: an item takes no bytes", i);
   }
   TNED = static_cast<uint16_t>(items.Count());
 }

@@ -172,9 +172,8 @@ void TSorBlockRFTSEvents::WriteBody(TSorFile& stream) {
     stream.WriteShort(Flags);
     stream.WriteWord(TNRFTSE);
     for (int32_t i = 0; i < TNRFTSE; ++i) {
-      TSorBlockRFTSEvents1E* event = Events.Get(i);
-      TSorBlockRFTSEvents1E fallback;  // TNRFTSE set past an empty list: still readable
-      (event ? event : &fallback)->WriteBody(stream);
+      TSorBlockRFTSEvents1E fallback;  // TNRFTSE set past the list: a default record
+      (i < Events.Count() ? Events.Get(i) : &fallback)->WriteBody(stream);
     }
   }
   if (r >= 202) Deviation.WriteBody(stream);

@@ -156,9 +156,8 @@ void TRFTSLevel::WriteBody(TSorFile& stream) {
   DefaultSet.WriteBody(stream);
   stream.WriteWord(TNTS);
   for (int32_t i = 0; i < TNTS; ++i) {
-    TThresholdsRFTSSet* set = Sets.Get(i);
-    TThresholdsRFTSSet fallback;  // TNTS set past an empty list: still a readable record
-    (set ? set : &fallback)->WriteBody(stream);
+    TThresholdsRFTSSet fallback;  // TNTS set past the list: a default record
+    (i < Sets.Count() ? Sets.Get(i) : &fallback)->WriteBody(stream);
   }
   if (revision >= 203) Threshold.WriteBody(stream);
 }
@@ -317,9 +316,8 @@ void TSorBlockRFTSParameters::WriteBody(TSorFile& stream) {
     stream.WriteShort(ActiveLevel);
     stream.WriteWord(TNL);
     for (int32_t i = 0; i < TNL; ++i) {
-      TRFTSLevel* level = Levels.Get(i);
-      TRFTSLevel fallback;
-      if (!level) level = &fallback;
+      TRFTSLevel fallback;  // TNL set past the list: a default record
+      TRFTSLevel* level = i < Levels.Count() ? Levels.Get(i) : &fallback;
       level->revision = r;
       level->WriteBody(stream);
     }
@@ -328,9 +326,8 @@ void TSorBlockRFTSParameters::WriteBody(TSorFile& stream) {
     stream.WriteShort(ParameterTag);
     stream.WriteWord(ParameterCount);
     for (int32_t i = 0; i < ParameterCount; ++i) {
-      TRFTSUniversalParameter* parameter = Parameters.Get(i);
-      TRFTSUniversalParameter fallback;
-      (parameter ? parameter : &fallback)->WriteBody(stream);
+      TRFTSUniversalParameter fallback;  // ParameterCount set past the list: a default record
+      (i < Parameters.Count() ? Parameters.Get(i) : &fallback)->WriteBody(stream);
     }
   }
 }

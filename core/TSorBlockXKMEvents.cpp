@@ -107,11 +107,10 @@ void TSorBlockXKMEvents::WriteBody(TSorFile& stream) {
   if (revision >= 200) stream.WriteString(id);
   stream.WriteShort(TNE);
   for (int16_t i = 0; i < TNE; ++i) {
-    TSorBlockXKMEvents1E* event = events.Get(i);
     // TNE above the list's count (a caller's slip): the record still goes out, so the
-    // block stays readable, as a default section rather than through a null pointer.
+    // block stays readable, as a default section (never the last one again).
     TSorBlockXKMEvents1E fallback;
-    if (!event) event = &fallback;
+    TSorBlockXKMEvents1E* event = i < events.Count() ? events.Get(i) : &fallback;
     event->EN = static_cast<int16_t>(i + 1);
     event->revision = revision;
     event->WriteBody(stream);
@@ -125,7 +124,7 @@ void TSorBlockXKMEvents::Dump(FILE* out) {
   SorDumpRule(out, '-');
   for (int i = 0; i < TNE; ++i) {
     std::fprintf(out, "// event #%d \n", i + 1);
-    if (TSorBlockXKMEvents1E* event = events.Get(i)) event->Dump(out);
+    if (i < events.Count()) events.Get(i)->Dump(out);  // never the last one again
   }
 }
 
@@ -136,7 +135,7 @@ void TSorBlockXKMEvents::Assign(const TSorBlockXKMEvents& other) {
   events.Clear();
   for (int i = 0; i < other.TNE; ++i) {
     auto* event = new TSorBlockXKMEvents1E();
-    if (TSorBlockXKMEvents1E* source = other.events.Get(i)) event->Assign(*source);
+    if (i < other.events.Count()) event->Assign(*other.events.Get(i));
     events.Add(event);
   }
 }

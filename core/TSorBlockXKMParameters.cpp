@@ -1,6 +1,7 @@
 #include "core/TSorBlockXKMParameters.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "core/TSorBlockFixedParameters.h"  // Db5ToLinear, LinearToDb5
@@ -310,7 +311,10 @@ void TSorBlockXKMParameters::Dump(FILE* out) {
   std::fprintf(out, "Fast:Time  = %d:%d\n", IsFast(), IsTime());
   std::fprintf(out, "dOwt0 = %hd\n", dOwt0);
   std::fprintf(out, "dOwt1 = %hd\n", dOwt1);
-  std::fprintf(out, "ATP0(nS) = %.1f\n", ATP0 * 0.2);
+  // Written in the C locale's form whatever the process locale: dumps are compared as text.
+  char width[32];
+  *std::to_chars(width, width + sizeof width - 1, ATP0 * 0.2, std::chars_format::fixed, 1).ptr = 0;
+  std::fprintf(out, "ATP0(nS) = %s\n", width);
   SorDumpRule(out, '=');
   std::fprintf(out, "TGI  = %hd\n", TGI);
   std::fputs("GIU  = ", out);
@@ -522,6 +526,9 @@ double TSorBlockXKMParameters::DbToLinear(double x, int noStretch) const {
   if (std::fabs(c) <= 2) return c;
   return d >= 0 ? std::pow(10.0, d / 5) : -std::pow(10.0, -d / 5);
 }
+
+double TSorBlockXKMParameters::Db5ToLinear(double x) { return ::Db5ToLinear(x); }
+double TSorBlockXKMParameters::LinearToDb5(double y) { return ::LinearToDb5(y); }
 
 double TSorBlockXKMParameters::LinearToDbOffset(double y, double factor) {
   double c;

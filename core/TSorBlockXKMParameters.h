@@ -109,6 +109,9 @@ public:
   }
   double DbToLinear(double x, int noStretch) const;
   static double LinearToDbOffset(double y, double factor = 1.0);
+  // 10^(0.2 x), and its inverse 5 log10 y (0 for y <= 0): the free functions of the same names.
+  static double Db5ToLinear(double x);
+  static double LinearToDb5(double y);
   double LinearToLevel(double y) const;
   double GetNormalizedLinear(double level) const;
 

@@ -4,25 +4,60 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "core/TFileReplace.h"
+#include "core/TLogFile.h"
 
 namespace {
 
-// A trace may carry traces inside its embedded-data block; a crafted file could nest them
-// without end. Real files nest one level; anything deeper than this is refused.
+// A trace may carry traces inside its embedded-data block, and a crafted file could nest
+// them without end or let many items share one image. Real files nest one level and hold a
+// few nested traces; beyond these limits the file is refused.
 const int kMaxNesting = 8;
-thread_local int g_readDepth = 0;
+const int kMaxNestedTraces = 256;
 
-struct DepthGuard {
-  DepthGuard() {
-    if (++g_readDepth > kMaxNesting) {
-      --g_readDepth;
-      throw TSorException("Bad data exception");
-    }
-  }
-  ~DepthGuard() { --g_readDepth; }
+// What the reads in progress on this thread share: how deep the nesting is, how many nested
+// traces the file has given so far, and where the block being read ends (a trace nested in
+// it must end there too).
+struct ReadContext {
+  int depth = 0;
+  int nestedTraces = 0;
+  uint64_t blockEnd = UINT64_MAX;
 };
+thread_local ReadContext g_read;
+
+class NestingGuard {
+public:
+  NestingGuard() : enclosingEnd(g_read.blockEnd) {
+    if (g_read.depth == 0) {
+      g_read.nestedTraces = 0;
+      enclosingEnd = UINT64_MAX;
+    } else {
+      if (g_read.depth >= kMaxNesting) throw TSorException("EmbData: traces nested more than 8 levels deep", g_read.depth);
+      if (++g_read.nestedTraces > kMaxNestedTraces)
+        throw TSorException("EmbData: more than 256 nested traces in one file", g_read.nestedTraces);
+    }
+    ++g_read.depth;
+  }
+  ~NestingGuard() {
+    --g_read.depth;
+    g_read.blockEnd = enclosingEnd;
+  }
+  bool Nested() const { return g_read.depth > 1; }
+
+  uint64_t enclosingEnd;  // end of the block this trace is nested in
+};
+
+// A read that failed names the block it failed in, so that a damaged file can be told apart
+// from one that is merely cut short.
+void LogReadError(const char* block, uint64_t offset, uint8_t error) {
+  if (!g_Log) return;
+  char text[112];
+  std::snprintf(text, sizeof text, "%s (error %u, block at byte %llu):",
+                error == TSorFile::ErrEnd ? "read error: the data ends inside block" : "read error in block",
+                static_cast<unsigned>(error), static_cast<unsigned long long>(offset));
+  g_Log->Error('D', text, block);
+}
 
 }  // namespace
 
@@ -132,20 +167,41 @@ void TSorData::CopyIdentification(const TSorData& other, int withSerial) {
 }
 
 void TSorData::Read(TSorFile& stream) {
-  DepthGuard depth;
+  NestingGuard nesting;
   FreeBlocks();
   InitBlocks();
-  uint32_t start = stream.Tell();
+  const uint64_t start = stream.Tell();
   Map->Read(stream, 209);
-  if (stream.error) return;
-  uint32_t offset = start + static_cast<uint32_t>(Map->size);
-  for (int32_t i = 0; i < Map->NB - 1 && i < Map->entries.Count(); ++i) {
+  if (stream.error) {
+    LogReadError("Map", start, stream.error);
+    return;
+  }
+  // Every block lies after the Map, inside the image the Map describes: a size below the
+  // Map's own bytes would point the blocks back into the Map, or before the image.
+  if (Map->size < 0 || static_cast<uint64_t>(Map->size) < stream.Tell() - start)
+    throw TSorException("Map: its size places the blocks before the Map's end", Map->size);
+  const int32_t listed = Map->NB - 1 < Map->entries.Count() ? Map->NB - 1 : Map->entries.Count();
+  uint64_t end = start + static_cast<uint64_t>(Map->size);
+  for (int32_t i = 0; i < listed; ++i)
+    if (Map->entries.Get(i)->blockSize > 0) end += static_cast<uint64_t>(Map->entries.Get(i)->blockSize);
+  if (nesting.Nested() && end > nesting.enclosingEnd)
+    throw TSorException("EmbData: a nested trace reaches beyond the block that holds it");
+
+  uint64_t offset = start + static_cast<uint64_t>(Map->size);
+  for (int32_t i = 0; i < listed; ++i) {
     TSorBlockMapBlockInfo* entry = Map->entries.Get(i);
     if (entry->blockSize <= 0) continue;
     if (stream.error) return;
-    stream.Seek(offset);
-    offset += static_cast<uint32_t>(entry->blockSize);
     const TString& id = entry->blockId;
+    if (offset > UINT32_MAX) {  // no stream reaches that far
+      stream.error = TSorFile::ErrEnd;
+      LogReadError(id.c_str(), offset, stream.error);
+      return;
+    }
+    const uint64_t blockStart = offset;
+    stream.Seek(static_cast<uint32_t>(offset));
+    offset += static_cast<uint64_t>(entry->blockSize);
+    g_read.blockEnd = offset;
     uint16_t rev = entry->blockRevision;
     TSorBlock* block = nullptr;
     if (id == "GenParams") block = GenParams;
@@ -162,20 +218,23 @@ void TSorData::Read(TSorFile& stream) {
     else if (id == "Cksum") block = Cksum;
     if (block) {
       block->Read(stream, rev);
-      continue;
+    } else {
+      // A block nobody here knows keeps its bytes; never more than the data really holds
+      // (a damaged Map could announce gigabytes).
+      uint32_t left = stream.Remaining();
+      int32_t size = static_cast<uint32_t>(entry->blockSize) > left ? static_cast<int32_t>(left) : entry->blockSize;
+      auto* special = new TSorBlockSpecial(size);
+      special->mapId = id;
+      special->Read(stream, rev);
+      if (static_cast<uint32_t>(entry->blockSize) > left) stream.error = TSorFile::ErrEnd;
+      foreign.Add(special);
     }
-    // A block nobody here knows keeps its bytes; never more than the data really holds
-    // (a damaged Map could announce gigabytes).
-    uint32_t left = stream.Remaining();
-    int32_t size = static_cast<uint32_t>(entry->blockSize) > left ? static_cast<int32_t>(left) : entry->blockSize;
-    auto* special = new TSorBlockSpecial(size);
-    special->mapId = id;
-    special->Read(stream, rev);
-    if (static_cast<uint32_t>(entry->blockSize) > left) stream.error = TSorFile::ErrEnd;
-    foreign.Add(special);
+    if (stream.error) LogReadError(id.c_str(), blockStart, stream.error);
   }
   revision = Map->revision;
   AfterLoad();
+  // The item holding a nested trace goes on where the image ends by its Map, never inside it.
+  if (nesting.Nested() && !stream.error) stream.Seek(static_cast<uint32_t>(end));
 }
 
 void TSorData::Write(TSorFile& stream) {
@@ -220,6 +279,13 @@ void TSorData::Write(TSorFile& stream) {
   }
   order.push_back({Cksum, "Cksum"});
 
+  // The Map counts its blocks in 16 bits: a trace with more cannot be written, and nothing
+  // of it is (the error tells the caller).
+  if (order.size() + 1 > static_cast<size_t>(INT16_MAX)) {
+    stream.error = TSorFile::ErrWrite;
+    if (g_Log) g_Log->Error('D', "write error: more blocks than a Map can list:", std::to_string(order.size()).c_str());
+    return;
+  }
   for (const Listed& l : order)
     Map->entries.Add(new TSorBlockMapBlockInfo(l.id, l.block->revision, l.block->GetSize()));
   Map->NB = static_cast<int16_t>(Map->entries.Count() + 1);
@@ -236,25 +302,17 @@ void TSorData::Write(TSorFile& stream) {
   for (const Listed& l : order) l.block->WriteBody(stream);
 }
 
-int TSorData::SaveToFile(const char* name, const char* modeText) {
+int TSorData::SaveToFile(const char* name, const char* /*modeText: always a whole new file*/) {
   if (!name || !*name) return TSorFile::ErrOpen;
-  // Write beside the target and rename: a failed save leaves the old file whole.
-  std::string temp = std::string(name) + ".tmp-" + std::to_string(getpid());
-  uint8_t error;
-  {
-    TSorFile stream(temp.c_str(), modeText);
-    if (stream.error) return stream.error;
-    Write(stream);
-    stream.Close();
-    error = stream.error;
+  // The image is made in memory first: a trace that cannot be written leaves the disk alone.
+  TSorFile image(nullptr, "m");
+  Write(image);
+  if (image.error) return TSorFile::ErrWrite;
+  switch (ReplaceFileWith(name, image.Buffer(), image.BufferSize())) {
+    case frOk: return TSorFile::ErrNone;
+    case frWriteFailed: return TSorFile::ErrWrite;
+    default: return TSorFile::ErrOpen;
   }
-  // The replaced file keeps its permissions (the owner may always read and write it).
-  struct stat old;
-  if (error == 0 && ::stat(name, &old) == 0 && S_ISREG(old.st_mode))
-    ::chmod(temp.c_str(), (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
-  if (error == 0 && std::rename(temp.c_str(), name) != 0) error = TSorFile::ErrWrite;
-  if (error) std::remove(temp.c_str());
-  return error;
 }
 
 int32_t TSorData::GetFileSize() {
@@ -309,7 +367,7 @@ double TSorData::FindMaxLevel(double t1, double t2, double& timeOut) const {
   double minLevel, maxLevel;
   int32_t minAt, maxAt;
   DataPts->FindMinMax(a, b, minLevel, minAt, maxLevel, maxAt);
-  timeOut = static_cast<int32_t>(PointToTime(maxAt));
+  timeOut = SorTrunc(PointToTime(maxAt));
   return maxLevel;
 }
 

@@ -43,12 +43,16 @@ public:
   void Assign(const TSorData& other);
   void CopyIdentification(const TSorData& other, int withSerial);
 
-  // Reads one image from the stream's position. Failure: the stream's error code, or a
-  // TSorException from a block reader.
+  // Reads one image from the stream's position. Failure: the stream's error code (the log
+  // names the block it arose in), or a TSorException from a block reader or for nested
+  // traces beyond the limits (too deep, too many, or reaching outside their block).
   void Read(TSorFile& stream);
+  // Sets error 7 and writes nothing when the trace has more blocks than a Map can list.
   void Write(TSorFile& stream);
   // 0 success, 1 the file did not open, 7 a write failed. The file is replaced only when
-  // the whole image was written: a failed save leaves the old file as it was.
+  // the whole image was written: a failed save leaves the old file as it was. Through a
+  // symbolic link the file it points at is replaced. modeText is accepted for the callers'
+  // sake; the file is always written whole.
   int SaveToFile(const char* name, const char* modeText);
   int32_t GetFileSize();
   void Dump(FILE* out, int brief);

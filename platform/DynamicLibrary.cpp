@@ -4,10 +4,10 @@
 
 DynamicLibrary::~DynamicLibrary() { Close(); }
 
-bool DynamicLibrary::Open(const std::string& path) {
+bool DynamicLibrary::Open(const std::string& path, bool keepMapped) {
   Close();
   error.clear();
-  handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (keepMapped ? RTLD_NODELETE : 0));
   if (handle == nullptr) {
     const char* text = ::dlerror();
     error = text ? text : "cannot load " + path;

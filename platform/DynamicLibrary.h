@@ -11,7 +11,9 @@ public:
   DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
   // Loads the file at path, closing the library held before. False on failure (see Error).
-  bool Open(const std::string& path);
+  // keepMapped: the file's code stays mapped after it is closed (RTLD_NODELETE), so that
+  // objects it made (ports, blocks hung on a trace) may be freed by their owner at any time.
+  bool Open(const std::string& path, bool keepMapped = false);
   void Close();
   bool IsOpen() const { return handle != nullptr; }
   // The address of an export, or null when the library has none of that name.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
 
 namespace {
 TPrompter* g_installed = nullptr;
@@ -40,6 +42,21 @@ TPromptAnswer TPrompter::QuestionCancel(QWidget* parent, const QString& text, co
 }
 
 TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& request) {
+  // A worker thread (the connection thread loading a module) may not show a window: the box
+  // goes to the window thread. A box with only OK is posted and the worker goes on; a
+  // question waits for its answer.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    if (request.buttons == TPromptButtons::Ok) {
+      // Its own prompter: the box may come up after this one is gone.
+      QMetaObject::invokeMethod(app, [request] { TMessageBoxPrompter().Ask(nullptr, request); }, Qt::QueuedConnection);
+      return TPromptAnswer::Ok;
+    }
+    TPromptAnswer answer = TPromptAnswer::Cancel;
+    QMetaObject::invokeMethod(app, [this, request, &answer] { answer = Ask(nullptr, request); },
+                              Qt::BlockingQueuedConnection);
+    return answer;
+  }
   QMessageBox::Icon icon = QMessageBox::Information;
   switch (request.icon) {
     case TPromptIcon::Information: icon = QMessageBox::Information; break;
@@ -71,6 +88,7 @@ TRecordingPrompter::TRecordingPrompter() : previous_(g_installed) { TPrompter::I
 TRecordingPrompter::~TRecordingPrompter() { TPrompter::Install(previous_); }
 
 TPromptAnswer TRecordingPrompter::Ask(QWidget*, const TPromptRequest& request) {
+  std::lock_guard<std::mutex> hold(lock_);  // a worker thread may ask too
   requests.push_back(request);
   if (onAsk) onAsk(request);
   if (answers.empty()) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class QWidget;
@@ -40,13 +41,16 @@ public:
   static TPromptAnswer QuestionCancel(QWidget* parent, const QString& text, const QString& caption);
 };
 
-// Shows real message boxes (QMessageBox), modal to `parent` or to the application.
+// Shows real message boxes (QMessageBox), modal to `parent` or to the application. Asked
+// from a worker thread, it shows the box in the window thread: an OK box without waiting
+// (the answer is OK), a question waiting for the answer.
 class TMessageBoxPrompter final : public TPrompter {
 public:
   TPromptAnswer Ask(QWidget* parent, const TPromptRequest& request) override;
 };
 
-// For tests: records every request and answers from a queue (then with `fallback`).
+// For tests: records every request and answers from a queue (then with `fallback`); any
+// thread may ask.
 // Installs itself while it lives and restores the previous prompter when destroyed.
 class TRecordingPrompter final : public TPrompter {
 public:
@@ -65,4 +69,5 @@ public:
 
 private:
   TPrompter* previous_ = nullptr;
+  std::mutex lock_;
 };

@@ -335,3 +335,33 @@ TEST(RftsDump, GoldenEvents) {
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(DumpText(r), expected);
 }
+
+// Counts above the held lists: the missing records go out with their defaults, never as
+// repeats of the last held one.
+TEST(RftsWrite, CountsAboveTheListsWriteDefaultRecords) {
+  TSorBlockRFTSParameters p;
+  Fill(p);
+  p.TNL = 2;
+  p.Levels.Get(0)->TNTS = 3;
+  p.ParameterCount = 2;
+  TSorBlockRFTSParameters rp;
+  ReadBlock(rp, WriteBlock(p, 203), 203);
+  ASSERT_EQ(rp.Levels.Count(), 2);
+  EXPECT_EQ(rp.Levels.Get(1)->LevelName, "");
+  ASSERT_EQ(rp.Levels.Get(0)->Sets.Count(), 3);
+  EXPECT_EQ(rp.Levels.Get(0)->Sets.Get(1)->Thresholds[0].AbsoluteThreshold, 400);
+  EXPECT_EQ(rp.Levels.Get(0)->Sets.Get(2)->Thresholds[0].AbsoluteThreshold, 0);
+  ASSERT_EQ(rp.Parameters.Count(), 2);
+  EXPECT_EQ(rp.Parameters.Get(1)->Name, "?");  // a new parameter, not "Gain" again
+  EXPECT_EQ(rp.Parameters.Get(1)->Value, 0);
+
+  TSorBlockRFTSEvents e;
+  Fill(e);
+  e.TNRFTSE = 3;
+  TSorBlockRFTSEvents re;
+  ReadBlock(re, WriteBlock(e, 204), 204);
+  ASSERT_EQ(re.Events.Count(), 3);
+  EXPECT_EQ(re.Events.Get(1)->Flags, 4);
+  EXPECT_EQ(re.Events.Get(2)->Flags, 0);
+  EXPECT_EQ(re.Events.Get(2)->Deviations[0].Deviation, 0);
+}

@@ -150,3 +150,30 @@ TEST(XkmEvents, GoldenDump) {
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(DumpText(r), expected);
 }
+
+// TNE above a held list: the held sections go out as they are, the missing ones as default
+// sections numbered on, and the last held section keeps its own number.
+TEST(XkmEvents, CountAboveTheListWritesDefaultSections) {
+  TSorBlockXKMEvents b;
+  Fill(b);
+  b.TNE = 4;
+  TSorBlockXKMEvents r;
+  ReadBlock(r, WriteBlock(b, 201), 201);
+  ASSERT_EQ(r.events.Count(), 4);
+  EXPECT_EQ(r.events.Get(1)->EC, "GU0002");
+  for (int i = 2; i < 4; ++i) {
+    EXPECT_EQ(r.events.Get(i)->EN, i + 1);
+    EXPECT_EQ(r.events.Get(i)->EC, "GU9999");
+    EXPECT_EQ(r.events.Get(i)->ML[1], 0);
+  }
+  EXPECT_EQ(b.events.Get(1)->EN, 2);
+  // A copy and the dump hold the sections there are, no repeats of the last.
+  TSorBlockXKMEvents c;
+  c.Assign(b);
+  ASSERT_EQ(c.events.Count(), 4);
+  EXPECT_EQ(c.events.Get(3)->EC, "GU9999");
+  std::string text = DumpText(b);
+  size_t last = text.find("EC  = 'GU0002'");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(text.find("EC  = 'GU0002'", last + 1), std::string::npos);
+}

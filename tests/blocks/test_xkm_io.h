@@ -16,6 +16,7 @@
 
 #include "core/TSorBlock.h"
 #include "core/TSorFile.h"
+#include "tests/support/TempDir.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -80,18 +81,13 @@ struct TDamagedReader {
 inline int ReadDamaged(const TDamagedReader& r, const Bytes& bytes, bool viaFile, std::unique_ptr<TSorBlock>& block,
                        int* value = nullptr) {
   block = r.make();
-  std::string path;
+  std::unique_ptr<TTempDir> dir;
   std::unique_ptr<TSorFile> in;
   if (viaFile) {
-    char name[] = "/tmp/qv_damaged_XXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    if (!bytes.empty()) {
-      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    close(fd);
-    path = name;
-    in = std::make_unique<TSorFile>(name, "rb");
+    dir = std::make_unique<TTempDir>();
+    std::string path = dir->File("damaged");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    in = std::make_unique<TSorFile>(path.c_str(), "rb");
   } else {
     in = std::make_unique<TSorFile>(nullptr, "m");
     in->LoadBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -104,7 +100,6 @@ inline int ReadDamaged(const TDamagedReader& r, const Bytes& bytes, bool viaFile
     if (value) *value = e.value;
   }
   in.reset();
-  if (!path.empty()) unlink(path.c_str());
   EXPECT_LE(r.footprint(*block), bytes.size()) << r.name;
   return refused;
 }

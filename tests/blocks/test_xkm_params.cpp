@@ -504,6 +504,12 @@ TEST(XkmParams, LinearScaleValues) {
   EXPECT_DOUBLE_EQ(LinearToDb5(100), 10);
   EXPECT_EQ(LinearToDb5(0), 0);
   EXPECT_EQ(LinearToDb5(-1), 0);
+  // The block's own names for the same pair.
+  EXPECT_DOUBLE_EQ(p.Db5ToLinear(5), 10);
+  EXPECT_DOUBLE_EQ(p.Db5ToLinear(-10), 0.01);
+  EXPECT_DOUBLE_EQ(p.LinearToDb5(100), 10);
+  EXPECT_EQ(p.LinearToDb5(0), 0);
+  EXPECT_EQ(TSorBlockXKMParameters::LinearToDb5(-1), 0);
   EXPECT_DOUBLE_EQ(TSorBlockXKMParameters::LinearToDbOffset(1, 3), 3 * 0.752574989159953);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
 #include "core/TLogFile.h"
 #include "core/TSorBlock.h"
 
@@ -39,15 +40,13 @@ public:
 // Routes the program log to a temporary file for one test.
 class LogCapture {
 public:
-  LogCapture() : path(std::string(::testing::TempDir()) + "qv_block_log.log") {
-    std::remove(path.c_str());
+  LogCapture() : path(dir.File("block.log")) {
     log = new TLogFile(path.c_str());
     g_Log = log;
   }
   ~LogCapture() {
     g_Log = nullptr;
     delete log;
-    std::remove(path.c_str());
   }
   std::string Text() {
     std::ifstream in(path);
@@ -55,6 +54,7 @@ public:
     ss << in.rdbuf();
     return ss.str();
   }
+  TTempDir dir;
   std::string path;
   TLogFile* log;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/TLogFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -17,18 +18,13 @@ std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
-std::string FreshPath(const char* name) {
-  std::string p = std::string(::testing::TempDir()) + name;
-  std::remove(p.c_str());
-  return p;
-}
-
 const std::string kRule(61, '-');
 
 }  // namespace
 
 TEST(TLogFile, EntryFormAndHeaderOncePerObject) {
-  std::string path = FreshPath("qv_log_form.log");
+  TTempDir dir;
+  std::string path = dir.File("form.log");
   {
     TLogFile log(path.c_str());
     log.Error('D', "error loading data from file ", "a.sor");
@@ -56,8 +52,9 @@ TEST(TLogFile, EntryFormAndHeaderOncePerObject) {
 TEST(TLogFile, LevelMask) {
   struct Case { int mask; const char* expect; };
   const Case cases[] = {{0, ""}, {1, "E"}, {2, "W"}, {4, "M"}, {5, "EM"}, {7, "EMW"}, {8, ""}};
+  TTempDir dir;
   for (const Case& c : cases) {
-    std::string path = FreshPath("qv_log_mask.log");
+    std::string path = dir.File("mask-" + std::to_string(c.mask) + ".log");
     {
       TLogFile log(path.c_str());
       log.SetLevel(c.mask);
@@ -85,7 +82,8 @@ TEST(TLogFile, UnopenedFileIsSilent) {
 }
 
 TEST(TLogFile, TwoThreadsWriteWholeLines) {
-  std::string path = FreshPath("qv_log_threads.log");
+  TTempDir dir;
+  std::string path = dir.File("threads.log");
   const int perThread = 2000;
   {
     TLogFile log(path.c_str());

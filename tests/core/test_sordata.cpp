@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "core/TSorData.h"
+#include "tests/settings/settings_util.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -386,8 +389,8 @@ TEST(TSorData, BrokenEmbeddedData) {
 }
 
 TEST(TSorData, SaveToFileReplacesOnlyOnSuccess) {
-  std::string dir = ::testing::TempDir();
-  std::string path = dir + "qv_save.sor";
+  TTempDir dir;
+  std::string path = dir.File("save.sor");
   TSorData t;
   FillTrace(t, 40);
   ASSERT_EQ(t.SaveToFile(path.c_str(), "wb"), 0);
@@ -404,21 +407,135 @@ TEST(TSorData, SaveToFileReplacesOnlyOnSuccess) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(t.SaveToFile("/nonexistent-dir/x.sor", "wb"), TSorFile::ErrOpen);
-  // A save that cannot complete leaves the old file whole: here the temporary file
-  // cannot be created because a folder stands in its place.
-  std::string before;
-  {
-    std::ifstream in(path, std::ios::binary);
-    before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  EXPECT_EQ(t.SaveToFile((dir.File("no-such-folder") + "/x.sor").c_str(), "wb"), TSorFile::ErrOpen);
+  // Only the new file is left in the folder: no temporary file stays behind.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+// 32,766 foreign blocks and the trace's own need more Map entries than its 16-bit count can
+// hold: the save is refused and the old file stays as it was.
+TEST(TSorData, TraceWithMoreBlocksThanAMapHoldsIsRefused) {
+  TTempDir dir;
+  std::string path = dir.File("many.sor");
+  TSorData small;
+  FillTrace(small, 10);
+  ASSERT_EQ(small.SaveToFile(path.c_str(), "wb"), 0);
+  std::string before = settings_test::ReadFile(path);
+
+  TSorData t;
+  const int32_t n = 32766;
+  t.foreign.Resize(n);
+  for (int32_t i = 0; i < n; ++i) {
+    auto* f = new TSorBlockSpecial(1);
+    f->bytes[0] = static_cast<uint8_t>(i);
+    f->mapId = "F";
+    t.foreign.Set(f, i);
   }
-  std::string blocker = path + ".tmp-" + std::to_string(getpid());
-  ASSERT_EQ(mkdir(blocker.c_str(), 0755), 0);
-  TSorData other;
-  EXPECT_EQ(other.SaveToFile(path.c_str(), "wb"), TSorFile::ErrOpen);
-  rmdir(blocker.c_str());
-  std::ifstream in(path, std::ios::binary);
-  std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(after, before);
-  std::remove(path.c_str());
+  EXPECT_EQ(t.SaveToFile(path.c_str(), "wb"), TSorFile::ErrWrite);
+  EXPECT_EQ(settings_test::ReadFile(path), before);
+  TSorFile m(nullptr, "m");
+  t.Write(m);
+  EXPECT_EQ(m.error, TSorFile::ErrWrite);
+  EXPECT_EQ(m.BufferSize(), 0u);  // nothing written
+  EXPECT_EQ(t.GetFileSize(), 0);
+}
+
+// Through a symbolic link the file it points at is replaced and the link stays; a link
+// planted where the temporary file used to go is never followed.
+TEST(TSorData, SaveToFileThroughALink) {
+  TTempDir dir;
+  std::string real = dir.File("real.sor"), link = dir.File("link.sor");
+  TSorData old;
+  ASSERT_EQ(old.SaveToFile(real.c_str(), "wb"), 0);
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  std::string victim = dir.File("victim");
+  std::ofstream(victim) << "keep";
+  for (const std::string& name : {link, real})
+    ASSERT_EQ(symlink(victim.c_str(), (name + ".tmp-" + std::to_string(getpid())).c_str()), 0);
+
+  TSorData t;
+  FillTrace(t, 25);
+  ASSERT_EQ(t.SaveToFile(link.c_str(), "wb"), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  TSorData back;
+  TSorFile in(real.c_str(), "rb");
+  back.Read(in);
+  EXPECT_EQ(back.DataPts->TNDP, 25);
+  EXPECT_EQ(settings_test::ReadFile(victim), "keep");
+}
+
+TEST(TSorData, FindMaxLevelTimeBeyond32Bits) {
+  TSorData t;
+  FillTrace(t, 100);
+  t.FxdParams->AO = 2147000000;
+  t.GenParams->UO = 2000000;
+  double time = 0;
+  double level = t.FindMaxLevel(t.PointToTime(0), t.PointToTime(99), time);
+  EXPECT_EQ(level, 0);  // the first point of each ramp
+  EXPECT_EQ(time, 2147483647.0);  // stops at the end of the range, as every time conversion
+  t.GenParams->UO = -2147483647;
+  t.FxdParams->AO = -2000000;
+  t.FindMaxLevel(t.PointToTime(0), t.PointToTime(99), time);
+  EXPECT_EQ(time, -2147483648.0);
+}
+
+TEST(TSorData, EmbeddedItemAssignedToItselfKeepsItsData) {
+  TSorData inner;
+  FillTrace(inner, 5);
+  TEmbData1E raw, trace;
+  raw.SetDescription("bytes");
+  raw.SetRawData("xyz", 3);
+  trace.SetDescription("SOR");
+  trace.SetTrace(&inner);
+  for (TEmbData1E* item : {&raw, &trace}) {
+    void* data = item->GetData();
+    int32_t size = item->DataSize;
+    item->Assign(item);
+    EXPECT_EQ(item->GetData(), data);
+    EXPECT_EQ(item->DataSize, size);
+  }
+  EXPECT_EQ(std::memcmp(raw.GetData(), "xyz", 3), 0);
+  EXPECT_EQ(static_cast<TSorData*>(trace.GetData())->DataPts->TNDP, 5);
+
+  TSorBlockEmbData block;
+  block.AddItem(new TEmbData1E(raw));
+  block.Assign(&block);
+  ASSERT_EQ(block.GetCount(), 1);
+  EXPECT_EQ(std::memcmp(block.GetItem(0)->GetData(), "xyz", 3), 0);
+}
+
+// The dump reads the same whatever the process locale: every number in the C form.
+TEST(TSorData, DumpIgnoresTheProcessLocale) {
+  TSorData t;
+  FillTrace(t, 12);
+  t.XKMParams->ATP0 = 7;
+  auto* item = new TEmbData1E();
+  item->SetDescription("SOR");
+  item->SetTrace(&t);
+  t.EmbData->AddItem(item);
+  std::string plain = DumpText(t, 0);
+  EXPECT_NE(plain.find("ATP0(nS) = 1.4\n"), std::string::npos);
+  settings_test::CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma";
+  EXPECT_EQ(DumpText(t, 0), plain);
+}
+
+// A file cut short reads as error 3, and the log says in which block the data ended.
+TEST(TSorData, TruncatedFileLogNamesTheBlock) {
+  TSorData t;
+  FillTrace(t, 200);
+  std::vector<uint8_t> image = Image(t);
+  size_t dataAt = static_cast<size_t>(t.Map->size);
+  for (int32_t i = 0; t.Map->entries.Get(i)->blockId != "SupParams"; ++i) dataAt += t.Map->entries.Get(i)->blockSize;
+  std::vector<uint8_t> cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(dataAt + 14));
+  settings_test::CapturedLog log;
+  TSorData back;
+  ReadImage(back, cut, TSorFile::ErrEnd);
+  std::string text = log.Entries();
+  EXPECT_NE(text.find("the data ends inside block"), std::string::npos) << text;
+  EXPECT_NE(text.find("block at byte " + std::to_string(dataAt) + "): SupParams"), std::string::npos) << text;
 }

@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "core/TSorFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 std::vector<uint8_t> Bytes(const TSorFile& f) { return {f.Buffer(), f.Buffer() + f.BufferSize()}; }
-
-std::string TempPath(const char* name) {
-  return std::string(::testing::TempDir()) + name;
-}
 
 }  // namespace
 
@@ -163,7 +160,8 @@ TEST(TSorFile, SetBufferSizeKeepsPrefixAndClampsPosition) {
 }
 
 TEST(TSorFile, FileModeReportsTheEndOnTheFollowingRead) {
-  std::string path = TempPath("qv_sorfile_eof.bin");
+  TTempDir dir;
+  std::string path = dir.File("eof.bin");
   {
     TSorFile w(path.c_str(), "wb");
     ASSERT_EQ(w.error, 0);
@@ -205,7 +203,8 @@ TEST(TSorFile, FileThatDoesNotOpen) {
 }
 
 TEST(TSorFile, FileWritesRoundTripAndReportFailure) {
-  std::string path = TempPath("qv_sorfile_big.bin");
+  TTempDir dir;
+  std::string path = dir.File("big.bin");
   std::vector<uint8_t> data(200000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
   uint16_t crcWritten;

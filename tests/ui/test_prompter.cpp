@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <thread>
+
 TEST(Prompter, RecordingPrompterTakesOverAndGivesBack) {
   TPrompter* outside = &TPrompter::Current();
   {
@@ -33,4 +40,37 @@ TEST(Prompter, ShorthandsAskWithTheirIconAndButtons) {
   EXPECT_EQ(prompter.requests[1].icon, TPromptIcon::Error);
   EXPECT_EQ(prompter.requests[1].buttons, TPromptButtons::Ok);
   EXPECT_EQ(prompter.requests[1].text, "Error reading file.");
+}
+
+// A worker thread (the connection thread loading a module) asks for an error box: the box
+// appears in the window thread, and the worker does not wait for it.
+TEST(Prompter, AnOkBoxAskedFromAWorkerIsShownByTheWindowThreadWithoutWaiting) {
+  TMessageBoxPrompter boxes;
+  TPromptAnswer answer = TPromptAnswer::Cancel;
+  std::thread worker([&] { answer = boxes.Ask(nullptr, {"Can't load file.", "/opt/q/x.so", TPromptIcon::Error}); });
+  worker.join();  // returns although the window thread has not shown anything yet
+  EXPECT_EQ(answer, TPromptAnswer::Ok);
+
+  QString shownCaption;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      shownCaption = box->windowTitle();
+      box->close();
+    }
+  });
+  closer.start(10);
+  QElapsedTimer waited;
+  waited.start();
+  while (shownCaption.isEmpty() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  closer.stop();
+  EXPECT_EQ(shownCaption, QString("/opt/q/x.so"));
+}
+
+TEST(Prompter, RecordingPrompterRecordsRequestsOfOtherThreads) {
+  TRecordingPrompter prompter;
+  std::thread worker([] { TPrompter::Error(nullptr, "from a worker", "x"); });
+  worker.join();
+  ASSERT_EQ(prompter.requests.size(), 1u);
+  EXPECT_EQ(prompter.requests[0].text, "from a worker");
 }

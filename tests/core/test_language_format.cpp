@@ -1,0 +1,65 @@
+// Language texts used as printf formats: a text is taken only when its conversions are the
+// built-in text's; otherwise the built-in text, with a log line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/TLanguageFormat.h"
+#include "core/TLogFile.h"
+#include "core/TStringResource.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+TEST(LanguageFormatTest, ConversionsMustMatch) {
+  struct {
+    const char* text;
+    const char* builtIn;
+    bool same;
+  } cases[] = {
+      {"mess%02d.sor", "meas%02d.sor", true},
+      {"m%d.sor", "meas%02d.sor", true},          // width may differ
+      {"m%i.sor", "meas%02d.sor", true},          // same kind
+      {"m%s.sor", "meas%02d.sor", false},         // a text where a number is passed
+      {"m%d%d.sor", "meas%02d.sor", false},       // one argument too many
+      {"meas.sor", "meas%02d.sor", false},        // none
+      {"100%% %d", "%d", true},                   // %% is no conversion
+      {"%ld", "%d", false},                       // another width of argument
+      {"%*d", "%d", false},                       // a '*' takes an argument
+      {"%s #%s (%s)", "%s #%s (%s)", true},
+      {"(%s) %s #%s", "%s #%s (%s)", true},        // same kinds, same order
+      {"%d %s", "%s %d", false},                  // order counts
+      {"%.2lf km", "%.3f km", true},              // 'l' changes nothing on a double
+      {"%.2Lf km", "%.3f km", false},             // a long double is another argument
+      {"%", "%d", false},                         // incomplete
+      {"%y", "%y", false},                        // unknown
+      {"no format", "no format", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SameConversions(c.text, c.builtIn), c.same) << c.text << " / " << c.builtIn;
+}
+
+TEST(LanguageFormatTest, ABadLanguageTextFallsBackToTheBuiltInOneWithALogLine) {
+  TTempDir folder;
+  TLogFile log(folder.File("quorvex.log").c_str());
+  log.SetLevel(7);
+  g_Log = &log;
+  TStringResource strings;
+  g_StringResource = &strings;
+  EXPECT_EQ(LanguageFormat(2520, "meas%02d.sor"), "meas%02d.sor");  // no text: built-in
+  strings.SetString(2520, "mess%03d.sor");
+  EXPECT_EQ(LanguageFormat(2520, "meas%02d.sor"), "mess%03d.sor");
+  strings.SetString(2520, "mess%s.sor");
+  EXPECT_EQ(LanguageFormat(2520, "meas%02d.sor"), "meas%02d.sor");
+  g_StringResource = nullptr;
+  EXPECT_EQ(LanguageFormat(2520, "meas%02d.sor"), "meas%02d.sor");
+  g_Log = nullptr;
+  std::ifstream in(folder.File("quorvex.log"));
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("R W\t language format refused: text 2520 \"mess%s.sor\" does not match \"meas%02d.sor\""),
+            std::string::npos)
+      << text.str();
+}
+
+}  // namespace

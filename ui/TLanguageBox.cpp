@@ -1,0 +1,19 @@
+#include "ui/TLanguageBox.h"
+
+#include "core/TStringResource.h"
+#include "ui/TPrompter.h"
+
+QString LanguageText(int32_t id, const char* builtIn) {
+  if (g_StringResource) {
+    TString text = g_StringResource->GetString(id);
+    if (text.Length() > 0) {
+      TwString wide = g_StringResource->DecodeText(text);
+      return QString::fromUtf16(wide.c_str(), wide.Length());
+    }
+  }
+  return QString::fromUtf8(builtIn);
+}
+
+void ShowLanguageError(QWidget* parent, int32_t id, const char* builtIn, const QString& caption) {
+  TPrompter::Error(parent, LanguageText(id, builtIn), caption);
+}
