@@ -63,7 +63,7 @@ TEST(TString, FindDeleteSubStringTrim) {
 
   EXPECT_EQ(TString("   \t ").Trim(), "");
   EXPECT_EQ(TString(" \tab c\r\n").Trim(), "ab c");
-  EXPECT_EQ(TString("\xA0x\xFF").Trim(), "x");  // bytes above 127 count as blanks at the ends
+  EXPECT_EQ(TString("\xA0x\xFF").Trim(), "\xA0x\xFF");  // bytes above 127 are letters, not blanks
 }
 
 TEST(TString, Cp1251RoundTrip) {

@@ -22,6 +22,7 @@
 #include "sim/PtyInstrument.h"
 #include "tests/support/ElfSymbols.h"
 #include "tests/support/IdentModuleHost.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -46,20 +47,6 @@ struct MarkedRecord {
     return true;
   }
   TXKMDevInfo info;
-};
-
-// A fresh folder that is removed again with everything in it.
-struct ScratchFolder {
-  explicit ScratchFolder(const char* name)
-      : path(fs::path(::testing::TempDir()) / (std::string(name) + "-" + std::to_string(::getpid()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
 };
 
 class Portscout : public ::testing::Test {
@@ -179,45 +166,45 @@ TEST_F(Portscout, ExportsOnlyItsEntryPoints) {
 // The trace goes to temp/wCom.log beside the module file, and only when that folder
 // exists. A copy of the module in a scratch folder is its own program folder.
 TEST_F(Portscout, TraceFileBesideTheModule) {
-  ScratchFolder withTemp("qv-portscout-traced");
-  ScratchFolder withoutTemp("qv-portscout-quiet");
-  fs::create_directory(withTemp.path / "temp");
-  fs::copy_file(QV_PORTSCOUT_FILE, withTemp.path / "portscout.so");
-  fs::copy_file(QV_PORTSCOUT_FILE, withoutTemp.path / "portscout.so");
+  TTempDir withTemp;
+  TTempDir withoutTemp;
+  fs::create_directory(withTemp.Path() / "temp");
+  fs::copy_file(QV_PORTSCOUT_FILE, withTemp.Path() / "portscout.so");
+  fs::copy_file(QV_PORTSCOUT_FILE, withoutTemp.Path() / "portscout.so");
 
   host.Unload();
-  ASSERT_TRUE(host.Load(withTemp.path.string(), "portscout.so")) << host.Error();
+  ASSERT_TRUE(host.Load(withTemp.Path().string(), "portscout.so")) << host.Error();
   MarkedRecord rec;
   ASSERT_EQ(Identify(rec), 0);
   host.Unload();
-  std::string trace = ReadFile(withTemp.path / "temp" / "wCom.log");
+  std::string trace = ReadFile(withTemp.Path() / "temp" / "wCom.log");
   EXPECT_NE(trace.find("Out: 80 \nIn: 5a \nOut: 08 \nIn: 6b \nOut: 50 \nIn: fa \nIn: 00 d2 04 0c a8 61 ff 11 03 09 \n"),
             std::string::npos)
       << trace;
 
-  ASSERT_TRUE(host.Load(withoutTemp.path.string(), "portscout.so")) << host.Error();
+  ASSERT_TRUE(host.Load(withoutTemp.Path().string(), "portscout.so")) << host.Error();
   instrument.ClearReceived();
   MarkedRecord again;
   ASSERT_EQ(Identify(again), 0);
   host.Unload();
-  EXPECT_FALSE(fs::exists(withoutTemp.path / "temp"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(withoutTemp.path), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(withoutTemp.Path() / "temp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(withoutTemp.Path()), fs::directory_iterator()), 1);
 }
 
 // A module keeps its own copy of the library's globals: handing it the log sets the
 // module's log pointer and leaves the program's alone, and each loaded file has its own.
 TEST(ModuleGlobals, AreTheModulesOwn) {
   ASSERT_EQ(g_Log, nullptr);
-  ScratchFolder folder("qv-globals");
-  TLogFile log((folder.path / "quorvex.log").c_str());
-  TLogFile other((folder.path / "other.log").c_str());
+  TTempDir folder;
+  TLogFile log((folder.Path() / "quorvex.log").c_str());
+  TLogFile other((folder.Path() / "other.log").c_str());
   using ProbeFn = TLogFile* (*)();
   using InitFn = void (*)(TLogFile*);
 
-  fs::copy_file(QV_PROBE_FILE, folder.path / "probe2.so");
+  fs::copy_file(QV_PROBE_FILE, folder.Path() / "probe2.so");
   DynamicLibrary first, second;
   ASSERT_TRUE(first.Open(QV_PROBE_FILE)) << first.Error();
-  ASSERT_TRUE(second.Open((folder.path / "probe2.so").string())) << second.Error();
+  ASSERT_TRUE(second.Open((folder.Path() / "probe2.so").string())) << second.Error();
   auto init1 = reinterpret_cast<InitFn>(first.Symbol("_DllInit"));
   auto probe1 = reinterpret_cast<ProbeFn>(first.Symbol("_ProbeLog"));
   auto init2 = reinterpret_cast<InitFn>(second.Symbol("_DllInit"));
