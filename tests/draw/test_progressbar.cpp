@@ -2,6 +2,8 @@
 // (one integer conversion, nothing read beyond it), and the painted picture.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTest>
 #include <set>
 
 #include "view/TQProgressBar.h"
@@ -77,6 +79,12 @@ TEST(ProgressBar, PaintsTwoPartsAndTheTextInXor) {
   EXPECT_TRUE(middle.count(0xFF0000 ^ 0xFFFFFF));
   EXPECT_EQ(Colours(text, 0, 40), (std::set<TColor>{0xFF0000}));
   EXPECT_EQ(Colours(text, 160, 200), (std::set<TColor>{0xC0C0C0}));
+  // The widget as shown, grabbed offscreen: the same picture.
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  const QString png = QCoreApplication::applicationDirPath() + "/progress_bar.png";
+  ASSERT_TRUE(bar.grab().save(png, "PNG"));
+  EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32), text);
 
   // No range: drawn empty, without a division by zero.
   bar.SetMax(0);
