@@ -73,4 +73,17 @@ public:
   std::int16_t WL = 0;
   TAcqOptions Options;
   TIniSection* Flags = nullptr;  // owned copy of the table's [Flags], or null
+
+  // Reading, on the measurement module's side (TParametersMFRead.cpp). Every key is read
+  // with the present value as its default. ReadFile: 0 read, 1 the file cannot be opened.
+  int ReadFile(const char* path);
+  void ReadSection(const TIni& ini, const char* suffix);
+  void Read(const TIniSection& section);
+  // Sweep counts at which the live view is sent: the refresh table times ScaleAVR, then
+  // every 4 x ScaleAVR sweeps. None while ScaleAVR is 0.
+  static constexpr int kRefreshSteps = 23;
+  static const std::uint16_t kRefreshTable[kRefreshSteps];
+  bool IsRefreshCount(std::int64_t count) const;
+  // How many leading refresh-table entries are not greater than count (negative: AVR).
+  int RefreshStepIndex(std::int32_t count) const;
 };
