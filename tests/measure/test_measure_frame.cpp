@@ -160,6 +160,7 @@ TEST_F(MeasureFrame, DoneIsSticky) {
     EXPECT_EQ(state, request);
   }
   EXPECT_EQ(Events(), "");
+  EXPECT_EQ(host.MeasStep(&trace, &view, nullptr), 0);  // no state cell: nothing happens
 }
 
 TEST_F(MeasureFrame, StepErrors) {

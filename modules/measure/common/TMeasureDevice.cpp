@@ -129,6 +129,7 @@ void TMeasureDevice::FillRangeView(TRangeView& view) const {
 // ---- the step protocol ----
 
 int TMeasureDevice::MeasStep(TSorData* trace, TRangeView* view, int* state) {
+  if (!state) return ErrorByte();
   int request = *state;
   if (StepState != kDecide) {
     if (request == kStopRequest) StopFlag = kStopAfterRead;
