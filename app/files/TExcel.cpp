@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "app/files/FileNames.h"
@@ -83,9 +83,11 @@ bool TExcel::SaveTraceAs(const TSorData& trace, const std::string& target) {
     LastError = "Error while saving Excel book " + target;
     return false;
   }
+  std::error_code sizeError;
+  auto size = std::filesystem::file_size(temp.path, sizeError);
+  std::vector<char> bytes(sizeError ? 0 : static_cast<size_t>(size));
   std::ifstream in(temp.path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
+  if (sizeError || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
     LastError = "Error while saving Excel book " + target;
     return false;
   }
