@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/sd_Save.h"
+#include "core/TStringResource.h"
 #include "tests/files/manager/ManagerFixture.h"
 
 namespace files_test {
@@ -101,6 +102,27 @@ TEST_F(FormatsTest, ExecuteOpenGivesTheFileAndTheFilterItem) {
   EXPECT_EQ(name, "/d/a.fk");
   openDialog.choose = false;
   EXPECT_EQ(files.ExecuteOpen(name), 0);
+}
+
+}  // namespace
+}  // namespace files_test
+
+namespace files_test {
+namespace {
+
+TEST_F(FormatsTest, WithALanguageTheFilterTextsComeFromIt) {
+  TStringResource texts;
+  texts.FileName = "de.lng";  // a language file is in use
+  texts.SetString(10000, "Alle Dateien");
+  texts.SetString(10001, "Bellcore-Dateien");
+  texts.SetString(10002, "Nur lesbar");
+  g_StringResource = &texts;
+  Start(kFormats);
+  g_StringResource = nullptr;
+  // An entry without a text id keeps its own text; ro names text 10002.
+  EXPECT_EQ(openDialog.Filter.substr(0, 48), "Bellcore-Dateien (.SOR)|*.sor|Fake traces|*.fk|L");
+  EXPECT_NE(openDialog.Filter.find("|Nur lesbar|*.ro|"), std::string::npos);
+  EXPECT_EQ(openDialog.Filter.substr(openDialog.Filter.size() - 17), "|Alle Dateien|*.*");
 }
 
 }  // namespace
