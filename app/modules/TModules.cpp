@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "app/files/TModuleFiles.h"
 #include "core/TLogFile.h"
 #include "modules/analysis/automat/TAutoData.h"
 #include "platform/DesktopIntegration.h"
@@ -61,10 +62,12 @@ TModules::TModules() : TModules(ProgramFolder()) {
 TModules::TModules(const std::string& baseDir)
     : FDll(std::make_unique<TModuleDll>(baseDir)), FUtil(std::make_unique<TModuleUtil>(*FDll, baseDir)) {
   programFolder = FDll->FBaseDir;
+  FFiles = std::make_unique<TModuleFiles>(*FDll, programFolder);
   programPath = programFolder + "quorvex";
 }
 
 TModules::~TModules() {
+  FFiles.reset();
   FUtil.reset();
   FDll.reset();
 }
@@ -125,4 +128,7 @@ int TModules::CreateShellLink(const std::string& target, const std::string& link
   return ::CreateShellLink(target, linkFile, workingFolder, arguments, description);
 }
 
-void TModules::UpdateCaptions() { FUtil->UpdateCaptions(); }
+void TModules::UpdateCaptions() {
+  FUtil->UpdateCaptions();
+  FFiles->BuildFilters();
+}

@@ -13,6 +13,7 @@
 #include "app/modules/TModuleDll.h"
 #include "app/modules/TModuleUtil.h"
 
+class TModuleFiles;
 class TOTDR;
 class TTrc;
 struct TAutoData;
@@ -22,7 +23,8 @@ public:
   // baseDir: the program folder (tests give a fixture folder).
   TModules();
   explicit TModules(const std::string& baseDir);
-  // Frees the utility menu (its modules), then the loader (its four modules).
+  // Frees the file-format manager and the utility menu (their modules), then the loader (its
+  // four modules).
   ~TModules();
   TModules(const TModules&) = delete;
   TModules& operator=(const TModules&) = delete;
@@ -53,6 +55,8 @@ public:
 
   TModuleDll* Dll() const { return FDll.get(); }
   TModuleUtil* Util() const { return FUtil.get(); }
+  // The file-format manager: every trace file is read and written through it.
+  TModuleFiles* Files() const { return FFiles.get(); }
 
   // The program's own path and its folder (with '/'), where the launchers point.
   std::string programPath;
@@ -60,6 +64,7 @@ public:
 
   std::unique_ptr<TModuleDll> FDll;
   std::unique_ptr<TModuleUtil> FUtil;
+  std::unique_ptr<TModuleFiles> FFiles;
 
   // The automatic measurement set-up's state: which probe comes next, the instrument of the
   // current set-up (not owned), and the chosen range (km), pulse (ns), cycle index,

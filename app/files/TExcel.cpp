@@ -1,0 +1,99 @@
+#include "app/files/TExcel.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/files/FileNames.h"
+#include "app/files/TraceText.h"
+#include "core/TFileReplace.h"
+#include "core/TSorData.h"
+
+namespace {
+
+// A temporary file of our own (created exclusively), removed when this goes.
+class TTempFile {
+public:
+  explicit TTempFile(const std::string& folder) {
+    std::string pattern = (folder.empty() ? std::string("./") : folder) + ".xlsx-export-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return;
+    ::close(fd);
+    path = pattern;
+  }
+  ~TTempFile() {
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+  std::string path;
+};
+
+}  // namespace
+
+std::string TExcel::SheetNameFor(const std::string& target) {
+  std::string name;
+  for (char c : SplitFileName(target).base)
+    if (!std::strchr("[]:*?/\\", c)) name += c;
+  while (!name.empty() && name.front() == '\'') name.erase(0, 1);
+  if (name.size() > 31) name.resize(31);
+  while (!name.empty() && name.back() == '\'') name.pop_back();
+  return name.empty() ? std::string("Sheet1") : name;
+}
+
+bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const std::string& sheetName) {
+  // Row by row, flushed as it goes: a long trace never sits in memory twice.
+  lxw_workbook_options options = {};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
+  if (!book) return false;
+  lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
+  bool ok = sheet != nullptr;
+  int32_t n = TraceTablePoints(trace);
+  if (ok) {
+    worksheet_write_string(sheet, 0, 0, "TNDP", nullptr);
+    worksheet_write_number(sheet, 0, 1, n, nullptr);
+    worksheet_write_string(sheet, 1, 0, "#", nullptr);
+    worksheet_write_string(sheet, 1, 1, trace.FxdParams->UD.c_str(), nullptr);
+    worksheet_write_string(sheet, 1, 2, "dB", nullptr);
+    for (int32_t i = 0; i < n && ok; ++i) {
+      lxw_row_t row = static_cast<lxw_row_t>(i) + 2;
+      ok = worksheet_write_number(sheet, row, 0, i, nullptr) == LXW_NO_ERROR &&
+           worksheet_write_number(sheet, row, 1, TraceTableDistance(trace, i), nullptr) == LXW_NO_ERROR &&
+           worksheet_write_number(sheet, row, 2, TraceTableLevel(trace, i), nullptr) == LXW_NO_ERROR;
+    }
+  }
+  return workbook_close(book) == LXW_NO_ERROR && ok;
+}
+
+bool TExcel::SaveTraceAs(const TSorData& trace, const std::string& target) {
+  LastError.clear();
+  if (TraceTablePoints(trace) + 2 > static_cast<int32_t>(LXW_ROW_MAX)) {
+    LastError = "Error while saving Excel book " + target + ": too many points for one sheet.";
+    return false;
+  }
+  TTempFile temp(SplitFileName(target).folder);
+  if (temp.path.empty() || !WriteWorkbook(trace, temp.path, SheetNameFor(target))) {
+    LastError = "Error while saving Excel book " + target;
+    return false;
+  }
+  std::error_code sizeError;
+  auto size = std::filesystem::file_size(temp.path, sizeError);
+  std::vector<char> bytes(sizeError ? 0 : static_cast<size_t>(size));
+  std::ifstream in(temp.path, std::ios::binary);
+  if (sizeError || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    LastError = "Error while saving Excel book " + target;
+    return false;
+  }
+  if (ReplaceFileWith(target.c_str(), bytes.data(), bytes.size()) != frOk) {
+    LastError = "Error while saving Excel book " + target + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The spreadsheet export: one trace's point table (the rows of the text export, as numbers
+// where they are numbers) written as an .xlsx workbook with libxlsxwriter. There is no
+// spreadsheet program to drive: the workbook is written directly.
+//
+// The workbook is built in a temporary file of the target's folder and then replaces the
+// target whole: an export that fails leaves an existing workbook as it was.
+#include <string>
+
+class TSorData;
+
+class TExcel {
+public:
+  // true when target holds the new workbook; else false and GetLastError says why.
+  bool SaveTraceAs(const TSorData& trace, const std::string& target);
+  const std::string& GetLastError() const { return LastError; }
+
+  // The sheet's name for a workbook file: its base name, without the characters a sheet
+  // name may not hold, at most 31 characters; "Sheet1" when nothing is left.
+  static std::string SheetNameFor(const std::string& target);
+
+private:
+  bool WriteWorkbook(const TSorData& trace, const std::string& file, const std::string& sheetName);
+
+  std::string LastError;
+};

@@ -1,0 +1,35 @@
+#include "app/files/TQtFileDialog.h"
+
+#include <QFileDialog>
+
+QStringList QtNameFilters(const std::string& filter) {
+  QStringList parts = QString::fromLocal8Bit(filter.c_str()).split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + parts[i + 1] + ")";
+  return filters;
+}
+
+TQtFileDialog::TQtFileDialog(QWidget* parent, bool save) : dialog(std::make_unique<QFileDialog>(parent)) {
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+}
+
+TQtFileDialog::~TQtFileDialog() = default;
+
+QFileDialog* TQtFileDialog::Prepare() {
+  QStringList filters = QtNameFilters(Filter);
+  dialog->setNameFilters(filters);
+  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog->selectNameFilter(filters[FilterIndex - 1]);
+  if (!FileName.empty()) dialog->selectFile(QString::fromLocal8Bit(FileName.c_str()));
+  return dialog.get();
+}
+
+bool TQtFileDialog::Execute() {
+  Prepare();
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+  FileName = dialog->selectedFiles().front().toLocal8Bit().toStdString();
+  FilterIndex = static_cast<int>(QtNameFilters(Filter).indexOf(dialog->selectedNameFilter())) + 1;
+  if (FilterIndex < 1) FilterIndex = 1;
+  return true;
+}

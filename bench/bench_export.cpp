@@ -1,0 +1,62 @@
+// The export of a 256k-point trace: to an .xlsx workbook (goal: at most 1 s) and to the
+// tab-separated text table (goal: at most 200 ms), each into a file of a temporary folder.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/files/TExcel.h"
+#include "app/files/TraceText.h"
+#include "core/TSorData.h"
+
+namespace {
+
+std::unique_ptr<TSorData> LongTrace(int32_t n) {
+  auto t = std::make_unique<TSorData>();
+  TSorBlockFixedParameters* f = t->FxdParams;
+  f->SetPulseCount(1);
+  f->PWU[0] = 100;
+  f->DS[0] = 2000000;
+  f->NPPW[0] = n;
+  f->SetGroupIndex(1.4682);
+  auto* g = new TSorBlockDataPoints1SF();
+  g->TPS = n;
+  g->SF = 1000;
+  g->values.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) g->values[static_cast<size_t>(i)] = static_cast<uint16_t>(2000 + i / 20 + (i * 7919) % 300);
+  t->DataPts->groups.Add(g);
+  t->DataPts->TSF = 1;
+  t->DataPts->TNDP = n;
+  t->AfterLoad();
+  return t;
+}
+
+std::string TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+void BM_ExportXlsx(benchmark::State& state) {
+  auto trace = LongTrace(static_cast<int32_t>(state.range(0)));
+  std::string folder = TempFolder();
+  TExcel excel;
+  for (auto _ : state)
+    if (!excel.SaveTraceAs(*trace, folder + "/trace.xlsx")) state.SkipWithError(excel.GetLastError().c_str());
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ExportXlsx)->Arg(256 * 1024)->Unit(benchmark::kMillisecond);
+
+void BM_ExportText(benchmark::State& state) {
+  auto trace = LongTrace(static_cast<int32_t>(state.range(0)));
+  std::string folder = TempFolder();
+  for (auto _ : state)
+    if (WriteTraceTextFile(*trace, (folder + "/trace.txt").c_str()) != 0) state.SkipWithError("not written");
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ExportText)->Arg(256 * 1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,37 @@
+// The Qt file dialog behind the manager's dialogs: the filter pairs as Qt name filters, the
+// chosen item and name carried in and out.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QTimer>
+
+#include "app/files/TQtFileDialog.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+TEST(QtFileDialogTest, FilterPairsBecomeNameFilters) {
+  EXPECT_EQ(QtNameFilters("Bellcore files (.SOR)|*.sor|All files|*.*"),
+            (QStringList{"Bellcore files (.SOR) (*.sor)", "All files (*.*)"}));
+  EXPECT_EQ(QtNameFilters("A|*.a|dangling"), QStringList{"A (*.a)"});
+  EXPECT_TRUE(QtNameFilters("").isEmpty());
+}
+
+TEST(QtFileDialogTest, ChosenItemAndNameComeBack) {
+  TTempDir dir;
+  TQtFileDialog save(nullptr, true);
+  save.Filter = "Rev 2|*.sor|Rev 1.1|*.sor|Older|*.trc";
+  save.FilterIndex = 3;
+  save.FileName = dir.File("x.trc");
+  QFileDialog* dialog = save.Prepare();
+  EXPECT_EQ(dialog->selectedNameFilter(), "Older (*.trc)");
+  QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+  ASSERT_TRUE(save.Execute());
+  EXPECT_EQ(save.FilterIndex, 3);
+  EXPECT_EQ(save.FileName, dir.File("x.trc"));
+
+  QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+  EXPECT_FALSE(save.Execute());
+}
+
+}  // namespace
