@@ -28,7 +28,9 @@ inline TSorBlockKeyEvents1E* AddKeyEvent(TSorData& d, const char* code, double k
   e->EPT = static_cast<int32_t>(d.DistanceToTime(km));
   e->EL = lossMilliDb;
   e->ER = reflectance;
-  for (int k = 0; k < 5; ++k) e->ML[k] = static_cast<int32_t>(d.DistanceToTime(km - 0.2 + 0.1 * k));
+  // Markers: two before the event, two after it, the peak just behind it.
+  const double offsets[5] = {-0.2, -0.1, 0.1, 0.2, 0.05};
+  for (int k = 0; k < 5; ++k) e->ML[k] = static_cast<int32_t>(d.DistanceToTime(km + offsets[k]));
   d.KeyEvents->events.Add(e);
   d.KeyEvents->TNKE = static_cast<int16_t>(d.KeyEvents->events.Count());
   return e;
