@@ -51,6 +51,7 @@ struct TFakeMain : MainContext {
   TTraceColors ColorTable;
   TFakeFiles FileLayer;
   TTrcOverview* OverviewPainter = nullptr;
+  TImageList* Icons = nullptr;
   bool Active = true;
   int Children = 1;
   TfrmChild* Previous = nullptr;
@@ -75,7 +76,7 @@ struct TFakeMain : MainContext {
   const TTrcPreferences& Preferences() const override { return Prefs; }
   const TTraceColors& Colors() const override { return ColorTable; }
   TTrcOverview* Overview() override { return OverviewPainter; }
-  TImageList* EventImages() override { return nullptr; }
+  TImageList* EventImages() override { return Icons; }
   TTraceFiles& Files() override { return FileLayer; }
   bool IsActive(const TfrmChild*) const override { return Active; }
   int ChildCount() const override { return Children; }

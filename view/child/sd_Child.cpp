@@ -152,6 +152,10 @@ TfrmChild::TfrmChild(MainContext& main, QWidget* parent) : QWidget(parent), main
 
   StatusBar = new QStatusBar(this);
   StatusBar->setSizeGripEnabled(false);
+  // The panels keep their designed widths; a small font lets the longest texts fit them.
+  QFont small = font();
+  small.setPixelSize(10);
+  StatusBar->setFont(small);
   for (int i = 0; i < kStatusPanels; ++i) {
     StatusPanels[i] = new QLabel(StatusBar);
     StatusPanels[i]->setFixedWidth(kStatusWidths[i]);
