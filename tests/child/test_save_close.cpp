@@ -2,6 +2,8 @@
 // question when it closes.
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "ChildFixture.h"
 #include "ui/TPrompter.h"
@@ -216,7 +218,9 @@ TEST_F(TSaveFixture, CloseQuestionMatrix) {
     EXPECT_EQ(canClose, c.canClose) << c.name;
     EXPECT_EQ(Main.NoToAllFlag, c.noToAllAfter) << c.name;
     EXPECT_EQ(Calls(), c.calls) << c.name;
-    if (c.asked) EXPECT_EQ(Main.Log.front(), "Ask old.sor |\nData not saved. Save?|") << c.name;
+    if (c.asked) {
+      EXPECT_EQ(Main.Log.front(), "Ask old.sor |\nData not saved. Save?|") << c.name;
+    }
   }
 }
 
@@ -288,4 +292,21 @@ TEST(ChildCloseRun, RefusedCloseEventKeepsTheWindow) {
   QCoreApplication::sendEvent(&window, &event);
   EXPECT_FALSE(event.isAccepted());
   EXPECT_EQ(window.Traces->GetCount(), 1);
+}
+
+// Inside the main window's MDI area the sub-window asks its trace window before it closes.
+TEST(ChildCloseRun, MdiSubWindowClosesOnlyWhenTheWindowAgrees) {
+  TFakeMain main;
+  QMdiArea area;
+  auto* window = new TfrmChild(main);
+  window->AddTrace(StepTrace().release(), true);
+  QMdiSubWindow* sub = area.addSubWindow(window);
+  area.show();
+  sub->show();
+  window->MeasureDone = false;
+  EXPECT_FALSE(sub->close());
+  EXPECT_EQ(window->Traces->GetCount(), 1);
+  window->MeasureDone = true;
+  EXPECT_TRUE(sub->close());
+  EXPECT_EQ(window->Traces->GetCount(), 0);
 }

@@ -696,7 +696,8 @@ void TfrmChild::FormCloseQuery(bool& canClose) {
     case TCloseAnswer::Cancel: canClose = false; break;
     case TCloseAnswer::Yes: {
       const TTrc* first = Traces->GetTrace(0);
-      if (first && first->NoFile)
+      if (!first) break;  // nothing to save
+      if (first->NoFile)
         SaveAs();
       else
         Save(true);
