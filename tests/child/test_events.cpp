@@ -158,3 +158,27 @@ TEST_F(TEventsFixture, ZoomedViewIsCentredOnTheEventWholeViewStays) {
   const double eventTime = trc->Data->KeyEvents->events.Get(3)->EPT;
   EXPECT_NEAR(middle, SorTrunc(trc->Data->GetLevelAtTime(eventTime, 1) * 1000), 1);
 }
+
+// Activation fills the shared displays even before the main window reports the window as
+// active, and the window behind loses its event selection.
+TEST_F(TEventsFixture, ActivationFillsTheSharedDisplays) {
+  TfrmChild behind(Main);
+  behind.AddTrace(StepTrace().release(), true);
+  AddKeyEvent(*behind.Traces->GetTrace(0)->Data, "0F9999", 0.0, 0);
+  AddKeyEvent(*behind.Traces->GetTrace(0)->Data, "0F9999", 0.5, 100);
+  behind.RebuildEventMarks(false);
+  behind.TrcBox->EventBar->SetActiveMark(0);
+  Main.Previous = &behind;
+  Main.Children = 2;
+  Main.Active = false;
+  Main.ListItems.clear();
+  Main.Readouts.clear();
+  Main.Log.clear();
+  Window->FormActivate();
+  EXPECT_EQ(behind.TrcBox->EventBar->ActiveMark, -1);
+  ASSERT_EQ(Main.ListItems.size(), 1u);
+  EXPECT_FALSE(Main.Readout(TReadout::L1).isEmpty());
+  EXPECT_EQ(Main.Log.back(), "ShowTrace window trace");
+  EXPECT_EQ(Main.RegimeLabels, Box().GetRegime());
+  EXPECT_FALSE(Window->Activating);
+}

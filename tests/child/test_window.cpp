@@ -102,7 +102,7 @@ TEST_F(TChildFixture, FullWindowRefusesAndDeletesTheNewTrace) {
   ASSERT_EQ(Window->Traces->GetCount(), 8);
   const auto before = Main.ListItems;
   Main.ListItems.clear();
-  Window->AddTrace(StepTrace("/a/ninth.sor").release(), false);  // deleted by the window (the leak check sees it)
+  Window->AddTrace(StepTrace("/a/ninth.sor").release(), false);  // the window deletes it
   EXPECT_EQ(Window->Traces->GetCount(), 8);
   EXPECT_TRUE(Main.ListItems.empty());  // nothing else happened
   EXPECT_EQ(Window->Traces->IndexOfFile("/a/ninth.sor"), -1);
