@@ -1,0 +1,123 @@
+#pragma once
+// The trace window: the content of one MDI sub-window of the main window. It shows the traces
+// of one TTrcList on a trace view (TrcBox) and, while it is the active window, keeps the main
+// window's shared displays in step with itself: the marker readouts, the trace list box, the
+// overview strip and the events table. It sees the main window only through MainContext.
+//
+// The handlers keep the names of the plot's events (TrcBox...), and the form events
+// (FormActivate, FormDeactivate, FormCloseQuery, FormClose) are public so that the main
+// window calls them when its MDI area activates or closes the window.
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "view/TTrcBox.h"
+#include "view/TTrcEventInfoDraw.h"
+#include "view/calc/TTrcList.h"
+#include "view/child/MainContext.h"
+
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QStatusBar;
+
+// The zoom limits of the plot for a trace of `points` points whose levels run from shift down
+// to bottomLevel (dB), on a screen of the given size in pixels; a limit of 0 becomes 1.0.
+struct TZoomLimits {
+  double X = 1.0, Y = 1.0;
+};
+TZoomLimits ZoomLimitsOf(int32_t points, double shift, double bottomLevel, int screenWidth, int screenHeight);
+
+class TfrmChild : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kStatusPanels = 9;
+
+  TfrmChild(MainContext& main, QWidget* parent = nullptr);
+  ~TfrmChild() override;
+
+  // ---- controls ----
+  TTrcBox* TrcBox = nullptr;
+  QFrame* panBottom = nullptr;
+  QLabel* lblViewAreaX = nullptr;
+  QLabel* lblViewAreaY = nullptr;
+  QFrame* panLblsName = nullptr;
+  QLabel* lblTemplate = nullptr;
+  QLabel* lblBuffer = nullptr;
+  QFrame* panLbls = nullptr;
+  QLabel* lblTrcTemplateName = nullptr;
+  QLabel* lblTrcBufferName = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  std::array<QLabel*, kStatusPanels> StatusPanels{};
+
+  // ---- state ----
+  TTrcEventInfoDraw EventInfo;
+  bool LinearOverview = false;
+  bool MarkSelecting = false;
+  bool Activating = false;
+  bool BatchAdded = false;
+  QString DivText;
+  bool Modified = false;
+  // Written by the measurement thread while a pass runs into this window; read here only.
+  std::atomic<bool> MeasureDone{true};
+  std::unique_ptr<TTrcList> Traces;
+
+  // ---- operations ----
+  // Adds trc (the window owns it from then on; a refused trace is deleted). Null only
+  // recomputes the ranges.
+  void AddTrace(TTrc* trc, bool asFirst);
+  void FitView(bool resetView);
+  void FillTraceList();
+  void ApplyRangesToPlot();
+  void UpdateStatusBar();
+  void UpdateReadouts(bool withRegimeLabels);
+  void UpdateOverview();
+  void SetModified();
+  double LevelToPlotY(double v) const;
+  void RebuildEventMarks(bool refreshTable);
+  void ShowEventAtMarkers(int index, bool isKeyEvent, int mode);
+  void Save(bool ask);
+  void SaveAs();
+  void LocalizeCaptions();
+  void ApplyColors();
+  void ApplyPreferences();
+  // The zoom limits of the plot from one trace.
+  void ApplyZoomLimits(const TTrc* trc);
+
+  // ---- form events ----
+  void FormActivate();
+  void FormDeactivate();
+  // canClose false: the window stays open.
+  void FormCloseQuery(bool& canClose);
+  void FormClose();
+
+  // ---- the plot's events ----
+  void TrcBoxApproxLineNeedData(TApproxLine* line);
+  int TrcBoxClipLine(TApproxLine* line, TRect clipRect);
+  void TrcBoxMarkerPositionChanged(TMarker* marker, int32_t position);
+  void TrcBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, int32_t XValueMin, int32_t XValueMax,
+                             int32_t YBorderMin, int32_t YBorderMax, int32_t YValueMin, int32_t YValueMax);
+  int32_t TrcBoxNeedValueForPosition(int32_t position);
+  void TrcBoxPaint(TMarkersBox* sender);
+  void TrcBoxEventMarkSelected(int mark, bool& canDraw);
+
+  MainContext& Main() const { return main; }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  bool IsActive() const { return main.IsActive(this); }
+  // The active trace when it has points to work on; null otherwise.
+  TTrc* ActiveWithPoints() const;
+  void SetMarker(int n, int32_t position);
+  int32_t MarkerPosition(int n) const;
+  void ViewAreaChangedNow();
+  void ClearReadouts();
+
+  MainContext& main;
+  bool closed = false;
+};
