@@ -7,6 +7,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/TIni.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,6 +72,15 @@ std::string TVirtualComDeviceList::DefaultSysfsRoot() {
 void TVirtualComDeviceList::SetDefaultSysfsRoot(const std::string& root) {
   std::lock_guard<std::mutex> hold(g_rootLock);
   g_root = root;
+}
+
+TUsbPipeIds TVirtualComDeviceList::ReadPipeIds(const TIni& settings) {
+  const TIniSection* usb = settings.FindSection("usb");
+  auto id = [&](const char* key) {
+    const TIniKey* k = usb ? usb->FindKey(key) : nullptr;
+    return k ? ParseUsbId(k->Value().c_str()) : std::uint16_t(0);
+  };
+  return TUsbPipeIds{id("PipeVendorId"), id("PipeProductId")};
 }
 
 TVirtualComDeviceList::TVirtualComDeviceList()

@@ -20,6 +20,8 @@
 #include "core/TString.h"
 #include "platform/UsbBackend.h"
 
+class TIni;
+
 class TVirtualComDevice {
 public:
   TVirtualComDevice() = default;
@@ -65,6 +67,10 @@ public:
   TString GetIdentity(int index) const;
   std::uint8_t IsBridge(int index) const;
   const TVirtualComDevice* Get(int index) const;
+
+  // The pipe device ids of quorvex.ini [usb] PipeVendorId and PipeProductId (hexadecimal,
+  // "0x10C4" or "10c4"); 0 when absent.
+  static TUsbPipeIds ReadPipeIds(const TIni& settings);
 
   // The sysfs root of new lists ("/sys" unless a test or the program says otherwise).
   static std::string DefaultSysfsRoot();

@@ -16,31 +16,10 @@
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
 #include "instrument/otdr/otdr_DevConnThread.h"
+#include "tests/support/SysfsFixture.h"
 
 using namespace otdr_test;
 
-namespace {
-
-// A bridge under a sysfs fixture root: /class/tty/<tty>/device -> the tty under a USB
-// interface bound to `driver`, whose USB device has the product and serial texts.
-void MakeBridge(const std::string& root, const std::string& tty, const std::string& product,
-                const std::string& serial, const std::string& driver = "cp210x") {
-  namespace fs = std::filesystem;
-  static int n = 0;
-  std::string usb = "devices/usb1/1-" + std::to_string(++n);
-  std::string iface = usb + "/1-" + std::to_string(n) + ":1.0";
-  fs::create_directories(root + "/" + iface + "/" + tty);
-  fs::create_directories(root + "/bus/usb/drivers/" + driver);
-  std::ofstream(root + "/" + usb + "/product") << product << "\n";
-  std::ofstream(root + "/" + usb + "/serial") << serial << "\n";
-  std::ofstream(root + "/" + usb + "/idVendor") << "10c4\n";
-  std::ofstream(root + "/" + iface + "/bInterfaceNumber") << "00\n";
-  fs::create_symlink("../../../../bus/usb/drivers/" + driver, root + "/" + iface + "/driver");
-  fs::create_directories(root + "/class/tty/" + tty);
-  fs::create_symlink("../../../" + iface + "/" + tty, root + "/class/tty/" + tty + "/device");
-}
-
-}  // namespace
 
 class Connection : public OtdrFolder {};
 
@@ -239,10 +218,10 @@ TEST_F(Connection, ModelIniThatCannotBeSavedGivesErrorNine) {
 TEST_F(Connection, BridgeSerialPicksThePort) {
   InstallDefaults();
   std::string root = Path("sys");
-  MakeBridge(root, "ttyUSB0", "other bridge", "0099_A");
-  MakeBridge(root, "ttyUSB3", "XKM ZD-5-6", "0012_A");
-  MakeBridge(root, "ttyUSB1", "XKM ZD-5-6", "0034");
-  MakeBridge(root, "ttyUSB2", "XKM ZD-5-6", "0077", "ftdi_sio");
+  MakeSysfsBridge(root, "ttyUSB0", "other bridge", "0099_A");
+  MakeSysfsBridge(root, "ttyUSB3", "XKM ZD-5-6", "0012_A");
+  MakeSysfsBridge(root, "ttyUSB1", "XKM ZD-5-6", "0034");
+  MakeSysfsBridge(root, "ttyUSB2", "XKM ZD-5-6", "0077", "ftdi_sio");
   struct Case {
     const char* serial;
     const char* port;
@@ -260,7 +239,7 @@ TEST_F(Connection, BridgeSerialPicksThePort) {
 
 TEST_F(Connection, OneBridgeIsTakenWhateverItsSerial) {
   InstallDefaults();
-  MakeBridge(Path("sys"), "ttyUSB5", "XKM ZD-5-6", "0001");
+  MakeSysfsBridge(Path("sys"), "ttyUSB5", "XKM ZD-5-6", "0001");
   WriteFile("quorvex.ini", QuorvexIni("4242"));
   TOTDR otdr(Folder());
   EXPECT_EQ(Run(otdr), 1);
