@@ -347,3 +347,19 @@ TEST_F(Connection, LongTextsAreNotCut) {
   ASSERT_EQ(Run(otdr), 1);
   EXPECT_EQ(std::string(otdr.Description.c_str()), name + " #7 (SM/1.55 #" + omsn + ")");
 }
+
+// The loader's box from the connection thread goes to the window thread and the thread does
+// not wait for it: with the real message-box prompter, the connection finishes while the
+// window thread serves no events at all.
+TEST_F(Connection, TheLoadersBoxIsPostedNotAwaited) {
+  InstallDefaults();
+  WriteFile("quorvex.ini", QuorvexIni("00000", ""));
+  TPrompter::Install(nullptr);  // the message boxes
+  {
+    TOTDR otdr(Folder());
+    EXPECT_EQ(Run(otdr), 2);  // Run only sleeps: no event is processed meanwhile
+    EXPECT_EQ(otdr.StatusText, "Can't load file.\nSome features are disabled.");
+  }
+  QCoreApplication::removePostedEvents(QCoreApplication::instance());  // never shown
+  TPrompter::Install(&prompter);
+}
