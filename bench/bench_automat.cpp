@@ -78,8 +78,37 @@ void RunService(benchmark::State& state, unsigned char code) {
 void BM_Service2Analyse256k(benchmark::State& state) { RunService(state, 2); }
 void BM_Service5Complete256k(benchmark::State& state) { RunService(state, 5); }
 
+// Service 2 on a trace whose DataPts announces 2^31 - 1 points while holding ten: the walks
+// stop at the points held.
+void BM_Service2AnnouncedButNotHeld(benchmark::State& state) {
+  ServiceFunctionFn service = Module();
+  if (!service) {
+    state.SkipWithError("automat.so did not load");
+    return;
+  }
+  TFibreDescription d;
+  d.length = 0.01;
+  d.spacingKm = 0.002;
+  d.rangeKm = 0.02;  // ten points
+  TSorData held;
+  BuildFibreTrace(d, held);
+  held.DataPts->TNDP = INT32_MAX;
+  held.FxdParams->NPPW[0] = INT32_MAX;
+  TSorData t;
+  for (auto _ : state) {
+    state.PauseTiming();
+    t.Assign(held);
+    state.ResumeTiming();
+    short argument = -1;
+    TAutoData request;
+    request.trace = &t;
+    benchmark::DoNotOptimize(service(2, &argument, &request));
+  }
+}
+
 BENCHMARK(BM_Service2Analyse256k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service5Complete256k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service2AnnouncedButNotHeld)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

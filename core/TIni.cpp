@@ -31,6 +31,35 @@ const char* SkipBlanks(const char* s) {
 
 std::string Key(const char* s) { return s ? std::string(s) : std::string(); }
 
+// What a text of the document is: each kind has its own bytes that would change the file's
+// lines when written as they stand.
+enum class Field { SectionName, KeyName, Value };
+
+bool Unsafe(char c, int32_t at, Field field, bool lineBreaks) {
+  if (c == '\n' || (lineBreaks && c == '\r')) return true;
+  return field == Field::KeyName && (c == '=' || (at == 0 && c == '['));
+}
+
+// A text from outside (an instrument's identifier, say) as the document keeps it: CR and LF
+// anywhere, and '=' and a leading '[' in a key name, become blanks, so that it can never add
+// a line, a key of its choosing or a section header to the file. Brackets anywhere else stay:
+// they cannot change the lines, and paths hold them.
+TString Clean(const TString& text, Field field) {
+  std::string s(text.c_str(), static_cast<size_t>(text.Length()));
+  for (size_t i = 0; i < s.size(); ++i)
+    if (Unsafe(s[i], static_cast<int32_t>(i), field, true)) s[i] = ' ';
+  return TString(s.data(), static_cast<int32_t>(s.size()));
+}
+
+// Appends a text as the file holds it. What a file was read into never holds an LF, an '='
+// in a key name or a key name beginning with '[', so a loaded document saves back byte for
+// byte (a CR inside a loaded line included); any other text has been cleaned on its way in,
+// and this keeps the lines intact whatever reached the document.
+void AppendField(std::string& out, const TString& text, Field field) {
+  const char* s = text.c_str();
+  for (int32_t i = 0; i < text.Length(); ++i) out += Unsafe(s[i], i, field, false) ? ' ' : s[i];
+}
+
 }  // namespace
 
 // ---- TIniKey ----
@@ -48,8 +77,8 @@ TIniKey::TIniKey(const char* line, int32_t length) {
   value = TString(eq + 1, static_cast<int32_t>(line + length - eq - 1));
 }
 
-TIniKey::TIniKey(const char* name_, const char* value_) : name(name_) {
-  if (value_) value = TString(value_);
+TIniKey::TIniKey(const char* name_, const char* value_) : name(Clean(TString(name_), Field::KeyName)) {
+  if (value_) value = Clean(TString(value_), Field::Value);
 }
 
 const TString& TIniKey::Value() const {
@@ -64,12 +93,12 @@ TString TIniKey::GetValue(const char* def) const {
 
 void TIniKey::SetValue(const char* text) {
   if (text)
-    value = TString(text);
+    SetValue(TString(text));
   else
     value.reset();
 }
 
-void TIniKey::SetValue(const TString& text) { value = text; }
+void TIniKey::SetValue(const TString& text) { value = Clean(text, Field::Value); }
 
 int32_t TIniKey::GetInteger(int32_t def) const {
   int32_t n = 0;
@@ -87,22 +116,7 @@ double TIniKey::GetDouble(double def) const {
 
 void TIniKey::SetDouble(double x) { value = FormatDouble(x); }
 
-bool TIniKey::ParseInteger(const char* text, int32_t& out) {
-  if (!text) return false;
-  const char* s = SkipBlanks(text);
-  bool negative = false;
-  if (*s == '+' || *s == '-') negative = *s++ == '-';
-  if (*s < '0' || *s > '9') return false;
-  int64_t v = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) {
-    v = v * 10 + (*s - '0');
-    if (v > int64_t(INT32_MAX) + 1) return false;  // out of range: not a number we can hold
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX) return false;
-  out = static_cast<int32_t>(v);
-  return true;
-}
+bool TIniKey::ParseInteger(const char* text, int32_t& out) { return ParseDecimal(text, out); }
 
 bool TIniKey::ParseDouble(const char* text, double& out) {
   if (!text) return false;
@@ -172,10 +186,7 @@ TIniKey* TIniSection::Take(const char* line, int32_t length) {
     Append(key);
     return key;
   }
-  if (eq)
-    found->second->SetValue(TString(eq + 1, static_cast<int32_t>(line + length - eq - 1)));
-  else
-    found->second->SetValue(nullptr);
+  *found->second = TIniKey(line, length);  // the line as read: same name, its value
   return found->second;
 }
 
@@ -192,7 +203,12 @@ TIniKey* TIniSection::TakeKey(const char* name_, const char* value, bool hasValu
 }
 
 TIniKey* TIniSection::FindKey(const char* name_, int32_t* index) const {
+  // A name as read from a file, or the name an outside text was kept under.
   auto found = byName.find(Key(name_));
+  if (found == byName.end()) {
+    TString clean = Clean(TString(name_), Field::KeyName);
+    found = byName.find(std::string(clean.c_str(), clean.Length()));
+  }
   if (found == byName.end()) return nullptr;
   if (index) {
     *index = -1;
@@ -247,7 +263,12 @@ void TIniSection::WriteDouble(const char* name_, double x) { GetKey(name_)->SetD
 TIni::TIni(const char* fileName_) : fileName(fileName_) {}
 
 TIniSection* TIni::FindSection(const char* name, int32_t* index) const {
+  // A name as read from a file, or the name an outside text was kept under.
   auto found = byName.find(Key(name));
+  if (found == byName.end()) {
+    TString clean = Clean(TString(name), Field::SectionName);
+    found = byName.find(std::string(clean.c_str(), clean.Length()));
+  }
   if (found == byName.end()) return nullptr;
   if (index) {
     *index = -1;
@@ -259,12 +280,13 @@ TIniSection* TIni::FindSection(const char* name, int32_t* index) const {
 
 TIniSection* TIni::GetSection(const char* name) {
   if (TIniSection* section = FindSection(name)) return section;
-  TIniSection* section = new TIniSection(name ? name : "");
+  TString clean = Clean(TString(name), Field::SectionName);
+  TIniSection* section = new TIniSection(clean.c_str(), clean.Length());
   if (section->Name().Length() == 0)
     sections.Insert(section, 0);
   else
     sections.Add(section);
-  byName.emplace(Key(name), section);
+  byName.emplace(std::string(clean.c_str(), clean.Length()), section);
   return section;
 }
 
@@ -387,16 +409,16 @@ std::string TIni::SaveText() const {
     if (section->KeyCount() == 0 && !writeEmptySections) continue;
     if (section->Name().Length() > 0) {
       out += '[';
-      out.append(section->Name().c_str(), section->Name().Length());
+      AppendField(out, section->Name(), Field::SectionName);
       out += ']';
       out += kLineEnd;
     }
     for (int32_t k = 0; k < section->KeyCount(); ++k) {
       const TIniKey* key = section->Keys().Get(k);
-      out.append(key->Name().c_str(), key->Name().Length());
+      AppendField(out, key->Name(), Field::KeyName);
       if (key->HasValue()) {
         out += '=';
-        out.append(key->Value().c_str(), key->Value().Length());
+        AppendField(out, key->Value(), Field::Value);
       }
       out += kLineEnd;
     }

@@ -2,6 +2,9 @@
 // INI documents held wholly in memory. Every settings file of the program goes through
 // TIni: comments and every key are kept, read or not, so saving writes back what the
 // program did not touch. Names are compared exactly (with case) and blanks are not trimmed.
+// Names and values given through the operations below are texts from outside: a CR or LF in
+// them, and an '=' or a leading '[' in a key name, are kept as blanks, so that no text can
+// add a line, a key or a section to the file; lookups find such a text under that name too.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,7 +22,7 @@ public:
   // Splits the line at its first '='; a line without '=' is a bare key.
   explicit TIniKey(const char* line);
   TIniKey(const char* line, int32_t length);
-  // value null: a bare key.
+  // value null: a bare key. Name and value are cleaned as texts from outside.
   TIniKey(const char* name, const char* value);
   TIniKey(const TIniKey& other) = default;
 
@@ -30,7 +33,7 @@ public:
 
   // The value when present and not empty, else the default.
   TString GetValue(const char* def) const;
-  // null makes the key bare.
+  // null makes the key bare. CR and LF are kept as blanks.
   void SetValue(const char* text);
   void SetValue(const TString& text);
 

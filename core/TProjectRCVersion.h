@@ -1,24 +1,20 @@
 #pragma once
 // Version texts of a deliverable. Each binary (the program, every module, every tool)
 // carries one version record, generated at build time by qv_add_version
-// (cmake/Version.cmake); TProjectRCVersion reads the record of the binary it is compiled
-// into. A binary built without one answers false to every lookup.
+// (cmake/Version.cmake) as an ELF note (section ".note.qv.version", owner "quorvex"). The
+// note needs no exported symbol: TProjectRCVersion finds it among the program headers of the
+// loaded file that holds a given address, so it reads any loaded module's record, whatever
+// that module exports. A binary built without one answers false to every lookup.
+#include <cstddef>
+#include <cstdint>
 
 #include "core/TString.h"
 
-// The generated record: each text null when the build gave none.
-struct TVersionRecord {
-  const char* FileVersion;
-  const char* LegalCopyright;
-  const char* WebSite;
-  const char* EMail;
-  const char* Comments;
-};
-
 class TProjectRCVersion {
 public:
-  // module: null for the program itself, or any address inside a module (a function or
-  // object of it), whose file name is then taken.
+  // module: null for the program itself (the executable, also when called from a module), or
+  // any address inside a loaded module (a function or object of it): that module's record
+  // and file name are taken.
   explicit TProjectRCVersion(const void* module = nullptr);
   TProjectRCVersion(const TProjectRCVersion&) = delete;
   TProjectRCVersion& operator=(const TProjectRCVersion&) = delete;
@@ -33,9 +29,21 @@ public:
   // True and the module's file path, or false when it could not be found.
   bool GetModulePath(const char*& path) const;
 
-private:
-  static bool Answer(const char* value, const char*& text);
+  // The note that holds a record: owner name and type.
+  static constexpr const char* kNoteOwner = "quorvex";
+  static constexpr uint32_t kNoteType = 1;
+  // Takes the texts from a note's descriptor: a byte whose bits 0..4 say which of FileVersion,
+  // LegalCopyright, WebSite, E-Mail and Comments are given, then the five texts, each ending
+  // with a zero byte (empty when not given); bytes after the fifth text are ignored. A
+  // descriptor of another shape leaves the object without version data and gives false.
+  bool ReadNote(const uint8_t* desc, size_t size);
 
-  const TVersionRecord* data;
+private:
+  enum Field { kFileVersion, kLegalCopyright, kWebSite, kEMail, kComments, kFieldCount };
+  bool Answer(Field field, const char*& text) const;
+
+  bool hasData = false;
+  uint8_t given = 0;  // bit per field
+  TString texts[kFieldCount];
   TString fileName;
 };

@@ -209,17 +209,47 @@ void TSorBlockCRC::Assign(const TSorBlockCRC& other) {
 
 // ---- Foreign blocks ----
 
-TSorBlockSpecial::TSorBlockSpecial(int32_t n) {
+TSorBlockSpecial::TSorBlockSpecial(int32_t n, bool allocate) {
   if (n > 0) {
     size = n;
-    bytes = new uint8_t[n]();
+    if (allocate) Allocate(n, true);
   }
 }
 
-TSorBlockSpecial::~TSorBlockSpecial() { delete[] bytes; }
+void TSorBlockSpecial::Allocate(int32_t n, bool cleared) {
+  std::shared_ptr<uint8_t[]> own(cleared ? new uint8_t[n]() : new uint8_t[n]);
+  bytes = own.get();
+  holder = std::move(own);
+}
+
+uint8_t* TSorBlockSpecial::Data() {
+  if (size <= 0) return nullptr;
+  if (!bytes || holder.use_count() > 1) {
+    // Shared (or never filled): the block takes its own copy before it is changed.
+    std::shared_ptr<const uint8_t[]> old = std::move(holder);
+    const uint8_t* from = bytes;
+    Allocate(size, !from);
+    if (from) std::memcpy(const_cast<uint8_t*>(bytes), from, size);
+  }
+  return const_cast<uint8_t*>(bytes);  // allocated as mutable bytes, held by this block alone
+}
 
 void TSorBlockSpecial::ReadBody(TSorFile& stream) {
-  if (size > 0) stream.ReadRaw(bytes, size);
+  if (size <= 0) return;
+  // A large block shares the image the stream reads from, when it can be shared.
+  if (!bytes && size >= kShareFrom && stream.SharedBytes()) {
+    std::shared_ptr<const uint8_t[]> image = stream.SharedBytes();
+    if (const uint8_t* at = stream.ReadInPlace(static_cast<uint32_t>(size))) {
+      bytes = at;
+      holder = std::move(image);
+      return;
+    }
+  }
+  if (!bytes) Allocate(size, false);  // the read fills it
+  uint8_t* into = Data();
+  uint32_t got = stream.ReadRaw(into, size);
+  // What did not arrive is zero, never whatever the memory held before.
+  if (got < static_cast<uint32_t>(size)) std::memset(into + got, 0, size - got);
 }
 
 void TSorBlockSpecial::WriteBody(TSorFile& stream) {
@@ -235,12 +265,8 @@ void TSorBlockSpecial::Assign(const TSorBlockSpecial& other) {
   if (this == &other) return;
   revision = other.revision;
   mapId = other.mapId;
-  delete[] bytes;
-  bytes = nullptr;
-  size = 0;
-  if (other.size > 0) {
-    size = other.size;
-    bytes = new uint8_t[size];
-    std::memcpy(bytes, other.bytes, size);
-  }
+  // The bytes never change in place while shared (Data copies first), so the copy shares them.
+  size = other.size;
+  bytes = other.bytes;
+  holder = other.holder;
 }

@@ -4,6 +4,7 @@
 // Revisions are handled times 100 (100, 110 for 1.x files, 200 for 2.x).
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "core/TArray.h"
@@ -129,12 +130,16 @@ public:
 };
 
 // A block the reader does not know: its bytes exactly as they stood in the file, header
-// included, so that it is written back unchanged under its Map id.
+// included, so that it is written back unchanged under its Map id. A large block read from a
+// shared image (a file, a copied buffer) keeps a span of that image instead of a copy; the
+// image lives as long as the block needs it, and Data() copies before anything changes it.
 class TSorBlockSpecial : public TSorBlock {
 public:
   TSorBlockSpecial() = default;
-  explicit TSorBlockSpecial(int32_t size);
-  ~TSorBlockSpecial() override;
+  // Room for size zero bytes; with allocate false nothing is allocated and the bytes come
+  // from ReadBody.
+  explicit TSorBlockSpecial(int32_t size, bool allocate = true);
+  ~TSorBlockSpecial() override = default;
   TSorBlockSpecial(const TSorBlockSpecial&) = delete;
   TSorBlockSpecial& operator=(const TSorBlockSpecial&) = delete;
   int IsEmpty() override { return size == 0; }
@@ -145,8 +150,17 @@ public:
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
   void Assign(const TSorBlockSpecial& other);
+  // The bytes to change in place: the block's own (a shared span is copied first).
+  uint8_t* Data();
+
+  // Blocks from this size on share the image they were read from; smaller ones are copied.
+  static const int32_t kShareFrom = 4096;
 
   int32_t size = 0;
-  uint8_t* bytes = nullptr;
+  const uint8_t* bytes = nullptr;  // size bytes, owned through holder
   TString mapId;
+
+private:
+  void Allocate(int32_t n, bool cleared);
+  std::shared_ptr<const uint8_t[]> holder;  // the block's own buffer or the image it was read from
 };

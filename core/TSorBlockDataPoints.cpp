@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cinttypes>
+#include <climits>
+#include <cstring>
 #include <memory>
 
 #include "core/TSorBlockFixedParameters.h"
@@ -10,6 +12,40 @@
 namespace {
 const double kNoLevel = -65.5;           // the level reported outside the points
 const uint32_t kMinGroupBytes = 4 + 2;  // TPS and SF of an empty group
+
+// Lowest and highest of n > 0 stored values, eight side by side (vector instructions
+// whatever the optimisation level). The values are compared as signed numbers with their top
+// bit flipped, which keeps their order and is what the base vector instruction set compares.
+void ValueRange(const uint16_t* v, size_t n, uint16_t& lo, uint16_t& hi) {
+  using Lanes = int16_t __attribute__((vector_size(16)));
+  const Lanes flip = {INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN};
+  lo = hi = v[0];
+  size_t i = 0;
+  if (n >= 8) {
+    Lanes low, high;
+    std::memcpy(&low, v, sizeof low);
+    low ^= flip;
+    high = low;
+    for (i = 8; i + 8 <= n; i += 8) {
+      Lanes x;
+      std::memcpy(&x, v + i, sizeof x);
+      x ^= flip;
+      low = x < low ? x : low;
+      high = x > high ? x : high;
+    }
+    low ^= flip;
+    high ^= flip;
+    for (int j = 0; j < 8; ++j) {
+      uint16_t l = static_cast<uint16_t>(low[j]), h = static_cast<uint16_t>(high[j]);
+      lo = l < lo ? l : lo;
+      hi = h > hi ? h : hi;
+    }
+  }
+  for (; i < n; ++i) {
+    lo = v[i] < lo ? v[i] : lo;
+    hi = v[i] > hi ? v[i] : hi;
+  }
+}
 }  // namespace
 
 // ---- One group ----
@@ -257,8 +293,31 @@ void TSorBlockDataPoints::FindMinMax(int32_t a, int32_t b, double& minLevel, int
 }
 
 double TSorBlockDataPoints::GetMinLevel() const {
-  double low = 0, high = 0;
-  int32_t lowAt = 0, highAt = 0;
-  FindMinMax(0, TNDP, low, lowAt, high, highAt);
+  // The lowest level of FindMinMax (0, TNDP), without looking for where it lies: one pass
+  // per group for its lowest and highest value (a group's levels are monotone in them).
+  // A level replaces the current one only when strictly lower, so the first of several
+  // equal zeros (0 and -0) stays, as in FindMinMax.
+  double low = GetLevel(0);  // -65.5 when there are no points
+  auto consider = [&low](double level) {
+    if (level < low) low = level;
+  };
+  int64_t start = 0;
+  for (int32_t k = 0, n = HeldCount(); k < n && start < TNDP; ++k) {
+    const TSorBlockDataPoints1SF* g = groups.Get(k);
+    int64_t count = g->TPS > 0 ? g->TPS : 0;
+    int64_t to = start + count < TNDP ? start + count : TNDP;
+    int64_t held = start + static_cast<int64_t>(g->values.size());
+    if (held > to) held = to;
+    if (start < held && g->SF == 0) {
+      consider(0);  // scale factor 0: every level reads 0
+    } else if (start < held) {
+      uint16_t lo, hi;
+      ValueRange(g->values.data(), static_cast<size_t>(held - start), lo, hi);
+      consider(-static_cast<double>(g->SF > 0 ? hi : lo) / g->SF);
+    }
+    if (held < to) consider(0);  // TPS beyond the values held: levels of 0
+    start += count;
+  }
+  if (start < TNDP) consider(0);  // points no group holds read as 0
   return low;
 }

@@ -223,7 +223,7 @@ void TSorData::Read(TSorFile& stream) {
       // (a damaged Map could announce gigabytes).
       uint32_t left = stream.Remaining();
       int32_t size = static_cast<uint32_t>(entry->blockSize) > left ? static_cast<int32_t>(left) : entry->blockSize;
-      auto* special = new TSorBlockSpecial(size);
+      auto* special = new TSorBlockSpecial(size, false);  // its bytes come from the read
       special->mapId = id;
       special->Read(stream, rev);
       if (static_cast<uint32_t>(entry->blockSize) > left) stream.error = TSorFile::ErrEnd;
@@ -290,14 +290,15 @@ void TSorData::Write(TSorFile& stream) {
     Map->entries.Add(new TSorBlockMapBlockInfo(l.id, l.block->revision, l.block->GetSize()));
   Map->NB = static_cast<int16_t>(Map->entries.Count() + 1);
   Map->size = Map->GetSize();
+  uint32_t total = static_cast<uint32_t>(Map->size);
+  for (int32_t i = 0; i < Map->entries.Count(); ++i) total += static_cast<uint32_t>(Map->entries.Get(i)->blockSize);
   if (stream.GetMode() == TSorFile::ModeCount) {
     // Sizing only: the Map already knows every block's size. Running the writers again would
     // cost a full pass per level of embedded traces, and the count is all a sizing stream keeps.
-    uint32_t total = static_cast<uint32_t>(Map->size);
-    for (int32_t i = 0; i < Map->entries.Count(); ++i) total += static_cast<uint32_t>(Map->entries.Get(i)->blockSize);
     stream.Seek(stream.Tell() + total);
     return;
   }
+  stream.Reserve(stream.Tell() + total);  // a memory stream allocates once for the image
   Map->WriteBody(stream);
   for (const Listed& l : order) l.block->WriteBody(stream);
 }
@@ -340,8 +341,8 @@ void TSorData::Dump(FILE* out, int brief) {
 }
 
 void TSorData::AfterLoad() {
-  bottomLevel = DataPts->GetMinLevel();
-  if (XKMParams->MAX != 0) bottomLevel = XKMParams->GetMaxLevel();
+  // The maker's block may name the bottom level; only without it are the points scanned.
+  bottomLevel = XKMParams->MAX != 0 ? XKMParams->GetMaxLevel() : DataPts->GetMinLevel();
   shift = 0;
 }
 

@@ -1,7 +1,12 @@
 #include "core/TSorFile.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -60,14 +65,22 @@ TSorFile::TSorFile(const char* name, const char* modeText) {
       size_t n = std::strlen(name);
       fileName = new char[n + 1];
       std::memcpy(fileName, name, n + 1);
+    }
+    bool readOnly = m[0] == 'r' && !std::strchr(m, '+');
+    if (readOnly && name) {
+      // Read whole at once and closed: plain system calls, no C stream to set up.
+      int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        fileReads = true;
+        LoadWholeFile(fd);
+        ::close(fd);
+      }
+    } else if (name) {
       file = std::fopen(name, m);
     }
-    if (!file) {
+    if (!file && !fileReads) {
       error = ErrOpen;
-    } else if (m[0] == 'r' && !std::strchr(m, '+')) {
-      fileReads = true;
-      LoadWholeFile();
-    } else {
+    } else if (file) {
       pending = new uint8_t[kPendingLimit];
       if (m[0] == 'a') {
         long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
@@ -79,26 +92,31 @@ TSorFile::TSorFile(const char* name, const char* modeText) {
 
 TSorFile::~TSorFile() {
   Close();
-  delete[] buffer;
+  std::free(buffer);
   delete[] pending;
   delete[] fileName;
 }
 
-void TSorFile::LoadWholeFile() {
+void TSorFile::LoadWholeFile(int fd) {
   // Only a regular file of a size a position can address is held; anything else
   // (a pipe, a device, a gigantic file) reads as a read error.
   struct stat st;
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
     loadFailed = true;
     return;
   }
-  Resize(static_cast<uint32_t>(st.st_size));
-  size_t got = bufferSize ? std::fread(buffer, 1, bufferSize, file) : 0;
-  if (got != bufferSize) {
-    if (std::ferror(file)) loadFailed = true;
-    Resize(static_cast<uint32_t>(got));  // the file shrank while opening: keep what is there
+  // Held as a shared image, so that large foreign blocks keep spans of it instead of copies.
+  uint32_t size = static_cast<uint32_t>(st.st_size);
+  std::shared_ptr<uint8_t[]> bytes(size ? new uint8_t[size] : nullptr);
+  uint32_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, bytes.get() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) loadFailed = true;
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
   }
-  position = 0;
+  UseImage(std::move(bytes), got);  // a file that shrank: what is there
 }
 
 void TSorFile::FlushPending() {
@@ -124,12 +142,12 @@ void TSorFile::Seek(uint32_t offset) {
   error = ErrNone;
   switch (mode) {
     case ModeFile:
-      if (!file) {
-        error = ErrSeek;
-      } else if (fileReads) {
+      if (fileReads) {
         // Like fseek, a position past the end is allowed and clears the end indicator.
         position = offset;
         atEnd = false;
+      } else if (!file) {
+        error = ErrSeek;
       } else {
         FlushPending();
         if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) error = ErrSeek;
@@ -146,7 +164,7 @@ void TSorFile::Seek(uint32_t offset) {
 }
 
 uint32_t TSorFile::Tell() {
-  if (mode == ModeFile && !file) {
+  if (mode == ModeFile && !file && !fileReads) {
     error = ErrTell;
     return 0;
   }
@@ -180,7 +198,12 @@ void TSorFile::WriteBytes(const void* bytes, uint32_t n) {
       position += n;
       break;
     case ModeMemory:
-      if (static_cast<uint64_t>(position) + n > bufferSize) Resize(position + n);  // filled just below
+      if (static_cast<uint64_t>(position) + n > 0xFFFFFFFFu) {
+        error = ErrWrite;  // beyond what a position can address
+        return;
+      }
+      if (position + n > bufferSize) Resize(position + n);  // filled just below
+      else if (borrowed) Grow(bufferSize);
       std::memcpy(buffer + position, bytes, n);
       position += n;
       break;
@@ -194,7 +217,7 @@ uint32_t TSorFile::ReadBytes(void* destination, uint32_t n) {
   if (n == 0) return 0;
   if (mode == ModeCount) return 0;
   if (mode == ModeFile) {
-    if (!file || !fileReads || loadFailed) {
+    if (!fileReads || loadFailed) {
       error = ErrRead;
       return 0;
     }
@@ -207,7 +230,7 @@ uint32_t TSorFile::ReadBytes(void* destination, uint32_t n) {
   }
   uint32_t left = position < bufferSize ? bufferSize - position : 0;
   uint32_t got = n < left ? n : left;
-  if (got) std::memcpy(destination, buffer + position, got);
+  if (got) std::memcpy(destination, Data() + position, got);
   position += got;
   if (got < n) {
     if (mode == ModeFile) atEnd = true;
@@ -263,6 +286,21 @@ void TSorFile::ReadLong(int32_t& v) {
 }
 
 void TSorFile::ReadString(TString& s) {
+  // Held bytes: look for the terminator where they lie. Only a text that runs into the end
+  // of the data takes the byte-by-byte path below, which reports that end.
+  if (mode != ModeCount && (mode == ModeMemory || (fileReads && !loadFailed && !atEnd)) &&
+      position < bufferSize) {
+    const uint8_t* at = Data() + position;
+    uint32_t left = bufferSize - position;
+    uint32_t span = left < kMaxStringUnits ? left : kMaxStringUnits;
+    const void* zero = std::memchr(at, 0, span);
+    if (zero || span == kMaxStringUnits) {
+      uint32_t n = zero ? static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - at) : span;
+      s = TString(reinterpret_cast<const char*>(at), static_cast<int32_t>(n));
+      position += zero ? n + 1 : n;
+      return;
+    }
+  }
   char text[kMaxStringUnits];
   uint32_t n = 0;
   while (n < kMaxStringUnits) {
@@ -300,27 +338,58 @@ void TSorFile::ReadFixed(TString& s, int32_t n) {
   s = TString(b.data());  // up to the first zero byte
 }
 
-void TSorFile::ReadRaw(void* destination, int32_t n) {
-  if (n > 0) ReadBytes(destination, static_cast<uint32_t>(n));
+uint32_t TSorFile::ReadRaw(void* destination, int32_t n) {
+  return n > 0 ? ReadBytes(destination, static_cast<uint32_t>(n)) : 0;
+}
+
+const uint8_t* TSorFile::ReadInPlace(uint32_t n) {
+  if (n == 0 || mode == ModeCount) return nullptr;
+  if (mode == ModeFile && (!fileReads || loadFailed || atEnd)) return nullptr;
+  if (position >= bufferSize || bufferSize - position < n) return nullptr;
+  const uint8_t* at = Data() + position;
+  position += n;
+  return at;
+}
+
+void TSorFile::Grow(uint32_t n) {
+  if (borrowed) {
+    // The caller's bytes are never written: take them over first.
+    uint32_t want = n > bufferSize ? n : bufferSize;
+    auto* own = static_cast<uint8_t*>(std::malloc(want ? want : 1));
+    if (!own) throw std::bad_alloc();
+    if (bufferSize) std::memcpy(own, borrowed, bufferSize);
+    std::free(buffer);
+    buffer = own;
+    capacity = want;
+    borrowed = nullptr;
+    image.reset();
+    return;
+  }
+  if (n <= capacity) return;
+  uint64_t doubled = 2ull * capacity;
+  uint32_t want = doubled > n && doubled <= 0xFFFFFFFFu ? static_cast<uint32_t>(doubled) : n;
+  void* grown = std::realloc(buffer, want);  // in place when the allocator can
+  if (!grown) throw std::bad_alloc();
+  buffer = static_cast<uint8_t*>(grown);
+  capacity = want;
 }
 
 void TSorFile::Resize(uint32_t n) {
   if (n == 0) {
-    delete[] buffer;
+    std::free(buffer);
     buffer = nullptr;
+    borrowed = nullptr;
+    image.reset();
     capacity = 0;
-  } else if (n > capacity) {
-    uint64_t grown = static_cast<uint64_t>(capacity) + capacity / 2;
-    uint32_t want = grown > n && grown <= 0xFFFFFFFFu ? static_cast<uint32_t>(grown) : n;
-    uint8_t* fresh = new uint8_t[want];
-    uint32_t keep = bufferSize < n ? bufferSize : n;
-    if (keep) std::memcpy(fresh, buffer, keep);
-    delete[] buffer;
-    buffer = fresh;
-    capacity = want;
+  } else {
+    Grow(n);
   }
   bufferSize = n;
   if (position > n) position = n;
+}
+
+void TSorFile::Reserve(uint32_t n) {
+  if (mode == ModeMemory && n > bufferSize) Grow(n);
 }
 
 void TSorFile::SetBufferSize(uint32_t n) {
@@ -331,8 +400,25 @@ void TSorFile::SetBufferSize(uint32_t n) {
 }
 
 void TSorFile::LoadBuffer(const void* bytes, uint32_t n) {
-  bufferSize = 0;  // nothing of the old content is kept
-  Resize(n);
-  if (n) std::memcpy(buffer, bytes, n);
+  std::shared_ptr<uint8_t[]> copy(n ? new uint8_t[n] : nullptr);
+  if (n) std::memcpy(copy.get(), bytes, n);
+  UseImage(std::move(copy), n);
+}
+
+void TSorFile::BorrowBuffer(const void* bytes, uint32_t n) {
+  UseImage(nullptr, 0);
+  borrowed = n ? static_cast<const uint8_t*>(bytes) : nullptr;
+  bufferSize = n;
+}
+
+void TSorFile::ShareBuffer(std::shared_ptr<const uint8_t[]> bytes, uint32_t n) { UseImage(std::move(bytes), n); }
+
+void TSorFile::UseImage(std::shared_ptr<const uint8_t[]> bytes, uint32_t n) {
+  std::free(buffer);
+  buffer = nullptr;
+  capacity = 0;
+  image = n ? std::move(bytes) : nullptr;
+  borrowed = image.get();
+  bufferSize = image ? n : 0;
   position = 0;
 }

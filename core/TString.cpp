@@ -1,6 +1,6 @@
 #include "core/TString.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <strings.h>
 #include <utility>
@@ -129,10 +129,23 @@ bool TString::operator==(const char* s) const {
   return std::strcmp(text, s) == 0;
 }
 
+bool ParseDecimal(const char* text, int32_t& out) {
+  if (!text) return false;
+  const char* s = text;
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;  // the blanks a "%d" scan skips
+  bool plus = *s == '+';  // from_chars takes a '-' but not a '+'
+  if (plus && *++s == '-') return false;
+  const char* end = s + std::strlen(s);
+  int32_t v = 0;
+  auto r = std::from_chars(s, end, v);
+  if (r.ec != std::errc()) return false;  // no digits, or beyond 32 bits
+  out = v;
+  return true;
+}
+
 int TString::ToInt() const {
-  int v = 0;
-  if (std::sscanf(text, "%d", &v) != 1) return 0;
-  return v;
+  int32_t v = 0;
+  return ParseDecimal(text, v) ? v : 0;
 }
 
 int TString::CompareNoCase(const TString& other) const { return strcasecmp(text, other.text); }
@@ -159,10 +172,11 @@ TString TString::SubString(int pos, int len) const {
 }
 
 TString TString::Trim() const {
-  // Compared as signed characters: bytes 128..255 count as blanks at the ends too.
+  // Only blanks and control bytes go: bytes 128..255 are letters (Cyrillic in code page 1251).
+  auto blank = [](char c) { return static_cast<unsigned char>(c) < 33; };
   int b = 0, e = length;
-  while (b < e && static_cast<signed char>(text[b]) < 33) ++b;
-  while (e > b && static_cast<signed char>(text[e - 1]) < 33) --e;
+  while (b < e && blank(text[b])) ++b;
+  while (e > b && blank(text[e - 1])) --e;
   return TString(text + b, e - b);
 }
 

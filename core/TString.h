@@ -33,11 +33,14 @@ public:
   const char* c_str() const { return text; }
   int32_t Length() const { return length; }
 
+  // The decimal number at the start (after blanks), as a "%d" scan reads it; 0 when the text
+  // does not start with a number or the number does not fit in 32 bits.
   int ToInt() const;
   int CompareNoCase(const TString& other) const;
   int Find(const char* pattern, int start = 0) const;
   void Delete(int pos, int count);
   TString SubString(int pos, int len) const;
+  // Without the blanks and control bytes (codes below 33) at both ends.
   TString Trim() const;
   TwString ToWString() const;
 
@@ -72,7 +75,13 @@ private:
   int32_t length;
 };
 
-// Code page 1251 <-> UTF-16, one character at a time. Bytes below 0x80 map to themselves;
-// a UTF-16 unit with no 1251 byte becomes '?'.
+// The decimal integer at the start of text, as a "%d" scan reads it (leading blanks, one
+// sign), in the C form whatever the process's locale. False, and out unchanged, when the
+// text does not start with a number or the number does not fit in 32 bits.
+bool ParseDecimal(const char* text, int32_t& out);
+
+// Code page 1251 <-> UTF-16, one character at a time: the program's one table of that code
+// page. Bytes below 0x80 map to themselves; 0x98, which the code page leaves undefined, maps
+// to U+0098 as Windows maps it; a UTF-16 unit with no 1251 byte becomes '?'.
 char16_t Cp1251ToUtf16(unsigned char c);
 unsigned char Utf16ToCp1251(char16_t u);

@@ -34,6 +34,8 @@ int CharsetNumber(const TString& charset) {
   return 1;
 }
 
+const char kCp1251[] = "CP1251";
+
 // The code page a character set means, by its iconv name. The default and unknown sets
 // are those of a Cyrillic system, where the language files began. GB2312 texts from
 // Windows are code page 936, a superset of GB2312: GBK decodes both.
@@ -55,21 +57,26 @@ const char* CodesetOf(int charset) {
     case 222: return "CP874";       // THAI
     case 238: return "CP1250";      // EASTEUROPE
     case 255: return "CP866";       // OEM of a Cyrillic system
-    default: return "CP1251";       // RUSSIAN, DEFAULT and the rest
+    default: return kCp1251;        // RUSSIAN, DEFAULT and the rest
   }
 }
 
 const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
+// Code page 1251 through the program's own table, so that a language text decodes as the
+// same text does everywhere else in the program (TString::ToWString).
+TwString DecodeCp1251(const TString& text) {
+  std::u16string out;
+  for (int32_t i = 0; i < text.Length(); ++i) out += Cp1251ToUtf16(static_cast<unsigned char>(text.c_str()[i]));
+  return TwString(out.c_str(), static_cast<int32_t>(out.size()));
+}
+
 // A byte sequence the code page does not define becomes U+FFFD and decoding goes on.
 TwString DecodeWith(const char* codeset, const TString& text) {
+  if (std::strcmp(codeset, kCp1251) == 0) return DecodeCp1251(text);
   std::u16string out;
   iconv_t cd = iconv_open(kUtf16, codeset);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    // No converter on this system: the program's own code page table still reads 1251.
-    for (int32_t i = 0; i < text.Length(); ++i) out += Cp1251ToUtf16(static_cast<unsigned char>(text.c_str()[i]));
-    return TwString(out.c_str(), static_cast<int32_t>(out.size()));
-  }
+  if (cd == reinterpret_cast<iconv_t>(-1)) return DecodeCp1251(text);  // no converter on this system
   char* in = const_cast<char*>(text.c_str());
   size_t inLeft = static_cast<size_t>(text.Length());
   char16_t buf[256];
@@ -93,7 +100,10 @@ TwString DecodeWith(const char* codeset, const TString& text) {
 TStringResource::TStringResource() = default;
 TStringResource::~TStringResource() = default;
 
-void TStringResource::Clear() { strings.clear(); }
+void TStringResource::Clear() {
+  strings.clear();
+  byId.clear();
+}
 
 int TStringResource::LoadFromFile() {
   TIni ini(FileName.c_str());
@@ -148,17 +158,17 @@ void TStringResource::SetString(int32_t id, const char* text) {
   for (size_t i = 0; i + 1 < s.size(); ++i)
     if (s[i] == '\\' && s[i + 1] == 'n') s[i] = ' ', s[i + 1] = '\n', ++i;
   TString value(s.data(), static_cast<int32_t>(s.size()));
-  for (Entry& e : strings)
-    if (e.id == id) {
-      e.text = std::move(value);
-      return;
-    }
+  auto [found, added] = byId.try_emplace(id, strings.size());
+  if (!added) {
+    strings[found->second].text = std::move(value);  // a later definition replaces the text
+    return;
+  }
   strings.push_back(Entry{id, std::move(value)});
 }
 
 TString TStringResource::GetString(int32_t id) {
-  for (const Entry& e : strings)
-    if (e.id == id) return e.text;
+  auto found = byId.find(id);
+  if (found != byId.end()) return strings[found->second].text;
   char number[16];
   std::snprintf(number, sizeof number, "%d", static_cast<int>(id));
   LogError("string resource not found, ID=", number);

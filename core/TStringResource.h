@@ -4,7 +4,9 @@
 // INI file (".lng") or a text compiled into the program (TIni's embedded texts, type
 // "RESLANG"). Texts are kept as the language file's bytes; DecodeText turns them into
 // UTF-16 by the language's "charset" key.
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/TString.h"
@@ -56,7 +58,9 @@ private:
     int32_t id;
     TString text;
   };
-  std::vector<Entry> strings;  // unsorted, in the order of first definition
+  std::vector<Entry> strings;  // unsorted, in the order of first definition, one entry per id
+  // Where each id's entry is, so that a language of many ids loads in linear time.
+  std::unordered_map<int32_t, size_t> byId;
   TString version;
   TString charset;
   TString fontname;

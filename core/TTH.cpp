@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "core/TIni.h"
+#include "platform/ProgramFolder.h"
 
 TTH::TTH(const char* fileName) : FileName(fileName ? fileName : "ThresH.ini") {}
 
@@ -32,7 +35,9 @@ void TTH::WriteSection(TIniSection& section) {
 int TTH::ReadWrite(const char* section, const char* mode) {
   char m = mode ? mode[0] : 0;
   if (m != 'r' && m != 'w') return 1;
-  TIni ini(FileName.c_str());
+  // A bare name is a file of the program folder, never of the current folder.
+  const std::string path = ProgramFile(FileName.c_str());
+  TIni ini(path.c_str());
   bool unread = ini.Load();
   if (m == 'r') {
     if (unread) return 0;
@@ -42,7 +47,7 @@ int TTH::ReadWrite(const char* section, const char* mode) {
   // A file that exists but cannot be read is not replaced by one holding only this
   // section: that would lose the thresholds of every other unit.
   struct stat st;
-  if (unread && ::stat(FileName.c_str(), &st) == 0) return ::access(FileName.c_str(), R_OK) != 0 ? 4 : 1;
+  if (unread && ::stat(path.c_str(), &st) == 0) return ::access(path.c_str(), R_OK) != 0 ? 4 : 1;
   WriteSection(*ini.GetSection(section));
   return ini.Save();
 }

@@ -9,7 +9,8 @@ class TIniSection;
 
 class TTH {
 public:
-  // fileName null: "ThresH.ini" as a bare name.
+  // fileName null: "ThresH.ini". FileName keeps the name as given; ReadWrite opens a bare
+  // name (no '/') in the program folder (platform/ProgramFolder.h), a path as it stands.
   explicit TTH(const char* fileName = nullptr);
 
   double THLoss = 0.2;   // event loss threshold, dB

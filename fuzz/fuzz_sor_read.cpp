@@ -16,7 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const TSorException&) {
     return 0;
   }
-  trace.GetFileSize();
+  int32_t size0 = trace.GetFileSize();
+  // Read in place from the caller's bytes, the same input gives the same trace.
+  TSorFile borrowed(nullptr, "m");
+  borrowed.BorrowBuffer(data, static_cast<uint32_t>(size));
+  TSorData again;
+  again.Read(borrowed);
+  if (again.GetFileSize() != size0 || borrowed.error != in.error) __builtin_trap();
   // The full dump prints every data point: keep it for small inputs, where it is cheap.
   static FILE* sink = std::fopen("/dev/null", "w");
   if (sink) trace.Dump(sink, size <= 4096 ? 0 : 1);

@@ -5,27 +5,16 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/SerialRate.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct RateCode {
-  std::int32_t baud;
-  speed_t code;
-};
-
-const RateCode kRates[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
-    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
-    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
-    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
-    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
-};
 
 // Milliseconds left until a deadline, never negative.
 int MsLeft(Clock::time_point deadline) {
@@ -55,7 +44,14 @@ int SerialPort::Open(const std::string& name) {
     return kGetStateFailed;
   }
   // No sharing, as the instrument expects one master: other opens fail while we hold it.
-  // (Privileged processes are not held back by this.)
+  // The terminal's exclusive mode does not hold back a privileged process, so the port
+  // is also locked; a port another holder has locked counts as one that did not open.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Not Close(): giving up the exclusive mode would give up the holder's.
+    ::close(fd);
+    fd = -1;
+    return kOpenFailed;
+  }
   ::ioctl(fd, TIOCEXCL);
 
   ::cfmakeraw(&tio);
@@ -82,18 +78,7 @@ void SerialPort::Close() {
   fd = -1;
 }
 
-bool SerialPort::SetRate(std::int32_t baud) {
-  if (fd < 0) return false;
-  for (const RateCode& r : kRates) {
-    if (r.baud != baud) continue;
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return false;
-    ::cfsetispeed(&tio, r.code);
-    ::cfsetospeed(&tio, r.code);
-    return ::tcsetattr(fd, TCSANOW, &tio) == 0;
-  }
-  return false;
-}
+bool SerialPort::SetRate(std::int32_t baud) { return fd >= 0 && SetSerialRate(fd, baud); }
 
 void SerialPort::SetTimeouts(std::uint32_t intervalMs, std::uint32_t totalMultiplierMs,
                              std::uint32_t totalConstantMs) {

@@ -21,13 +21,15 @@ public:
 
   // Opens the device for exclusive use and puts it in raw mode: 8 data bits, no
   // parity, one stop bit, no hardware or XON/XOFF flow control, buffers emptied.
-  // An open port is closed first. Returns kOk or the step that failed.
+  // A device another holder has open for exclusive use (also when this process runs
+  // as root) gives kOpenFailed. An open port is closed first. Returns kOk or the step
+  // that failed.
   int Open(const std::string& name);
   void Close();
   bool IsOpen() const { return fd >= 0; }
   int Fd() const { return fd; }
 
-  // Sets the line rate in baud; false for a rate the system does not know or a failure.
+  // Sets the line rate in baud, any rate above 0; false when the device refuses it.
   bool SetRate(std::int32_t baud);
 
   // Read time-outs in milliseconds. A read of n bytes ends when n bytes are in, when

@@ -13,7 +13,7 @@ namespace {
 
 const double kNoLevel = -65.5;  // what the data points answer outside the trace
 
-int64_t PointCount(const TSorData* t) { return t->DataPts->TNDP > 0 ? t->DataPts->TNDP : 0; }
+int64_t PointCount(const TSorData* t) { return PointsHeld(t); }
 
 [[gnu::always_inline]] inline double Level(const TSorData* t, int64_t i) {
   return i < INT32_MIN || i > INT32_MAX ? kNoLevel : t->GetLevel(static_cast<int32_t>(i));
@@ -181,13 +181,11 @@ int32_t FindLineDeparture(TSorData* trace, int32_t start, int32_t end, int32_t c
       recoveryPerPoint > 0 ? SorTrunc(static_cast<float>(2 * A) / recoveryPerPoint) : INT32_MAX;
 
   // D: the window at i (current), C: the reference window at G, E: the window one pulse
-  // length beyond the current one. A window is slid by one point only when it was last taken
-  // in dB one point earlier; after a run it is taken again in full.
+  // length beyond the current one. Away from the noise both windows are slid by one point
+  // whenever no run holds them; near it they are taken in full on the linear scale.
   TSlideSteps steps(trace, cw);
   double D = Mean(trace, from, cw, false), C = D;
   double E = Mean(trace, from + cw + v, cw, false);
-  int64_t dAt = from;
-  bool dLinear = false;
   double H = (cw + v) * e / 2;
   int64_t G = from;
   int64_t run = 0;
@@ -199,15 +197,13 @@ int32_t FindLineDeparture(TSorData* trace, int32_t start, int32_t end, int32_t c
   for (int64_t i = from + 1; i < stop; ++i) {
     if (run == 0) {
       linear = D <= T;
-      if (cw > 3 && !linear && !dLinear && dAt == i - 1) {
+      if (cw > 3 && !linear) {
         D += steps.At(i);
         E += steps.At(i + cw + v);
       } else {
         D = Mean(trace, i, cw, linear);
         E = Mean(trace, i + cw + v, cw, linear);
       }
-      dAt = i;
-      dLinear = linear;
       if (i - G > 5 * cw) {
         G = i - 4 * cw;
         C = Mean(trace, G, cw, C <= T);
@@ -252,7 +248,6 @@ int32_t FindLineDeparture(TSorData* trace, int32_t start, int32_t end, int32_t c
         if (lk < Level(trace, k - 1) - e && lk < Level(trace, k - 2) - 2 * e) run = 0;
       }
       if (run != 0) return Clamp32(i + cw - run);
-      sum = 0;  // the dropped rise takes its sum with it
     }
     // A drop held for more than eight points and half a window.
     if (S > 0 && run > 8 && run > cw / 2) return Clamp32(i + cw - run);

@@ -1,6 +1,7 @@
 #include "modules/analysis/TAuto.h"
 
 #include "core/TSorData.h"
+#include "view/calc/TrcCalc.h"
 
 TAuto::TAuto() : lines(new TArrayEL()) {}
 
@@ -18,7 +19,9 @@ int32_t TAuto::IndexOfDistance(double km) const { return trace ? IndexOfPosition
 
 int32_t TAuto::PointsHeld() const {
   if (!trace) return 0;
-  int32_t held = trace->DataPts->TNDP > 0 ? trace->DataPts->TNDP : 0;
+  // While a search runs, its decoded levels are exactly the points it walks.
+  if (!levelCache.empty() && trace->decoded == levelCache.data()) return static_cast<int32_t>(levelCache.size());
+  const int32_t held = ::PointsHeld(trace);
   int32_t n = pointCount > 0 ? pointCount : 0;
   return n < held ? n : held;
 }

@@ -55,10 +55,7 @@ class TLevelCache {
 public:
   explicit TLevelCache(TAuto& owner) : owner(owner), trace(owner.trace) {
     const TSorData* t = owner.trace;
-    // Never more than the values the groups really hold: counts from a file are not.
-    int64_t values = 0;
-    for (int32_t k = 0; k < t->DataPts->groups.Count(); ++k) values += t->DataPts->groups.Get(k)->values.size();
-    const int32_t held = static_cast<int32_t>(std::min<int64_t>(owner.PointsHeld(), values));
+    const int32_t held = owner.PointsHeld();  // never more than the groups really hold
     owner.levelCache.resize(held > 0 ? static_cast<size_t>(held) : 0);
     for (int32_t i = 0; i < held; ++i) owner.levelCache[static_cast<size_t>(i)] = t->GetLevel(i);
     trace->decoded = owner.levelCache.data();

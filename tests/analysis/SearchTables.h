@@ -26,6 +26,15 @@ struct FibreCase {
   bool endReflective = false;
   bool saturate = false;
   bool checkLoss = true;  // each reported event's loss is checked too
+  // A fibre other than the link: its length, point spacing and trace length in km (0 keeps
+  // the link's), launch level and noise floors; and whether the receiver's recovery is left
+  // for the search to measure on the trace (no bandwidth figure).
+  double length = 0;
+  double spacingKm = 0;
+  double rangeKm = 0;
+  double launchLevel = -15;
+  std::vector<double> floors = {-40, -30};
+  bool measuredRecovery = false;
 };
 
 inline void PrintTo(const FibreCase& c, std::ostream* os) { *os << c.name; }
@@ -34,6 +43,24 @@ inline const double kEventKm = 4.0;  // far enough from both ends for a strong r
 
 // One pulse length of the link in km (the one-way distance of half the pulse's time).
 inline double PulseKm() { return TimeToDistance(NsToTime(Link().pulseWidth), Link().groupIndex); }
+
+// The reflectance whose reflection stands height dB above the link's backscatter.
+inline double ReflectanceOfHeight(double height) {
+  const TFibreDescription d = Link();
+  return 10 * std::log10((std::pow(10.0, 0.2 * height) - 1) * d.pulseWidth) + d.backscatterCoefficient;
+}
+
+inline FibreCase LongFibre(const std::string& name, double km, double spacingKm, double spliceKm,
+                           double connectorKm, double rangeKm) {
+  FibreCase c{name, {{spliceKm, 0.35, 0}, {connectorKm, 0.5, ReflectanceOfHeight(7)}}, {0, 1}};
+  c.length = km;
+  c.spacingKm = spacingKm;
+  c.rangeKm = rangeKm;
+  c.launchLevel = -5;
+  c.floors = {-20};
+  c.measuredRecovery = true;
+  return c;
+}
 
 inline std::vector<FibreCase> FibreCases() {
   const double pulse = PulseKm();
@@ -53,12 +80,23 @@ inline std::vector<FibreCase> FibreCases() {
       {"SpliceAndConnector", {{3.0, 0.3, 0}, {6.0, 0.5, -45}}, {0, 1}},
       {"EndIntoReflection", {}, {}, 0.2, true},
       {"ConnectorAndEndIntoReflection", {{kEventKm, 0.5, -45}}, {0}, 0.2, true},
+      // Longer fibres launched at -5 dB over a floor 15 dB lower, with the receiver's recovery
+      // measured on the trace: a 0.35 dB splice and a 0.5 dB connector whose reflection stands
+      // 7 dB above the fibre. The trace passes -8.5 dB (where a recovery measurement ends) on
+      // the fibre, long after the launch pulse.
+      LongFibre("Long38kmAt2m", 38, 0.002, 12, 25, 48),
+      LongFibre("Long38kmAt1m", 38, 0.001, 12, 25, 48),
+      LongFibre("Long38kmAt05m", 38, 0.0005, 12, 25, 48),
+      LongFibre("Long28kmAt2m", 28, 0.002, 12, 20, 0),
   };
 }
 
 inline TFibreDescription Describe(const FibreCase& c, uint32_t seed, double noiseFloor) {
   TFibreDescription d = Link();
-  d.launchLevel = -15;
+  if (c.length > 0) d.length = c.length;
+  if (c.spacingKm > 0) d.spacingKm = c.spacingKm;
+  d.rangeKm = c.rangeKm;
+  d.launchLevel = c.launchLevel;
   d.noise = true;
   d.noiseFloor = noiseFloor;
   d.seed = seed;
@@ -69,6 +107,14 @@ inline TFibreDescription Describe(const FibreCase& c, uint32_t seed, double nois
   d.saturate = c.saturate;
   d.saturationLevel = -6;
   return d;
+}
+
+// The trace of a row of the table.
+inline std::unique_ptr<TSorData> MakeCase(const FibreCase& c, uint32_t seed, double noiseFloor,
+                                          TFibreLevels* out = nullptr) {
+  auto t = analysis_test::MakeFibre(Describe(c, seed, noiseFloor), out);
+  if (c.measuredRecovery) t->XKMParams->modes[0].BWU1 = 0;
+  return t;
 }
 
 struct Degenerate {

@@ -46,12 +46,12 @@ class SearchFibres : public ::testing::TestWithParam<FibreCase> {};
 
 TEST_P(SearchFibres, FindsEveryEventAndNothingElse) {
   const FibreCase& c = GetParam();
-  for (double floor : {-40.0, -30.0}) {
+  for (double floor : c.floors) {
     for (uint32_t seed = 1; seed <= 8; ++seed) {
       SCOPED_TRACE("noise floor " + std::to_string(floor) + " seed " + std::to_string(seed));
       const TFibreDescription d = Describe(c, seed, floor);
       TFibreLevels fl;
-      auto t = MakeFibre(d, &fl);
+      auto t = search_tables::MakeCase(c, seed, floor, &fl);
       TAuto a;
       a.th.THLoss = c.thLoss;
       ASSERT_EQ(a.Analyse(t.get(), 1), 1);

@@ -117,11 +117,11 @@ std::vector<search_tables::FibreCase> FibreRows() {
 std::vector<Input> Inputs() {
   std::vector<Input> v;
   for (const search_tables::FibreCase& row : FibreRows()) {
-    for (double floor : {-40.0, -30.0}) {
+    for (double floor : row.floors) {
       for (uint32_t seed = 1; seed <= 8; ++seed) {
         Input in{"fibre " + row.name + " floor " + std::to_string(static_cast<int>(floor)) + " seed " +
                      std::to_string(seed),
-                 analysis_test::MakeFibre(search_tables::Describe(row, seed, floor)), 1, row.thLoss};
+                 search_tables::MakeCase(row, seed, floor), 1, row.thLoss};
         v.push_back(std::move(in));
       }
     }
@@ -192,7 +192,7 @@ TEST(SearchIdentity, EveryResultIsAsRecorded) {
   }
   if (write) std::ofstream(write) << out.str();
   // The inputs the fixture was made from are all still made: the table did not shrink.
-  EXPECT_EQ(fibres, 16 * 2 * 8);
+  EXPECT_EQ(fibres, (16 * 2 + 4) * 8);
   EXPECT_EQ(degenerate, 26 * 2);
   if (!sor_corpus::Files().empty()) {
     EXPECT_GT(corpus, 0);

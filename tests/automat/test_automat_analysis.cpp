@@ -2,6 +2,8 @@
 // synthetic fibres with known events: the key events of service 2 and their survival through
 // a SOR file, the analysis tag, a trace shown smoothed, the completion services 5 and 6, and
 // traces on which the search gives up.
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -419,6 +421,48 @@ TEST_F(Automat, Service2WhereTheSearchGivesUp) {
         EXPECT_EQ(t->KeyEvents->TNKE, 1);
       }
     }
+  }
+}
+
+// A DataPts block that announces 2^31 - 1 points while its group holds the fibre's points:
+// every walk stops at the points held (past them each announced point would read 0 dB, and
+// the walks would go on for two thousand million points). The analysis sees the fibre the
+// honest trace shows.
+TEST_F(Automat, Service2StopsAtThePointsHeld) {
+  auto honest = FibreTrace(StandardLink());
+  auto announced = FibreTrace(StandardLink());
+  announced->DataPts->TNDP = INT32_MAX;
+  ASSERT_EQ(host.Service(2, honest.get()), 1);
+  ASSERT_EQ(host.Service(2, announced.get()), 1);
+  const TSorBlockKeyEvents *k = honest->KeyEvents, *a = announced->KeyEvents;
+  ASSERT_EQ(a->TNKE, k->TNKE);
+  ASSERT_EQ(k->TNKE, 4);
+  for (int i = 0; i < k->TNKE; ++i) {
+    SCOPED_TRACE("event " + std::to_string(i));
+    const TSorBlockKeyEvents1E *e = Event(honest.get(), i), *f = Event(announced.get(), i);
+    EXPECT_EQ(f->EPT, e->EPT);
+    EXPECT_EQ(f->EL, e->EL);
+    EXPECT_EQ(f->ER, e->ER);
+    EXPECT_EQ(f->ACI, e->ACI);
+    EXPECT_EQ(std::string(f->EC.c_str()), std::string(e->EC.c_str()));
+    for (int m = 0; m < 5; ++m) EXPECT_EQ(f->ML[m], e->ML[m]) << "marker " << m;
+  }
+  EXPECT_EQ(a->EEL, k->EEL);
+  EXPECT_EQ(a->ORL, k->ORL);
+
+  // Ten points held, the pulse segment announcing as many as DataPts: whatever the analysis
+  // makes of them lies on those ten points.
+  auto tiny = FlatTrace(10, -20);
+  for (int i = 0; i < 10; ++i) tiny->DataPts->groups.Get(0)->values[i] = static_cast<uint16_t>(5000 + 1000 * (i % 3));
+  tiny->DataPts->TNDP = INT32_MAX;
+  tiny->FxdParams->NPPW[0] = INT32_MAX;
+  for (int code : {2, 5}) {
+    // A walk over the announced points takes minutes; over the ten held, nothing. The bound
+    // only tells the two apart (bench_automat measures the time).
+    auto run = std::async(std::launch::async, [&] { return host.Service(code, tiny.get()); });
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "service " << code;
+    EXPECT_EQ(run.get(), 1);
+    for (int i = 0; i < tiny->KeyEvents->TNKE; ++i) EXPECT_LE(Event(tiny.get(), i)->EPT, tiny->PointToTime(10));
   }
 }
 

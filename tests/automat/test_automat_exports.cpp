@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/automat/AutomatHost.h"
+#include "tests/support/ElfSymbols.h"
 
 using namespace automat_test;
 
@@ -34,9 +36,17 @@ TEST(AutomatExports, TheProgramFindsTheExportsByName) {
   ASSERT_TRUE(library.Open(std::string(QV_BIN_DIR) + "/automat.so")) << library.Error();
   for (const char* name : {"_DllInit", "_ServiceFunction", "_GetModuleVersion"})
     EXPECT_NE(library.Symbol(name), nullptr) << name;
-  // Nothing else of the analysis is visible from outside.
   for (const char* name : {"_ZN5TAuto3RunEP8TSorDataPK3TTHii", "_ZN5TAutoC1Ev", "g_Log"})
     EXPECT_EQ(library.Symbol(name), nullptr) << name;
+}
+
+// The three entry points are all the module shows: no code of the analysis, and none of the
+// C++ library's template code that the module carries.
+TEST(AutomatExports, DynamicSymbolsAreTheEntryPointsAlone) {
+  std::string error;
+  const std::set<std::string> symbols = DefinedDynamicSymbols(std::string(QV_BIN_DIR) + "/automat.so", &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(symbols, std::set<std::string>({"_DllInit", "_GetModuleVersion", "_ServiceFunction"}));
 }
 
 TEST(AutomatExports, DllInitKeepsTheLogAndGivesItBack) {

@@ -2,6 +2,7 @@
 // compare those fast paths with the plain forms on random and awkward layouts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "core/TSorBlockDataPoints.h"
@@ -86,4 +87,31 @@ TEST(DataPointsFastPaths, RangeAtTheLargestIndex) {
   block.FindMinMax(INT32_MAX, INT32_MAX, lo, loAt, hi, hiAt);  // past the points: the outside level
   EXPECT_EQ(loAt, INT32_MAX);
   EXPECT_EQ(lo, -65.5);
+}
+
+TEST(DataPointsFastPaths, LowestLevelEqualsTheFullScan) {
+  // GetMinLevel answers from each group's lowest and highest value; it must give exactly the
+  // lowest level of FindMinMax over all points, the sign of a zero level included.
+  std::mt19937 rng(23);
+  for (int round = 0; round < 800; ++round) {
+    TSorBlockDataPoints block;
+    RandomBlock(rng, block);
+    for (int32_t k = 0; k < block.groups.Count(); ++k) {
+      TSorBlockDataPoints1SF* g = block.groups.Get(k);
+      if (round % 3 == 1)  // the whole range of 16 bits, on both sides of 0x8000
+        for (auto& v : g->values) v = static_cast<uint16_t>(rng());
+      if (round % 4 == 2) g->SF = static_cast<int16_t>(-g->SF);  // levels rising with the value
+      if (round % 7 == 3)
+        for (auto& v : g->values) v = 0;  // levels of -0 and +0
+    }
+    if (round % 5 == 4) block.TNDP = static_cast<int32_t>(rng() % 60);  // cuts a group short
+    double lo, hi;
+    int32_t loAt, hiAt;
+    block.FindMinMax(0, block.TNDP, lo, loAt, hi, hiAt);
+    double got = block.GetMinLevel();
+    EXPECT_EQ(got, lo) << round;
+    EXPECT_EQ(std::signbit(got), std::signbit(lo)) << round;
+  }
+  TSorBlockDataPoints empty;
+  EXPECT_EQ(empty.GetMinLevel(), -65.5);
 }

@@ -136,9 +136,11 @@ TEST_F(BridgeProgramTest, RateFromTheArgumentCount) {
   }
 }
 
+// The next part of the reply goes to the closed connection (the program must survive the
+// reset and the broken pipe that follow), then the next client is served.
 TEST_F(BridgeProgramTest, ClientDroppingMidReplyThenNextClientServed) {
   Bytes burst(10, 0x5A);
-  sim.Answer('S', {{0, burst}, {400, burst}, {400, burst}});
+  sim.Answer('S', {{0, burst}, {400, burst}, {400, burst}, {400, burst}});
   Start();
   int first = GreetedClient(tcpPort);
   ASSERT_GE(first, 0);
@@ -149,6 +151,9 @@ TEST_F(BridgeProgramTest, ClientDroppingMidReplyThenNextClientServed) {
   int second = GreetedClient(tcpPort);
   ASSERT_GE(second, 0) << bridge.Output();
   EXPECT_EQ(CountOf(bridge.Output(), kClosed), 1);
+  const int parts = CountOf(bridge.Output(), "i-10 ");
+  EXPECT_GE(parts, 2) << bridge.Output();
+  EXPECT_LT(parts, 4) << bridge.Output();
   sim.ClearReceived();
   ASSERT_TRUE(SendBytes(second, {'o', 'k'}));
   ASSERT_TRUE(sim.WaitReceived(2, kWaitMs));

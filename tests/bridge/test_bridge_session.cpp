@@ -307,19 +307,54 @@ TEST_F(BridgeSessionTest, ReadOfNothingAnswersNothing) {
   EXPECT_EQ(Console(), "");
 }
 
-TEST_F(BridgeSessionTest, ClientGoneEndsASilentRead) {
+// A client that resets the connection has gone: a read on a silent instrument ends at once.
+TEST_F(BridgeSessionTest, ClientResetEndsASilentRead) {
   Start();
   Greet();
   // The instrument never answers: the passes bring nothing, until the client leaves.
   ASSERT_TRUE(SendBytes(pair.client, Packet({}, kCmdRead, 100, 0)));
   EXPECT_FALSE(ServerEnds(700));
-  ::shutdown(pair.client, SHUT_RDWR);
-  EXPECT_TRUE(ServerEnds());
+  const linger reset{1, 0};
+  ASSERT_EQ(::setsockopt(pair.client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+  ::close(pair.client);
+  pair.client = -1;
+  EXPECT_TRUE(ServerEnds(1000));
 }
 
+// A client that shut its connection down may or may not still be there; nothing is sent
+// to find out, so a silent instrument ends the read once it has been silent for a while.
+TEST_F(BridgeSessionTest, ClientShutDownEndsASilentReadAfterAWhile) {
+  Start();
+  Greet();
+  ASSERT_TRUE(SendBytes(pair.client, Packet({}, kCmdRead, 100, 0)));
+  ::shutdown(pair.client, SHUT_RDWR);
+  const int silenceMs = static_cast<int>(kDoneClientSilence.count());
+  EXPECT_FALSE(ServerEnds(silenceMs - 1000));
+  EXPECT_TRUE(ServerEnds(kWaitMs));
+}
+
+// A client that sends its last command and shuts down its sending side still gets the
+// whole reply, however many passes the instrument takes.
+TEST_F(BridgeSessionTest, HalfClosedClientGetsTheWholeReply) {
+  const Bytes burst = {1, 2, 3, 4, 5, 6, 7, 8};
+  sim.Answer('H', {{0, burst}, {500, burst}, {500, burst}});
+  Start();
+  Greet();
+  ASSERT_TRUE(SendBytes(pair.client, Packet({'H'}, kCmdRead, 24, 0)));
+  ASSERT_EQ(::shutdown(pair.client, SHUT_WR), 0);
+  Bytes whole = burst;
+  whole.insert(whole.end(), burst.begin(), burst.end());
+  whole.insert(whole.end(), burst.begin(), burst.end());
+  EXPECT_EQ(ReceiveBytes(pair.client, 24, 2 * kWaitMs), whole);
+  EXPECT_TRUE(ServerEnds());  // then the connection ends: no packet can follow
+  EXPECT_EQ(ReadPasses(Console()), std::vector<int>({8, 8, 8}));
+}
+
+// The client leaves after the first part of a long reply: the bridge sends the next part
+// to the closed connection, learns from the reset that comes back, and stops.
 TEST_F(BridgeSessionTest, ClientDropsInTheMiddleOfAReply) {
   Bytes burst(10, 0x5A);
-  sim.Answer('S', {{0, burst}, {400, burst}, {400, burst}, {400, burst}});
+  sim.Answer('S', {{0, burst}, {400, burst}, {400, burst}, {400, burst}, {400, burst}});
   Start();
   Greet();
   ASSERT_TRUE(SendBytes(pair.client, Packet({'S'}, kCmdRead, 1000, 0)));
@@ -328,8 +363,8 @@ TEST_F(BridgeSessionTest, ClientDropsInTheMiddleOfAReply) {
   pair.client = -1;
   EXPECT_TRUE(ServerEnds());
   const std::vector<int> passes = ReadPasses(Console());
-  ASSERT_FALSE(passes.empty());
-  EXPECT_LT(passes.size(), 4u);  // it stopped before the instrument had finished
+  EXPECT_GE(passes.size(), 2u);  // a part went to the closed connection
+  EXPECT_LT(passes.size(), 5u);  // it stopped before the instrument had finished
 }
 
 TEST_F(BridgeSessionTest, PortHangUpEndsARead) {

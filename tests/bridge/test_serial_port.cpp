@@ -145,7 +145,7 @@ TEST_F(SerialPortTest, Rates) {
     std::int32_t baud;
     bool ok;
     speed_t code;
-  } cases[] = {{115200, true, B115200}, {921600, true, B921600}, {9600, true, B9600}, {12345, false, B0}, {0, false, B0}};
+  } cases[] = {{115200, true, B115200}, {921600, true, B921600}, {9600, true, B9600}, {0, false, B0}, {-9600, false, B0}};
   for (const Case& c : cases) {
     EXPECT_EQ(port.SetRate(c.baud), c.ok) << c.baud;
     if (!c.ok) continue;

@@ -252,6 +252,14 @@ TEST(EventLists, BackscatterAndGroupIndexChanges) {
   ChangeGroupIndex(t.get(), 1.5);
   EXPECT_EQ(t->KeyEvents->events.Get(0)->ACI, 244);
   EXPECT_EQ(t->FxdParams->GI, 150000);
+
+  // An absurd ratio holds the attenuation at the 16-bit limits instead of wrapping it into a
+  // gain (or a loss) of another size.
+  t->KeyEvents->events.Get(0)->ACI = 30000;
+  t->KeyEvents->events.Get(1)->ACI = -30000;
+  ChangeGroupIndex(t.get(), 1.5 * 3);
+  EXPECT_EQ(t->KeyEvents->events.Get(0)->ACI, INT16_MAX);
+  EXPECT_EQ(t->KeyEvents->events.Get(1)->ACI, INT16_MIN);
 }
 
 TEST(EventLists, RenumberGivesOneToN) {

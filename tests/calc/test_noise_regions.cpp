@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 #include "tests/calc/CalcFixture.h"
 #include "view/calc/TrcCalc.h"
@@ -52,6 +53,40 @@ TEST(LevelWalks, FirstAndLastPointBelow) {
   // Indexes far outside the data end at once instead of walking there.
   EXPECT_EQ(FirstPointBelow(t.get(), INT32_MIN, -70), 2000);
   EXPECT_EQ(LastPointBelow(t.get(), INT32_MAX, -70), -1);
+}
+
+// A file may announce more points than its groups hold; the points not held read 0 dB. Every
+// walk over the trace stops at the points held: a trace announcing 2^31 - 1 points while
+// holding ten is walked over ten points.
+TEST(LevelWalks, StopAtThePointsHeld) {
+  Layout l;
+  l.points = 10;
+  auto t = MakeTrace(l, [](int32_t i) { return 5000 + 100 * i; });  // -5.0 .. -5.9 dB
+  t->DataPts->TNDP = INT32_MAX;
+  EXPECT_EQ(PointsHeld(t.get()), 10);
+  EXPECT_EQ(FirstPointBelow(t.get(), 0, -30), 10);
+  EXPECT_EQ(FirstPointBelow(t.get(), 3, -5.45), 5);
+  EXPECT_EQ(LastPointBelow(t.get(), INT32_MAX, -5.45), 9);
+  EXPECT_EQ(FindEventEnd(t.get(), 0, 0), SorTrunc(t->PointToTime(10)));
+  EXPECT_EQ(MeanLevelAround(t.get(), 9, 3), -5.9);  // no pair of points held around the last one
+  EXPECT_TRUE(std::isfinite(RecoverySlope(t.get())));
+
+  // Groups that announce more than they hold: the points up to the first gap are held.
+  auto* g = t->DataPts->groups.Get(0);
+  g->TPS = 20;
+  EXPECT_EQ(PointsHeld(t.get()), 10);
+  g->TPS = 10;
+  auto* second = new TSorBlockDataPoints1SF();
+  second->TPS = 5;
+  second->values.assign(5, 7000);
+  t->DataPts->groups.Add(second);
+  t->DataPts->TSF = 2;
+  EXPECT_EQ(PointsHeld(t.get()), 15);
+  t->DataPts->TNDP = 12;  // fewer announced than held: the announced count
+  EXPECT_EQ(PointsHeld(t.get()), 12);
+  t->DataPts->TNDP = -1;
+  EXPECT_EQ(PointsHeld(t.get()), 0);
+  EXPECT_EQ(PointsHeld(nullptr), 0);
 }
 
 TEST(LevelWalks, MaxDropSlope) {

@@ -79,6 +79,19 @@ TEST(Reflectance, RecoverySlopeSources) {
   auto m = MakeTrace(Layout(), [](int32_t i) { return i < 4 ? 0 : i < 14 ? 2000 * (i - 3) : 20000 + i; });
   double expected = 2 / (m->PointToDistance(1) - m->PointToDistance(0));
   EXPECT_NEAR(RecoverySlope(m.get()) * m->DistanceToTime(1.0), expected, 1e-9);
+
+  // A gentle fall to the end level of the measurement (-8.49 dB for a 100 ns pulse), 0.2 dB a
+  // point, is a slow receiver and is kept.
+  Layout longer;
+  longer.points = 6000;
+  auto slow = MakeTrace(longer, [](int32_t i) { return i < 4 ? 0 : i < 25 ? 5000 + 200 * (i - 4) : 9200 + i; });
+  double slowExpected = 0.2 / (slow->PointToDistance(1) - slow->PointToDistance(0));
+  EXPECT_NEAR(RecoverySlope(slow.get()) * slow->DistanceToTime(1.0), slowExpected, 1e-6);
+  // A trace that starts above that level reaches it only on the fibre, 0.2 dB/km far out:
+  // the fibre's attenuation is no receiver's recovery, which then counts as not measured.
+  auto fibre = MakeTrace(longer, [](int32_t i) { return i < 4 ? 0 : 5000 + SorTrunc(i * 0.8); });
+  ASSERT_LT(fibre->GetLevel(5999), -8.5);
+  EXPECT_NEAR(RecoverySlope(fibre.get()) * fibre->DistanceToTime(1.0), 1000, 1e-9);
 }
 
 // A line at -20 dB with a peak at point 1000 (raw value given), markers around it.

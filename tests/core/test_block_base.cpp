@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -237,4 +238,16 @@ TEST(TSorBlock, DumpsOfBaseBlocks) {
   EXPECT_STREQ(GetBlockName(sbtRFTSParameters), "RFTSParams");
   EXPECT_STREQ(GetBlockName(sbtEmbData), "?");
   EXPECT_STREQ(GetBlockName(sbtSpecial), "Special Proprietary");
+}
+
+TEST(TSorBlockSpecial, BytesTheDataCannotGiveAreZero) {
+  // A block made for a read gets no memory in advance; what the stream cannot deliver is 0,
+  // never whatever the memory held.
+  TSorFile m(nullptr, "m");
+  m.LoadBuffer("abc", 3);
+  TSorBlockSpecial block(8, false);
+  block.Read(m, 200);
+  EXPECT_EQ(m.error, TSorFile::ErrEnd);
+  ASSERT_NE(block.bytes, nullptr);
+  EXPECT_EQ(std::memcmp(block.bytes, "abc\0\0\0\0\0", 8), 0);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -123,7 +124,7 @@ TEST(TSorData, ForeignBlockKeepsIdRevisionAndBytes) {
   TSorData t;
   FillTrace(t, 5);
   auto* f = new TSorBlockSpecial(6);
-  std::memcpy(f->bytes, "Abc\0\1\2", 6);
+  std::memcpy(f->Data(), "Abc\0\1\2", 6);
   f->mapId = "Abc";
   f->revision = 123;
   t.foreign.Add(f);
@@ -429,7 +430,7 @@ TEST(TSorData, TraceWithMoreBlocksThanAMapHoldsIsRefused) {
   t.foreign.Resize(n);
   for (int32_t i = 0; i < n; ++i) {
     auto* f = new TSorBlockSpecial(1);
-    f->bytes[0] = static_cast<uint8_t>(i);
+    f->Data()[0] = static_cast<uint8_t>(i);
     f->mapId = "F";
     t.foreign.Set(f, i);
   }
@@ -538,4 +539,117 @@ TEST(TSorData, TruncatedFileLogNamesTheBlock) {
   std::string text = log.Entries();
   EXPECT_NE(text.find("the data ends inside block"), std::string::npos) << text;
   EXPECT_NE(text.find("block at byte " + std::to_string(dataAt) + "): SupParams"), std::string::npos) << text;
+}
+
+namespace {
+
+// A trace with one foreign block large enough to be shared and one small enough to be copied.
+std::vector<uint8_t> ForeignImage() {
+  TSorData t;
+  auto* big = new TSorBlockSpecial(TSorBlockSpecial::kShareFrom + 100);
+  uint8_t* b = big->Data();
+  for (int32_t i = 0; i < big->size; ++i) b[i] = static_cast<uint8_t>(i * 13);
+  big->mapId = "Big";
+  auto* small = new TSorBlockSpecial(10);
+  std::memcpy(small->Data(), "small\0blk", 10);
+  small->mapId = "Small";
+  t.foreign.Add(big);
+  t.foreign.Add(small);
+  return Image(t);
+}
+
+bool Inside(const uint8_t* p, const uint8_t* from, size_t n) { return p >= from && p < from + n; }
+
+}  // namespace
+
+TEST(TSorData, LargeForeignBlocksShareTheImageTheyWereReadFrom) {
+  const std::vector<uint8_t> image = ForeignImage();
+  TSorData a;
+  const uint8_t* at = nullptr;
+  {
+    std::shared_ptr<uint8_t[]> bytes(new uint8_t[image.size()]);
+    std::copy(image.begin(), image.end(), bytes.get());
+    at = bytes.get();
+    TSorFile m(nullptr, "m");
+    m.ShareBuffer(bytes, static_cast<uint32_t>(image.size()));
+    a.Read(m);
+    ASSERT_EQ(m.error, 0);
+  }  // the stream and the caller's pointer are gone; the trace keeps the bytes alive
+  ASSERT_EQ(a.ForeignCount(), 2);
+  EXPECT_TRUE(Inside(a.Foreign(0)->bytes, at, image.size()));
+  EXPECT_FALSE(Inside(a.Foreign(1)->bytes, at, image.size()));  // small: its own copy
+  EXPECT_EQ(Image(a), image);
+
+  // A copy shares too, and a change to one of them goes to its own bytes only.
+  TSorData b;
+  b.Assign(a);
+  EXPECT_EQ(b.Foreign(0)->bytes, a.Foreign(0)->bytes);
+  b.Foreign(0)->Data()[0] ^= 0xFF;
+  EXPECT_NE(b.Foreign(0)->bytes, a.Foreign(0)->bytes);
+  EXPECT_EQ(Image(a), image);
+  EXPECT_NE(Image(b), image);
+}
+
+TEST(TSorData, EveryWayOfReadingGivesTheSameTrace) {
+  // Borrowed bytes may go away after the read: nothing of the trace points into them.
+  // Copied bytes and a file read whole are shared images, like the caller's shared bytes.
+  const std::vector<uint8_t> image = ForeignImage();
+  TTempDir dir;
+  std::string path = dir.File("foreign.sor");
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+  std::vector<uint8_t> borrowed = image;
+  TSorData fromBorrowed, fromCopy, fromPath;
+  {
+    TSorFile m(nullptr, "m");
+    m.BorrowBuffer(borrowed.data(), static_cast<uint32_t>(borrowed.size()));
+    fromBorrowed.Read(m);
+    EXPECT_EQ(m.error, 0);
+  }
+  EXPECT_FALSE(Inside(fromBorrowed.Foreign(0)->bytes, borrowed.data(), borrowed.size()));
+  borrowed.assign(borrowed.size(), 0xEE);  // the caller reuses its buffer
+  {
+    std::vector<uint8_t> caller = image;
+    TSorFile m(nullptr, "m");
+    m.LoadBuffer(caller.data(), static_cast<uint32_t>(caller.size()));
+    caller.clear();
+    caller.shrink_to_fit();  // freed at once
+    fromCopy.Read(m);
+    EXPECT_EQ(m.error, 0);
+  }
+  {
+    TSorFile f(path.c_str(), "rb");
+    fromPath.Read(f);
+    EXPECT_EQ(f.error, 0);
+  }
+  std::remove(path.c_str());
+  for (TSorData* t : {&fromBorrowed, &fromCopy, &fromPath}) {
+    ASSERT_EQ(t->ForeignCount(), 2);
+    EXPECT_EQ(t->Foreign(0)->mapId, "Big");
+    EXPECT_EQ(Image(*t), image);
+  }
+}
+
+TEST(TSorData, MapOfTheLargestBlockCountRoundTrips) {
+  // NB is an i16: 32,767 blocks counting the Map. Reading and writing such a Map is linear.
+  TSorData t;
+  t.writeOwn = 0;
+  const int foreign = 32761;  // with GenParams, SupParams, FxdParams, KeyEvents and Cksum
+  for (int i = 0; i < foreign; ++i) {
+    auto* f = new TSorBlockSpecial(1);
+    f->Data()[0] = static_cast<uint8_t>(i);
+    f->mapId = i % 2 ? "Odd" : "Even";
+    t.foreign.Add(f);
+  }
+  const std::vector<uint8_t> image = Image(t);
+  EXPECT_EQ(t.Map->NB, 32767);
+  TSorData back;
+  ReadImage(back, image);
+  EXPECT_EQ(back.Map->NB, 32767);
+  ASSERT_EQ(back.ForeignCount(), foreign);
+  EXPECT_EQ(back.Foreign(foreign - 1)->bytes[0], static_cast<uint8_t>(foreign - 1));
+  back.writeOwn = 0;  // as written: the system's own blocks would not fit in the Map
+  EXPECT_TRUE(Image(back) == image);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -254,5 +255,83 @@ TEST(TCRC, FastPathMatchesBitwiseReference) {
     uint16_t start = static_cast<uint16_t>(seed);
     uint16_t v = start;
     EXPECT_EQ(crc.Update(v, d.data(), static_cast<uint32_t>(d.size())), reference(start, d)) << round;
+  }
+}
+
+TEST(TSorFile, BorrowedBytesAreReadInPlaceAndNeverWritten) {
+  std::vector<uint8_t> caller = {1, 2, 3, 4, 5, 6};
+  const std::vector<uint8_t> original = caller;
+  TSorFile m(nullptr, "m");
+  m.BorrowBuffer(caller.data(), static_cast<uint32_t>(caller.size()));
+  EXPECT_EQ(m.Buffer(), caller.data());  // no copy
+  EXPECT_EQ(m.SharedBytes(), nullptr);   // nothing read may keep pointing into them
+  EXPECT_EQ(m.ReadInPlace(2), caller.data());
+  int32_t v = 0;
+  m.ReadLong(v);
+  EXPECT_EQ(v, 0x06050403);
+  EXPECT_EQ(m.ReadInPlace(1), nullptr);  // nothing left: null, nothing moves, no error
+  EXPECT_EQ(m.Tell(), 6u);
+  EXPECT_EQ(m.error, 0);
+
+  m.Seek(0);
+  m.WriteWord(0xFFFF);  // the stream writes into its own copy
+  EXPECT_EQ(caller, original);
+  ASSERT_NE(m.Buffer(), caller.data());
+  EXPECT_EQ(Bytes(m), (std::vector<uint8_t>{0xFF, 0xFF, 3, 4, 5, 6}));
+}
+
+TEST(TSorFile, SharedAndCopiedBytesMayOutliveTheStream) {
+  std::shared_ptr<uint8_t[]> bytes(new uint8_t[4]{7, 8, 9, 10});
+  TSorFile shared(nullptr, "m");
+  shared.ShareBuffer(bytes, 4);
+  EXPECT_EQ(shared.Buffer(), bytes.get());
+  EXPECT_EQ(shared.SharedBytes().get(), bytes.get());
+  shared.Seek(3);
+  shared.WriteWord(0);  // a write copies first; the shared bytes stay as they were
+  EXPECT_EQ(shared.SharedBytes(), nullptr);
+  EXPECT_EQ(bytes[3], 10);
+  EXPECT_EQ(shared.BufferSize(), 5u);
+
+  std::vector<uint8_t> caller = {1, 2, 3};
+  TSorFile copied(nullptr, "m");
+  copied.LoadBuffer(caller.data(), 3);
+  EXPECT_NE(copied.Buffer(), caller.data());
+  ASSERT_NE(copied.SharedBytes(), nullptr);  // its own copy, which blocks may share
+  caller.assign(3, 0);
+  EXPECT_EQ(Bytes(copied), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(TSorFile, StringsAtTheEndOfTheData) {
+  // Memory and file streams agree: a text cut by the end of the data keeps its bytes and
+  // reports the end; a terminated one does not.
+  TTempDir dir;
+  struct Case {
+    std::string bytes;
+    const char* text;
+    uint8_t error;
+    uint32_t position;
+  };
+  const Case cases[] = {{std::string("ab\0", 3), "ab", 0, 3},
+                        {"ab", "ab", TSorFile::ErrEnd, 2},
+                        {std::string("\0", 1), "", 0, 1},
+                        {std::string(1024, 'x') + "y", nullptr, 0, 1024}};
+  for (const Case& c : cases) {
+    std::string path = dir.File("s.bin");
+    {
+      TSorFile w(path.c_str(), "wb");
+      w.WriteRaw(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+    }
+    TSorFile file(path.c_str(), "rb");
+    TSorFile memory(nullptr, "m");
+    memory.LoadBuffer(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+    for (TSorFile* f : {&file, &memory}) {
+      SCOPED_TRACE(c.bytes.substr(0, 8) + (f == &file ? " file" : " memory"));
+      TString s;
+      f->ReadString(s);
+      if (c.text) EXPECT_EQ(s, c.text);
+      else EXPECT_EQ(s.Length(), 1024);
+      EXPECT_EQ(f->error, c.error);
+      EXPECT_EQ(f->Tell(), c.position);
+    }
   }
 }

@@ -63,7 +63,7 @@ TEST(TString, FindDeleteSubStringTrim) {
 
   EXPECT_EQ(TString("   \t ").Trim(), "");
   EXPECT_EQ(TString(" \tab c\r\n").Trim(), "ab c");
-  EXPECT_EQ(TString("\xA0x\xFF").Trim(), "x");  // bytes above 127 count as blanks at the ends
+  EXPECT_EQ(TString("\xA0x\xFF").Trim(), "\xA0x\xFF");  // bytes above 127 are letters, not blanks
 }
 
 TEST(TString, Cp1251RoundTrip) {
@@ -148,4 +148,29 @@ TEST(TArray, InsertIntoTwoAppends) {
   TArray<Item> sized(4);
   EXPECT_EQ(sized.Count(), 4);
   EXPECT_EQ(sized.Get(3), nullptr);
+}
+
+TEST(TArray, GrowingAndShrinkingKeepsOrderAndOwnership) {
+  // The slot array keeps room beyond the count: slots past the count never show old elements.
+  int live = 0;
+  TArray<Item> a;
+  a.Reserve(8);
+  EXPECT_EQ(a.Count(), 0);
+  EXPECT_EQ(a.Get(0), nullptr);
+  for (int i = 0; i < 1000; ++i) a.Add(new Item(i, &live));
+  ASSERT_EQ(a.Count(), 1000);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.Get(i)->value, i);
+  for (int i = 0; i < 500; ++i) a.Delete(i);  // every other element, from the front
+  ASSERT_EQ(a.Count(), 500);
+  EXPECT_EQ(live, 500);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(a.Get(i)->value, 2 * i + 1);
+  a.Resize(2);
+  EXPECT_EQ(live, 2);
+  a.Resize(600);
+  EXPECT_EQ(a.Get(2), nullptr);
+  EXPECT_EQ(a.Get(599), nullptr);
+  a.Insert(new Item(-1, &live), 0);
+  EXPECT_EQ(a.Get(0)->value, -1);
+  EXPECT_EQ(a.Get(1)->value, 1);
+  EXPECT_EQ(a.Count(), 601);
 }

@@ -11,6 +11,7 @@
 
 #include "modules/ident/portscout/TCom.h"
 #include "sim/PtyInstrument.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(TCom, RateTheLineCannotTakeIsError3) {
   PtyInstrument device;
   ASSERT_TRUE(device.Open());
   TCom com;
-  com.SetParams(device.SlavePath().c_str(), 12345, 100);
+  com.SetParams(device.SlavePath().c_str(), 0, 100);
   EXPECT_EQ(com.Open(), TPort::kSetStateFailed);
 }
 
@@ -101,18 +102,14 @@ TEST(TCom, RateTheLineCannotTakeIsError3) {
 TEST(TCom, LongPortNamesOpen) {
   PtyInstrument device;
   ASSERT_TRUE(device.Open());
-  std::string dir = ::testing::TempDir() + "qv-link-" + std::to_string(::getpid());
-  ::mkdir(dir.c_str(), 0700);
-  std::string link = dir + "/" + std::string(150, 'p');
-  ::unlink(link.c_str());
+  TTempDir dir;
+  std::string link = dir.File(std::string(150, 'p'));
   ASSERT_EQ(::symlink(device.SlavePath().c_str(), link.c_str()), 0);
   TCom com;
   com.SetParams(link.c_str(), 115200, 100);
   EXPECT_EQ(com.Open(), TPort::kOpen);
   EXPECT_EQ(com.DevicePath, link);
   com.Close();
-  ::unlink(link.c_str());
-  ::rmdir(dir.c_str());
 }
 
 TEST_F(ComOnPty, WriteReachesTheDeviceAndIsTraced) {

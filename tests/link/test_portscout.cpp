@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -19,7 +20,9 @@
 #include "platform/DynamicLibrary.h"
 #include "sim/IdentDevice.h"
 #include "sim/PtyInstrument.h"
+#include "tests/support/ElfSymbols.h"
 #include "tests/support/IdentModuleHost.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -44,20 +47,6 @@ struct MarkedRecord {
     return true;
   }
   TXKMDevInfo info;
-};
-
-// A fresh folder that is removed again with everything in it.
-struct ScratchFolder {
-  explicit ScratchFolder(const char* name)
-      : path(fs::path(::testing::TempDir()) / (std::string(name) + "-" + std::to_string(::getpid()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
 };
 
 class Portscout : public ::testing::Test {
@@ -141,7 +130,7 @@ TEST_F(Portscout, FailedConnectStillHandsOverThePort) {
   EXPECT_EQ(host.Port()->Error, 1);
   EXPECT_EQ(host.Connect("", 115200, kTimeOut), 4);
   ASSERT_NE(host.Port(), nullptr);
-  EXPECT_EQ(host.Connect(instrument.SlavePath().c_str(), 12345, kTimeOut), 3);  // no such line rate
+  EXPECT_EQ(host.Connect(instrument.SlavePath().c_str(), 0, kTimeOut), 3);  // no line rate
   host.ReleasePort();
   // Without a place to put the port nothing is made.
   EXPECT_EQ(host.ConnectExport(nullptr, instrument.SlavePath().c_str(), 115200, kTimeOut), 1);
@@ -167,50 +156,55 @@ TEST_F(Portscout, ExportsOnlyItsEntryPoints) {
     EXPECT_NE(library.Symbol(name), nullptr) << name;
   for (const char* name : {"g_Log", "_ZN4TCom4OpenEv", "_ZN12TIdentDevCom10GetDevInfoEP5TPortP11TXKMDevInfo", "_InitDevice"})
     EXPECT_EQ(library.Symbol(name), nullptr) << name;
+  // The complete list of what the module defines for the dynamic linker.
+  std::string error;
+  EXPECT_EQ(DefinedDynamicSymbols(QV_PORTSCOUT_FILE, &error),
+            std::set<std::string>({"_Connect", "_DllInit", "_GetDevInfo", "_GetModuleVersion", "_ServiceFunction"}));
+  EXPECT_EQ(error, "");
 }
 
 // The trace goes to temp/wCom.log beside the module file, and only when that folder
 // exists. A copy of the module in a scratch folder is its own program folder.
 TEST_F(Portscout, TraceFileBesideTheModule) {
-  ScratchFolder withTemp("qv-portscout-traced");
-  ScratchFolder withoutTemp("qv-portscout-quiet");
-  fs::create_directory(withTemp.path / "temp");
-  fs::copy_file(QV_PORTSCOUT_FILE, withTemp.path / "portscout.so");
-  fs::copy_file(QV_PORTSCOUT_FILE, withoutTemp.path / "portscout.so");
+  TTempDir withTemp;
+  TTempDir withoutTemp;
+  fs::create_directory(withTemp.Path() / "temp");
+  fs::copy_file(QV_PORTSCOUT_FILE, withTemp.Path() / "portscout.so");
+  fs::copy_file(QV_PORTSCOUT_FILE, withoutTemp.Path() / "portscout.so");
 
   host.Unload();
-  ASSERT_TRUE(host.Load(withTemp.path.string(), "portscout.so")) << host.Error();
+  ASSERT_TRUE(host.Load(withTemp.Path().string(), "portscout.so")) << host.Error();
   MarkedRecord rec;
   ASSERT_EQ(Identify(rec), 0);
   host.Unload();
-  std::string trace = ReadFile(withTemp.path / "temp" / "wCom.log");
+  std::string trace = ReadFile(withTemp.Path() / "temp" / "wCom.log");
   EXPECT_NE(trace.find("Out: 80 \nIn: 5a \nOut: 08 \nIn: 6b \nOut: 50 \nIn: fa \nIn: 00 d2 04 0c a8 61 ff 11 03 09 \n"),
             std::string::npos)
       << trace;
 
-  ASSERT_TRUE(host.Load(withoutTemp.path.string(), "portscout.so")) << host.Error();
+  ASSERT_TRUE(host.Load(withoutTemp.Path().string(), "portscout.so")) << host.Error();
   instrument.ClearReceived();
   MarkedRecord again;
   ASSERT_EQ(Identify(again), 0);
   host.Unload();
-  EXPECT_FALSE(fs::exists(withoutTemp.path / "temp"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(withoutTemp.path), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(withoutTemp.Path() / "temp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(withoutTemp.Path()), fs::directory_iterator()), 1);
 }
 
 // A module keeps its own copy of the library's globals: handing it the log sets the
 // module's log pointer and leaves the program's alone, and each loaded file has its own.
 TEST(ModuleGlobals, AreTheModulesOwn) {
   ASSERT_EQ(g_Log, nullptr);
-  ScratchFolder folder("qv-globals");
-  TLogFile log((folder.path / "quorvex.log").c_str());
-  TLogFile other((folder.path / "other.log").c_str());
+  TTempDir folder;
+  TLogFile log((folder.Path() / "quorvex.log").c_str());
+  TLogFile other((folder.Path() / "other.log").c_str());
   using ProbeFn = TLogFile* (*)();
   using InitFn = void (*)(TLogFile*);
 
-  fs::copy_file(QV_PROBE_FILE, folder.path / "probe2.so");
+  fs::copy_file(QV_PROBE_FILE, folder.Path() / "probe2.so");
   DynamicLibrary first, second;
   ASSERT_TRUE(first.Open(QV_PROBE_FILE)) << first.Error();
-  ASSERT_TRUE(second.Open((folder.path / "probe2.so").string())) << second.Error();
+  ASSERT_TRUE(second.Open((folder.Path() / "probe2.so").string())) << second.Error();
   auto init1 = reinterpret_cast<InitFn>(first.Symbol("_DllInit"));
   auto probe1 = reinterpret_cast<ProbeFn>(first.Symbol("_ProbeLog"));
   auto init2 = reinterpret_cast<InitFn>(second.Symbol("_DllInit"));

@@ -8,16 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "core/TIni.h"
 #include "instrument/TUnitOTDR.h"
+#include "tests/support/TempDir.h"
 
 namespace {
-
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "qv-unit-" + std::to_string(::getpid()) + "-" + name;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,11 +34,10 @@ std::string Crlf(const std::string& text) {
 
 // The text a unit writes, through a real file.
 std::string Written(const TUnitOTDR& unit) {
-  std::string path = TempPath("written.ini");
+  TTempDir dir;
+  std::string path = dir.File("written.ini");
   EXPECT_EQ(unit.Write(path.c_str()), 0);
-  std::string text = ReadFile(path);
-  std::remove(path.c_str());
-  return text;
+  return ReadFile(path);
 }
 
 // A unit loaded from an INI text.
@@ -142,7 +137,8 @@ TEST(TUnitOTDR, WritesTheGoldenText) {
 }
 
 TEST(TUnitOTDR, RoundTripKeepsTheTextAndTheValues) {
-  std::string path = TempPath("roundtrip.ini");
+  TTempDir dir;
+  std::string path = dir.File("roundtrip.ini");
   std::unique_ptr<TUnitOTDR> unit(TwoWavelengthUnit());
   ASSERT_EQ(unit->Write(path.c_str()), 0);
   TUnitOTDR back;
@@ -159,7 +155,40 @@ TEST(TUnitOTDR, RoundTripKeepsTheTextAndTheValues) {
   EXPECT_EQ(back.TW, 2);
   EXPECT_EQ(back.PhD[0].W, 1310);
   EXPECT_DOUBLE_EQ(back.PhD[1].K, -1.25);
-  std::remove(path.c_str());
+}
+
+// An identifier the instrument sends with line breaks, a key and a section header in it
+// stays one value: the other keys of unit.ini survive and the file reads back the same.
+TEST(TUnitOTDR, IdentifierWithLineBreaksCannotRewriteOtherKeys) {
+  std::unique_ptr<TUnitOTDR> unit(TwoWavelengthUnit());
+  unit->ID = "SM\nTL=9\n[Unit/1.31/1.55";
+  unit->SN = "X\r\n[PhD]\r\nTW=0";
+  unit->UpdateModuleCodes();
+  std::string expected = kGolden;
+  auto replace = [&expected](const std::string& from, const std::string& to) {
+    expected.replace(expected.find(from), from.size(), to);
+  };
+  // Line breaks are written as blanks; the module sections are named from the identifier.
+  replace("SN=XKM", "SN=X  [PhD]  TW=0");
+  replace("ID=SMD/1.31/1.55", "ID=SM TL=9 [Unit/1.31/1.55");
+  replace("[SMD1.31]", "[SM TL=9 [Unit1.31]");
+  replace("[SMD1.55]", "[SM TL=9 [Unit1.55]");
+  ASSERT_EQ(Written(*unit), Crlf(expected));
+
+  TTempDir dir;
+  std::string path = dir.File("unit.ini");
+  ASSERT_EQ(unit->Write(path.c_str()), 0);
+  TUnitOTDR back;
+  ASSERT_TRUE(back.Load(path.c_str()));
+  EXPECT_STREQ(back.ID.c_str(), "SM TL=9 [Unit/1.31/1.55");
+  EXPECT_STREQ(back.SN.c_str(), "X  [PhD]  TW=0");
+  EXPECT_EQ(back.TL, 2);
+  EXPECT_EQ(back.TW, 2);
+  EXPECT_STREQ(back.Date.c_str(), "12.03.2024");
+  EXPECT_EQ(back.oPW, -12);
+  EXPECT_STREQ(back.Modules[1].N, "L1550");
+  EXPECT_EQ(back.Modules[1].FPl, 3);
+  EXPECT_EQ(Written(back), Crlf(expected));
 }
 
 TEST(TUnitOTDR, Defaults) {
@@ -311,7 +340,8 @@ TEST(TUnitOTDR, MissingUnitSectionOrFileChangesNothing) {
   TUnitOTDR unit("SMD/1.31/1.55", 1310, 1550);
   unit.OMSN = "kept";
   EXPECT_FALSE(ReadText(unit, "[Other]\r\nID=X\r\n"));
-  EXPECT_FALSE(unit.Load(TempPath("no-such-unit.ini").c_str()));
+  TTempDir dir;
+  EXPECT_FALSE(unit.Load(dir.File("no-such-unit.ini").c_str()));
   EXPECT_STREQ(unit.OMSN.c_str(), "kept");
   EXPECT_EQ(unit.TL, 2);
 }

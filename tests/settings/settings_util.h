@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the settings tests: a private temporary folder, whole-file reads and writes,
+// Helpers of the settings tests: whole-file reads and writes,
 // a captured program log, and a locale whose decimal separator is a comma.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/TLogFile.h"
+#include "tests/support/TempDir.h"
 
 namespace settings_test {
 
@@ -29,22 +30,6 @@ inline void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
 }
-
-// A fresh folder for one test, removed with it.
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/qv-settings-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    path = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::string File(const char* name) const { return path + "/" + name; }
-  std::string path;
-};
 
 // Points g_Log at a log file in a temporary folder for the object's life.
 class CapturedLog {
@@ -66,7 +51,7 @@ public:
   }
 
 private:
-  TempDir dir;
+  TTempDir dir;
   std::string file;
   TLogFile log;
   TLogFile* saved;

@@ -14,7 +14,7 @@ namespace {
 
 // Loads text from a file and returns what Save writes back.
 std::string LoadAndSave(const std::string& text) {
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir.File("in.ini");
   WriteFile(path, text);
   TIni ini(path.c_str());
@@ -223,7 +223,7 @@ TEST(TIni, ManyKeysLoadInLinearTime) {
 }
 
 TEST(TIni, LoadMissingFileKeepsDocument) {
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir.File("gone.ini");
   TIni ini(path.c_str());
   ini.WriteString("s", "k", "v");
@@ -243,10 +243,10 @@ TEST(TIni, LoadMissingFileKeepsDocument) {
 }
 
 TEST(TIni, LoadRefusesWhatIsNotASettingsFile) {
-  TempDir dir;
+  TTempDir dir;
   TIni ini("");
   ini.WriteString("s", "k", "kept");
-  EXPECT_TRUE(ini.Load(dir.path.c_str()));  // a folder
+  EXPECT_TRUE(ini.Load(dir.Path().c_str()));  // a folder
   std::string big = dir.File("big.ini");
   WriteFile(big, "[s]\n" + std::string(TIni::kMaxFileSize, 'x') + "\n");
   EXPECT_TRUE(ini.Load(big.c_str()));  // larger than any settings file
@@ -254,7 +254,7 @@ TEST(TIni, LoadRefusesWhatIsNotASettingsFile) {
 }
 
 TEST(TIni, SaveReplacesThroughTemporaryFile) {
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir.File("a.ini");
   struct Case {
     mode_t before;
@@ -275,12 +275,12 @@ TEST(TIni, SaveReplacesThroughTemporaryFile) {
   }
   // Nothing is left beside the file.
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) files += entry.is_regular_file();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
 }
 
 TEST(TIni, SaveThroughLinkReplacesItsTarget) {
-  TempDir dir;
+  TTempDir dir;
   std::string real = dir.File("real.ini");
   std::string link = dir.File("link.ini");
   WriteFile(real, "x=1\n");
@@ -294,13 +294,13 @@ TEST(TIni, SaveThroughLinkReplacesItsTarget) {
 }
 
 TEST(TIni, SaveFailuresReportOne) {
-  TempDir dir;
+  TTempDir dir;
   TIni ini("");
   ini.WriteString("s", "k", "v");
   EXPECT_EQ(ini.Save(), 1);                                        // no file name
   EXPECT_EQ(ini.Save(dir.File("missing/x.ini").c_str()), 1);       // no such folder
-  EXPECT_EQ(ini.Save(dir.path.c_str()), 1);                        // a folder
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path));
+  EXPECT_EQ(ini.Save(dir.Path().c_str()), 1);                        // a folder
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
 }
 
 TEST(TIni, EmbeddedTexts) {
@@ -326,4 +326,56 @@ TEST(TIni, EmbeddedTexts) {
   EXPECT_TRUE(first != names.end() && second != names.end() && first < second);
   EXPECT_EQ(std::count(names.begin(), names.end(), "OTHER"), 1);
   EXPECT_EQ(std::find(names.begin(), names.end(), "ELSEONLY"), names.end());
+}
+
+// Texts from outside (an instrument's identifier, a unit name) can never add, replace or
+// move a line of the file: CR and LF are written as blanks everywhere, and so are '=' and a
+// leading '[' in a key name. The file reads back with the same sections and keys.
+TEST(TIni, OutsideTextsCannotChangeTheLines) {
+  struct Case {
+    const char* what;
+    std::string section, key, value;
+    std::string savedSection, savedKey, savedValue;  // as the file reads back
+  };
+  const Case cases[] = {
+      {"value with lines, a key and a header", "Unit", "ID", "SM\nTL=9\n[Unit/1.55]\nSN=0",  //
+       "Unit", "ID", "SM TL=9 [Unit/1.55] SN=0"},
+      {"value with CR LF", "Unit", "ID", "a\r\nTL=9\r\n", "Unit", "ID", "a  TL=9  "},
+      {"value ending in CR", "Unit", "ID", "a\r", "Unit", "ID", "a "},
+      {"brackets inside a value stay", "Unit", "Path", "/traces [old]/a.sor", "Unit", "Path", "/traces [old]/a.sor"},
+      {"section name with a line break", "SM\n[Unit]\nTL=9", "THLoss", "0.2", "SM [Unit] TL=9", "THLoss", "0.2"},
+      {"section name with brackets stays", "a]b[c", "k", "v", "a]b[c", "k", "v"},
+      {"key name with '='", "Unit", "TL=9", "x", "Unit", "TL 9", "x"},
+      {"key name with a header", "Unit", "[Other]\nTL", "9", "Unit", " Other] TL", "9"},
+      {"key name beginning with '['", "Unit", "[Other]", "1", "Unit", " Other]", "1"},
+  };
+  for (const Case& c : cases) {
+    TTempDir dir;
+    std::string path = dir.File("unit.ini");
+    TIni ini(path.c_str());
+    ini.WriteString("Unit", "SN", "123");
+    ini.WriteString(c.section.c_str(), c.key.c_str(), c.value.c_str());
+    ini.WriteString("Unit", "TL", "2");
+    ini.WriteString("SM1550", "FB", "SM");
+    // The document finds the text under the name it was written by, without a second copy.
+    int32_t sections = ini.Sections().Count();
+    EXPECT_EQ(ini.ReadString(c.section.c_str(), c.key.c_str(), "?"), c.savedValue.c_str()) << c.what;
+    EXPECT_EQ(ini.Sections().Count(), sections) << c.what;
+    ASSERT_EQ(ini.Save(), 0) << c.what;
+
+    TIni back(path.c_str());
+    ASSERT_FALSE(back.Load()) << c.what;
+    // Exactly the keys written, no more.
+    int keys = 0;
+    for (int32_t i = 0; i < back.Sections().Count(); ++i) keys += back.Sections().Get(i)->KeyCount();
+    EXPECT_EQ(keys, 4) << c.what;
+    EXPECT_EQ(back.ReadString("Unit", "SN", "?"), "123") << c.what;
+    EXPECT_EQ(back.ReadString("Unit", "TL", "?"), "2") << c.what;
+    EXPECT_EQ(back.ReadString("SM1550", "FB", "?"), "SM") << c.what;
+    TIniSection* section = back.FindSection(c.savedSection.c_str());
+    ASSERT_NE(section, nullptr) << c.what;
+    TIniKey* key = section->FindKey(c.savedKey.c_str());
+    ASSERT_NE(key, nullptr) << c.what;
+    EXPECT_EQ(key->Value(), c.savedValue.c_str()) << c.what;
+  }
 }

@@ -36,7 +36,7 @@ TEST(CLocaleNumbers, UnderCommaLocale) {
   ASSERT_TRUE(u.FormatNice(buf, sizeof buf, 2.5, 2.5, 1));
   EXPECT_STREQ(buf, "2.5");
 
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir.File("ThresH.ini");
   TTH th(path.c_str());
   th.THRef = -65.5;

@@ -148,7 +148,7 @@ TEST(TStringResource, DecodeByCharsetTable) {
       {"2312", "\x81\x40", u"\u4E02"},    // GBK beyond GB2312, as Windows writes code page 936
       {"0", "caf\xE9", u"café"},          // ANSI: code page 1252
       {"238", "\xB9", u"ą"},              // East European: code page 1250
-      {"1251", "a\x98z", u"a\uFFFDz"},    // a byte the code page lacks
+      {"1251", "a\x98z", u"a\u0098z"},  // undefined in the code page: kept as U+0098, as strings keep it
       {"2312", "ok\xC8", u"ok\uFFFD"},    // half a character at the end
       {"2312", "\xFF\xB1\xA3", u"\uFFFD保"},
   };
@@ -214,4 +214,33 @@ TEST(TStringResource, SetStringEdges) {
   EXPECT_EQ(res.GetString(2), "a\\ \nb \n");
   res.SetString(3, "\\");
   EXPECT_EQ(res.GetString(3), "\\");
+}
+
+// Ids are looked up by an index: the later definition of an id still wins wherever it
+// stands, every id of a large language is found, and Clear forgets the index with the texts.
+TEST(TStringResource, IndexedIdsKeepTheirAnswers) {
+  std::string text = "version=1\r\n[A]\r\n";
+  for (int id = 0; id < 5000; ++id) text += std::to_string(id * 7 - 9000) + "=t" + std::to_string(id) + "\r\n";
+  text += "[B]\r\n5=late\r\n-2147483648=lowest\r\n2147483647=highest\r\n-1=never\r\n";
+  TIni ini("");
+  ini.ParseText(text.c_str());
+  TStringResource res;
+  res.SetString(5, "early");
+  res.SetString(-9000, "built-in");
+  ASSERT_EQ(res.LoadFromIni(ini), 0);
+  EXPECT_EQ(res.GetString(5), "late");
+  EXPECT_EQ(res.GetString(-9000), "t0");  // the language replaces the built-in text
+  EXPECT_EQ(res.GetString(4993 * 7 - 9000), "t4993");
+  EXPECT_EQ(res.GetString(INT32_MIN), "lowest");
+  EXPECT_EQ(res.GetString(INT32_MAX), "highest");
+  EXPECT_EQ(res.GetString(-1), "");
+
+  res.Clear();
+  EXPECT_EQ(res.GetString(5), "");
+  EXPECT_EQ(res.GetString(INT32_MAX), "");
+  res.SetString(INT32_MAX, "again");
+  res.SetString(5, "first");
+  res.SetString(5, "second");
+  EXPECT_EQ(res.GetString(INT32_MAX), "again");
+  EXPECT_EQ(res.GetString(5), "second");
 }

@@ -35,8 +35,39 @@ TEST(TTH, Defaults) {
   EXPECT_EQ(TdTH("m.ini").FileName, "m.ini");
 }
 
+// A bare name is a file of the program folder (here the test program's), never of the
+// current folder; a path of the caller's own is taken as it stands.
+TEST(TTH, BareNamesResolveInTheProgramFolder) {
+  EXPECT_EQ(TTH().FileName, "ThresH.ini");
+  const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
+
+  // A ThresH.ini in the current folder is not the program's.
+  TTempDir dir;
+  WriteFile(dir.File("ThresH.ini"), "[qv-current-folder-only]\r\nTHLoss=9\r\n");
+  // A bare name of this test's own, written into the program folder and read back there.
+  const std::string bare = dir.Path().filename().string() + ".ini";
+  std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  TTH th;
+  th.ReadWrite("qv-current-folder-only", "r");
+  TTH written(bare.c_str());
+  written.THLoss = 0.7;
+  int result = written.ReadWrite("SM", "w");
+  std::filesystem::current_path(saved);
+
+  EXPECT_EQ(th.THLoss, 0.2);
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.File(bare)));
+  ASSERT_TRUE(std::filesystem::exists(folder / bare));
+  TTH back((folder / bare).c_str());
+  EXPECT_EQ(back.ReadWrite("SM", "r"), 1);
+  EXPECT_EQ(back.THLoss, 0.7);
+  std::filesystem::remove(folder / bare);
+  EXPECT_EQ(written.FileName, bare.c_str());  // the name stays as given
+}
+
 TEST(TTH, WriteThenReadKeepsOtherSections) {
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir.File("ThresH.ini");
   const std::string others =
       "; thresholds of every unit\r\n"
@@ -101,7 +132,7 @@ TEST(TTH, WriteThenReadKeepsOtherSections) {
 }
 
 TEST(TTH, ReadModes) {
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir.File("ThresH.ini");
   TTH th(path.c_str());
   th.THLoss = 0.7;
@@ -127,7 +158,7 @@ TEST(TTH, ReadModes) {
 }
 
 TEST(TTH, WriteCreatesFileAndNeverReplacesAnUnreadableOne) {
-  TempDir dir;
+  TTempDir dir;
   std::string path = dir.File("ThresH.ini");
   TTH th(path.c_str());
   EXPECT_EQ(th.ReadWrite("SM", "w"), 0);

@@ -93,6 +93,40 @@ TEST(TTrcBoxMarkers, RegimeRoundTripsLeaveThePictureAsItWas) {
   }
 }
 
+// The first paint switches the plot into its first regime, whose markers are drawn in XOR
+// over the picture being built: that picture is wiped and painted again, so the markers show
+// once, as any later paint draws them.
+TEST(TTrcBoxMarkers, TheFirstPaintShowsTheMarkersOnce) {
+  TPlot plot(QSize(640, 480), false);
+  EXPECT_EQ(plot.Box->GetRegime(), rgNone);
+  plot.Box->SetReadyForDrawing(1);  // paints the picture for the first time
+  EXPECT_EQ(plot.Box->GetRegime(), rgLength);
+  const QImage first = plot.Image();
+  plot.Box->Repaint();
+  EXPECT_EQ(DifferentPixels(plot.Image(), first), 0);
+}
+
+// Into the landmark regime from a regime without dots: marker 1 gets its dot before it is
+// shown, so that the picture is the one a fresh paint gives and leaving the regime erases
+// exactly what was drawn.
+TEST(TTrcBoxMarkers, LandmarkFromARegimeWithoutDots) {
+  for (TTrcRegime from : {rgApprox, rgDamping, rgDeadZone}) {
+    TPlot plot;
+    TFitter fitter;
+    fitter.Attach(plot);
+    PlaceMainMarkers(plot, 30000, 60000);
+    plot.Box->SetRegime(from);
+    plot.Box->Repaint();
+    const QImage before = plot.Image();
+    plot.Box->SetRegime(rgLandmark);
+    const QImage drawn = plot.Image();
+    plot.Box->Repaint();
+    EXPECT_EQ(DifferentPixels(plot.Image(), drawn), 0) << from;
+    plot.Box->SetRegime(from);
+    EXPECT_EQ(DifferentPixels(plot.Image(), before), 0) << from;
+  }
+}
+
 TEST(TTrcBoxMarkers, FirstDampingNearTheStartKeepsMarkerZeroOnMarkerOne) {
   TPlot plot;
   plot.Box->ApproxMarkerOffset = 1000;

@@ -11,7 +11,7 @@ void StoreLevel(TSorData* d, int32_t i, double level) {
   if (std::isfinite(level)) d->DataPts->SetLevel(i, level);
 }
 
-int32_t PointCount(const TSorData* d) { return d->DataPts->TNDP > 0 ? d->DataPts->TNDP : 0; }
+int32_t PointCount(const TSorData* d) { return PointsHeld(d); }
 
 }  // namespace
 

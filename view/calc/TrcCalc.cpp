@@ -6,8 +6,9 @@
 namespace {
 
 const double kNoLevel = -65.5;  // what the data points answer outside the trace
+const double kSteepestFibre = 20.0;  // dB/km: no fibre's backscatter falls faster
 
-int32_t PointCount(const TSorData* t) { return t->DataPts->TNDP > 0 ? t->DataPts->TNDP : 0; }
+int32_t PointCount(const TSorData* t) { return PointsHeld(t); }
 double Level(const TSorData* t, int64_t i) {
   return i < INT32_MIN || i > INT32_MAX ? kNoLevel : t->GetLevel(static_cast<int32_t>(i));
 }
@@ -47,6 +48,9 @@ int32_t TruncMilli(double dB) {
 }
 
 int32_t Round(double x) { return SorTrunc(x + 0.5); }
+
+// A 16-bit field held at its limits: wrapping would turn a huge attenuation into a gain.
+int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
 
 bool Finite(double x) { return std::isfinite(x); }
 
@@ -273,6 +277,11 @@ double RecoverySlope(TSorData* trace) {
         if (g < 200) {
           double d = trace->PointToDistance(e) - trace->PointToDistance(w);
           g = d != 0 ? (Level(trace, w) - Level(trace, e)) / d : 0;
+          // A trace that starts above the recovery's end level reaches it only far out on the
+          // fibre: the fall measured is then the fibre's own attenuation. A fall no steeper
+          // than any fibre's says nothing about the receiver, which is then taken as when it
+          // cannot be measured.
+          if (!(g > kSteepestFibre)) g = 1000;
         }
       } else {
         int32_t s = SorTrunc(trace->TimeToPoint(pw) + 1.0);
@@ -672,7 +681,7 @@ void ChangeGroupIndex(TSorData* trace, double gi) {
   if (old != 0)
     for (int32_t i = 0; i < KeyCount(trace); ++i) {
       TSorBlockKeyEvents1E* e = KeyEvent(trace, i);
-      e->ACI = static_cast<int16_t>(TruncMilli(e->GetAttenuation() / old * gi));
+      e->ACI = Clamp16(TruncMilli(e->GetAttenuation() / old * gi));
     }
   trace->FxdParams->SetGroupIndex(gi);
   UpdateOrl(trace);
@@ -691,6 +700,21 @@ double NoiseFloor(TSorData* trace) {
   double floor = m1 < m2 ? m1 : m2;
   trace->FxdParams->SetNoiseFloor(floor);
   return floor;
+}
+
+int32_t PointsHeld(const TSorData* trace) {
+  if (!trace) return 0;
+  const TSorBlockDataPoints* p = trace->DataPts;
+  int64_t held = 0;
+  const int32_t groups = p->TSF < p->groups.Count() ? p->TSF : p->groups.Count();
+  for (int32_t k = 0; k < groups; ++k) {
+    const TSorBlockDataPoints1SF* g = p->groups.Get(k);
+    const int64_t count = g->TPS > 0 ? g->TPS : 0;
+    const int64_t values = static_cast<int64_t>(g->values.size());
+    held += count < values ? count : values;
+    if (values < count) break;  // the points after a group cut short are not held in order
+  }
+  return static_cast<int32_t>(held < p->TNDP ? held : (p->TNDP > 0 ? p->TNDP : 0));
 }
 
 int32_t FirstPointBelow(const TSorData* trace, int32_t i, double v) {

@@ -66,6 +66,9 @@ void ChangeGroupIndex(TSorData* trace, double gi);
 
 // Noise and regions.
 double NoiseFloor(TSorData* trace);
+// The points a walk over the trace covers: the count DataPts announces, cut to the points its
+// groups really hold from the first on (a file may announce more than it carries).
+int32_t PointsHeld(const TSorData* trace);
 int32_t FirstPointBelow(const TSorData* trace, int32_t i, double v);
 int32_t LastPointBelow(const TSorData* trace, int32_t i, double v);
 int32_t FindEventFoot(const TSorData* trace, int32_t i, int32_t lower, double tol);

@@ -1,0 +1,39 @@
+#include "app/prefs/UserSettings.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "core/TIni.h"
+#include "platform/ProgramFolder.h"
+
+const TStringResourceItem kSettingsTexts[3] = {
+    {kTextErrorCaption, "Error!"},
+    {kTextWriteError, "Error writing file."},
+    {kTextNoWritePermission, "Error writing file: no write permissions."},
+};
+
+std::string UserSettingsPath(const char* path) {
+  return path && *path ? std::string(path) : ProgramFile(kUserSettingsFile);
+}
+
+bool LoadForWriting(TIni& ini) {
+  if (!ini.Load()) return true;
+  struct stat st;
+  return ::lstat(ini.FileName().c_str(), &st) != 0;  // nothing there yet
+}
+
+namespace {
+TSettingsReporter& Reporter() {
+  static TSettingsReporter reporter;
+  return reporter;
+}
+}  // namespace
+
+void SetSettingsReporter(TSettingsReporter reporter) { Reporter() = std::move(reporter); }
+
+int ReportSettingsSave(int result, const char* path) {
+  if (result != 0 && Reporter())
+    Reporter()(result == 4 ? kTextNoWritePermission : kTextWriteError, kTextErrorCaption, path ? path : "");
+  return result;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The user's settings file trc_user.ini: where it lies, how its writers open it, and how they
+// report a failed save. The program installs a reporter that shows the message box
+// (app/dialogs/SettingsPrompt.h); the tools that only read the file install none, and then
+// nothing is shown.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/TStringResource.h"
+
+class TIni;
+
+constexpr const char* kUserSettingsFile = "trc_user.ini";
+
+// trc_user.ini in the program folder, or `path` when one is given.
+std::string UserSettingsPath(const char* path);
+
+// Loads the document a writer adds its section to, so that every other section survives.
+// True when the writer may go on: the file loaded, or there is no file yet (the first save
+// of an installation). False when a file is there but cannot be read: writing would replace
+// the user's other settings with nothing.
+bool LoadForWriting(TIni& ini);
+
+// Language ids of the messages (the English texts are in kSettingsTexts).
+constexpr int32_t kTextErrorCaption = 3001;       // "Error!"
+constexpr int32_t kTextWriteError = 3102;         // "Error writing file."
+constexpr int32_t kTextNoWritePermission = 3103;  // "Error writing file: no write permissions."
+
+extern const TStringResourceItem kSettingsTexts[3];
+
+// Called with the text id, the caption id and the path of the file that was not saved.
+using TSettingsReporter = std::function<void(int32_t textId, int32_t captionId, const char* path)>;
+// Replaces the reporter; an empty one reports nothing.
+void SetSettingsReporter(TSettingsReporter reporter);
+
+// Reports a save result of TIni::Save: 0 nothing, 4 (access denied) text 3103, any other
+// failure text 3102; the caption is 3001. Returns result.
+int ReportSettingsSave(int result, const char* path);

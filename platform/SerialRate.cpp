@@ -1,0 +1,40 @@
+#include "platform/SerialRate.h"
+
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+namespace {
+
+struct RateCode {
+  std::int32_t baud;
+  unsigned code;
+};
+
+const RateCode kFixedRates[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
+
+unsigned CodeOf(std::int32_t baud) {
+  for (const RateCode& r : kFixedRates)
+    if (r.baud == baud) return r.code;
+  return BOTHER;
+}
+
+}  // namespace
+
+bool SetSerialRate(int fd, std::int32_t baud) {
+  if (baud <= 0) return false;
+  termios2 tio{};
+  if (::ioctl(fd, TCGETS2, &tio) != 0) return false;
+  // The input-rate field left empty means "as the output rate".
+  tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+  tio.c_cflag |= CodeOf(baud);
+  tio.c_ispeed = static_cast<speed_t>(baud);
+  tio.c_ospeed = static_cast<speed_t>(baud);
+  return ::ioctl(fd, TCSETS2, &tio) == 0;
+}

@@ -1,0 +1,201 @@
+// trc2sor.so loaded by file name from the program folder and called through its exports, as
+// the program's file-format table does: read a .trc into a fresh document, save a document
+// as .trc, dump a document's trace as text.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/TLogFile.h"
+#include "modules/convert/TTrcData.h"
+#include "platform/DynamicLibrary.h"
+#include "tests/convert/TrcFixtures.h"
+#include "tests/support/TempDir.h"
+#include "view/calc/TTrc.h"
+
+using namespace trc_test;
+
+namespace {
+
+#ifdef QV_HAVE_TRC2SOR
+const bool kModuleBuilt = true;
+#else
+const bool kModuleBuilt = false;
+#endif
+
+class Trc2SorHost {
+public:
+  using DllInitFn = TLogFile* (*)(TLogFile*);
+  using ServiceFunctionFn = int (*)(int, int*, TTrc*);
+
+  bool Load() {
+    if (!library.Open(std::string(QV_BIN_DIR) + "/trc2sor.so")) return false;
+    DllInit = reinterpret_cast<DllInitFn>(library.Symbol("_DllInit"));
+    ServiceFunction = reinterpret_cast<ServiceFunctionFn>(library.Symbol("_ServiceFunction"));
+    return DllInit && ServiceFunction;
+  }
+  // One service on a document, the format's table index passed by address.
+  int Service(int code, TTrc* document) {
+    int index = 3;
+    return ServiceFunction(code, &index, document);
+  }
+
+  DynamicLibrary library;
+  DllInitFn DllInit = nullptr;
+  ServiceFunctionFn ServiceFunction = nullptr;
+};
+
+class Trc2SorModule : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!kModuleBuilt) GTEST_SKIP() << "trc2sor.so is not part of this build";
+    ASSERT_TRUE(host.Load()) << host.library.Error();
+  }
+
+  // The standard hand-laid file in the temporary folder.
+  std::string StandardFile(const std::string& name = "in.trc") {
+    WriteBytes(dir.File(name), TrcFile().Bytes());
+    return dir.File(name);
+  }
+
+  Trc2SorHost host;
+  TTempDir dir;
+  TimeZone utc{"UTC"};
+};
+
+std::string TextOf(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST_F(Trc2SorModule, OnlyTheEntryPointsAreVisible) {
+  for (const char* name : {"_DllInit", "_ServiceFunction"}) EXPECT_NE(host.library.Symbol(name), nullptr) << name;
+  for (const char* name : {"_ZN8TTrcData4ReadEPKc", "_ZN8TSorDataC1Ev", "g_Log"})
+    EXPECT_EQ(host.library.Symbol(name), nullptr) << name;
+}
+
+TEST_F(Trc2SorModule, DllInitGivesTheLogBack) {
+  TLogFile log(dir.File("quorvex.log").c_str());
+  EXPECT_EQ(host.DllInit(&log), &log);
+  EXPECT_EQ(host.DllInit(nullptr), nullptr);
+  // Nothing is written to the program's log.
+  TTrc document(StandardFile().c_str());
+  EXPECT_EQ(host.Service(1, &document), 1);
+  EXPECT_EQ(std::filesystem::file_size(dir.File("quorvex.log")), 0u);
+}
+
+TEST_F(Trc2SorModule, ReadsAFileIntoTheDocumentsTrace) {
+  TTrc document(StandardFile().c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  const TSorData* t = document.Data;
+  EXPECT_EQ(t->GenParams->NW, 1550);
+  EXPECT_EQ(t->SupParams->MFID, "ZD-5-2");
+  EXPECT_EQ(t->DataPts->TNDP, 5);
+  EXPECT_EQ(t->FxdParams->NAV, 3 * 4096);
+}
+
+// Files the module refuses answer 0 (the program then tries them as SOR); the trace of the
+// document is left as it was.
+TEST_F(Trc2SorModule, RefusedFiles) {
+  TrcFile newer;
+  newer.version = 0x3040;
+  WriteBytes(dir.File("newer.trc"), newer.Bytes());
+  auto cut = TrcFile().Bytes();
+  cut.resize(90);
+  WriteBytes(dir.File("cut.trc"), cut);
+  WriteBytes(dir.File("text.trc"), {'h', 'e', 'l', 'l', 'o'});
+  for (const char* name : {"newer.trc", "cut.trc", "text.trc", "missing.trc"}) {
+    TTrc document(dir.File(name).c_str());
+    EXPECT_EQ(host.Service(1, &document), 0) << name;
+    EXPECT_EQ(document.Data->GenParams->NW, 1310) << name;
+    EXPECT_EQ(document.Data->DataPts->TNDP, 0) << name;
+  }
+}
+
+TEST_F(Trc2SorModule, SavesTheDocumentsTrace) {
+  TTrc document(StandardFile().c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  document.FileName = dir.File("out.trc").c_str();
+  ASSERT_EQ(host.Service(2, &document), 1);
+  TTrcData expected;
+  ASSERT_TRUE(expected.FromSor(document.Data));
+  EXPECT_EQ(ReadBytes(dir.File("out.trc")), expected.Image());
+  // And it reads back through the module.
+  TTrc again(dir.File("out.trc").c_str());
+  ASSERT_EQ(host.Service(1, &again), 1);
+  EXPECT_EQ(again.Data->DataPts->TNDP, 5);
+}
+
+// A save that cannot be done answers 0, so the program saves as SOR instead, and the file
+// that was there stays byte for byte.
+TEST_F(Trc2SorModule, AFailedSaveAnswersZeroAndKeepsTheOldFile) {
+  const std::string path = StandardFile("kept.trc");
+  const auto old = ReadBytes(path);
+  TTrc document(path.c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  document.Data->GenParams->NW = 850;
+
+  std::filesystem::create_directory(path + ".tmp-" + std::to_string(::getpid()));
+  EXPECT_EQ(host.Service(2, &document), 0);
+  EXPECT_EQ(ReadBytes(path), old);
+  std::filesystem::remove(path + ".tmp-" + std::to_string(::getpid()));
+
+  // More points than the format can count.
+  auto* g = new TSorBlockDataPoints1SF;
+  g->TPS = 70000;
+  g->values.assign(70000, 1);
+  document.Data->DataPts->groups.Clear();
+  document.Data->DataPts->groups.Add(g);
+  document.Data->DataPts->TNDP = 70000;
+  EXPECT_EQ(host.Service(2, &document), 0);
+  EXPECT_EQ(ReadBytes(path), old);
+
+  TTrc nowhere(dir.File("no/such/folder.trc").c_str());
+  EXPECT_EQ(host.Service(2, &nowhere), 0);
+}
+
+// The dump of a trace read from a file with an event of each kind, without its points and
+// checksum.
+TEST_F(Trc2SorModule, DumpMatchesTheGoldenText) {
+  TrcFile file;
+  file.events = {
+      {1.0f, 0.3f, 0.5f, 0.8f, 1.2f, 1.5f, 0}, {0.5f, 0.25f, 0, 4.0f, 5.0f, 0, 0}, {0, 0.75f, 0, 6.0f, 6.5f, 0.05f, 0}};
+  WriteBytes(dir.File("events.trc"), file.Bytes());
+  TTrc document(dir.File("events.trc").c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  document.FileName = dir.File("dump.txt").c_str();
+  ASSERT_EQ(host.Service(3, &document), 1);
+  EXPECT_EQ(TextOf(dir.File("dump.txt")), TextOf(std::string(QV_CONVERT_DATA) + "/events_dump.txt"));
+
+  TTrc nowhere(dir.File("no/such/dump.txt").c_str());
+  EXPECT_EQ(host.Service(3, &nowhere), -2);
+}
+
+TEST_F(Trc2SorModule, OtherCodesAndNoDocumentDoNothing) {
+  const std::string path = StandardFile();
+  const auto bytes = ReadBytes(path);
+  TTrc document(path.c_str());
+  for (int code : {0, 4, 5, -1, 256 + 1}) {
+    EXPECT_EQ(host.Service(code, &document), 0) << code;
+    EXPECT_EQ(document.Data->GenParams->NW, 1310) << code;
+  }
+  EXPECT_EQ(ReadBytes(path), bytes);
+  for (int code : {1, 2, 3}) EXPECT_EQ(host.Service(code, nullptr), 0) << code;
+}
+
+// The blocks the module hangs on a trace carry its code: the module stays mapped after it is
+// closed, so the trace can still be freed.
+TEST_F(Trc2SorModule, ATraceReadOutlivesTheModule) {
+  auto document = std::make_unique<TTrc>(StandardFile().c_str());
+  TrcFile withEvents;
+  withEvents.events = {{1.0f, 0.3f, 0.5f, 0.8f, 1.2f, 1.5f, 0}, {0, 0.5f, 0, 2.0f, 3.0f, 0, 0}};
+  WriteBytes(document->FileName.c_str(), withEvents.Bytes());
+  ASSERT_EQ(host.Service(1, document.get()), 1);
+  ASSERT_EQ(document->Data->KeyEvents->TNKE, 1);
+  host.library.Close();
+  document.reset();
+}

@@ -1,0 +1,74 @@
+// The text helpers the settings code stands on: trimming, numbers at the start of a text,
+// and the one code page 1251 table that strings and language texts share.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "core/TStringResource.h"
+#include "core/TString.h"
+
+TEST(TStringTrim, OnlyBlanksAndControlBytesGo) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"\xCF\xF0\xE8\xE2\xE5\xF2", "\xCF\xF0\xE8\xE2\xE5\xF2"},  // a Cyrillic word in code page 1251
+      {"  \xC0\xC1\xC2\t\r\n", "\xC0\xC1\xC2"},
+      {"\xFF", "\xFF"},
+      {"\xA0x\x98", "\xA0x\x98"},  // bytes above 127 are kept at both ends
+      {"\x01\x1F x \x7F", "x \x7F"},
+      {" \t\r\n", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TString(c.in).Trim(), c.out) << c.in;
+}
+
+TEST(TStringToInt, ReadsLikeADecimalScanAndRefusesOverflow) {
+  struct Case {
+    const char* in;
+    int out;
+  };
+  const Case cases[] = {
+      {"42", 42},
+      {"  42xyz", 42},
+      {"\t\n-7", -7},
+      {"+15", 15},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"00012", 12},
+      // not a number: 0
+      {"x1", 0},
+      {"", 0},
+      {"-", 0},
+      {"+-5", 0},
+      {"- 5", 0},
+      {"++5", 0},
+      // beyond 32 bits: no number either, never a wrapped one
+      {"2147483648", 0},
+      {"-2147483649", 0},
+      {"99999999999999999999999", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TString(c.in).ToInt(), c.out) << c.in;
+
+  int32_t kept = 5;
+  EXPECT_FALSE(ParseDecimal("4294967296", kept));
+  EXPECT_FALSE(ParseDecimal(nullptr, kept));
+  EXPECT_EQ(kept, 5);
+}
+
+// A language text in code page 1251 decodes exactly as the same bytes do as a TString:
+// every byte, 0x98 (which the code page leaves undefined) included.
+TEST(Cp1251Table, LanguageTextsAndStringsAgreeOnEveryByte) {
+  for (int b = 1; b < 256; ++b) {
+    char bytes[2] = {static_cast<char>(b), 0};
+    TwString viaString = TString(bytes).ToWString();
+    TwString viaLanguage = TStringResource::Decode(TString(bytes), TString("1251"));
+    ASSERT_EQ(viaString.Length(), 1) << b;
+    ASSERT_EQ(viaLanguage.Length(), 1) << b;
+    EXPECT_EQ(viaLanguage.c_str()[0], viaString.c_str()[0]) << "byte " << b;
+  }
+  EXPECT_EQ(TString("\x98").ToWString().c_str()[0], u'\u0098');
+  EXPECT_EQ(TwString(u"\u0098").ToString(), "\x98");  // and back
+}
