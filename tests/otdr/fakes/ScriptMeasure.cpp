@@ -1,0 +1,121 @@
+// A scripted measurement module (tests only), with the export names of a measurement
+// module. What it answers comes from its script:
+//   initdevice.result, initmeasure.result
+//   svc1, svc2, svc3 (answered unless 0), name, serialtext (texts of services 1 and 2)
+//   unit.id, unit.omsn (texts), unit.wl1, unit.wl2 (the unit of service 3, made at its first
+//   call; wl2 0: one module)
+//   steps (text "state:result,..." consumed one pair per _MeasStep; then 7:0)
+//   svc8, svc8.ms; svc14, svc14.value; svc15, svc15.count (estimates and power, for the
+//   measurement set-up and the power monitor)
+// Recorded: initdevice.calls, initdevice.measfile, initdevice.dspfile, initdevice.filetype
+//   (texts), initdevice.port, initmeasure.calls, initmeasure.averaged, step.calls, step.in,
+//   svc17.calls, svc17.file (text), svc15.in
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "FakeScript.h"
+#include "core/TString.h"
+#include "instrument/TUnitOTDR.h"
+#include "instrument/TXKMDevInfo.h"
+
+class TLogFile;
+class TPort;
+class TRangeView;
+class TSorData;
+
+namespace {
+// Objects the program borrows: they live as long as the module.
+TString g_name;
+TString g_serial;
+std::unique_ptr<TUnitOTDR> g_unit;
+}  // namespace
+
+QV_EXPORT void _DllInit(TLogFile* log) {
+  if (log) Script().Add("init.calls", 1);
+}
+
+QV_EXPORT int _InitDevice(TPort* port, TXKMDevInfo* info) {
+  FakeScript& s = Script();
+  s.Add("initdevice.calls", 1);
+  s.Set("initdevice.port", port != nullptr);
+  if (info) {
+    s.SetText("initdevice.measfile", info->MeasFile);
+    s.SetText("initdevice.dspfile", info->DspFile);
+    s.SetText("initdevice.filetype", info->FileType);
+  }
+  return static_cast<int>(s.Get("initdevice.result", 0));
+}
+
+QV_EXPORT int _InitMeasure(TSorData*, char averaged) {
+  Script().Add("initmeasure.calls", 1);
+  Script().Set("initmeasure.averaged", averaged);
+  return static_cast<int>(Script().Get("initmeasure.result", 0));
+}
+
+QV_EXPORT int _MeasFull(TSorData*, char) { return 0; }
+
+QV_EXPORT int _MeasStep(TSorData*, TRangeView*, int* state) {
+  FakeScript& s = Script();
+  s.Add("step.calls", 1);
+  if (!state) return 2;
+  s.Set("step.in", *state);
+  std::string steps = s.Text("steps", "");
+  if (steps.empty()) {
+    *state = 7;
+    return 0;
+  }
+  std::string::size_type comma = steps.find(',');
+  std::string pair = steps.substr(0, comma);
+  s.SetText("steps", comma == std::string::npos ? "" : steps.substr(comma + 1));
+  std::string::size_type colon = pair.find(':');
+  *state = std::atoi(pair.c_str());
+  return colon == std::string::npos ? 0 : std::atoi(pair.c_str() + colon + 1);
+}
+
+QV_EXPORT int _ServiceFunction(unsigned char code, int* a, void* b) {
+  FakeScript& s = Script();
+  switch (code) {
+    case 1:
+      if (!s.Get("svc1", 1) || !b) return 0;
+      g_name = s.Text("name", "A").c_str();
+      *static_cast<TString**>(b) = &g_name;
+      return 1;
+    case 2:
+      if (!s.Get("svc2", 1) || !b) return 0;
+      g_serial = s.Text("serialtext", "7").c_str();
+      *static_cast<TString**>(b) = &g_serial;
+      return 1;
+    case 3: {
+      if (!s.Get("svc3", 1) || !b) return 0;
+      // One unit object for the module's life, as a real module keeps its device's.
+      if (!g_unit) {
+        std::string id = s.Text("unit.id", "SM/1.55");
+        int wl1 = static_cast<int>(s.Get("unit.wl1", 1550));
+        int wl2 = static_cast<int>(s.Get("unit.wl2", 0));
+        g_unit = wl2 ? std::make_unique<TUnitOTDR>(id.c_str(), wl1, wl2) : std::make_unique<TUnitOTDR>(id.c_str(), wl1);
+        g_unit->OMSN = s.Text("unit.omsn", "<OMSN>").c_str();
+      }
+      *static_cast<TUnitOTDR**>(b) = g_unit.get();
+      return 1;
+    }
+    case 8:
+      if (a) *a = static_cast<int>(s.Get("svc8.ms", 0));
+      return static_cast<int>(s.Get("svc8", 0));
+    case 14:
+      if (a) *a = static_cast<int>(s.Get("svc14.value", 0));
+      return static_cast<int>(s.Get("svc14", 0));
+    case 15:
+      if (a) {
+        s.Set("svc15.in", *a);
+        *a = static_cast<int>(s.Get("svc15.count", 0));
+      }
+      return static_cast<int>(s.Get("svc15", 0));
+    case 17:
+      s.Add("svc17.calls", 1);
+      if (b && *static_cast<TString**>(b)) s.SetText("svc17.file", (*static_cast<TString**>(b))->c_str());
+      return 1;
+    default:
+      return 0;
+  }
+}
