@@ -6,8 +6,8 @@
 // go to and come from the device parameter file (FINILAS), one section per optical module;
 // the automatic set-up reads its [MEAS<suffix>] sections (FAUMEAS).
 //
-// The ZD measurement module keeps a table of its own, so the fields keep the order of the
-// specification. Every index that comes from a file is held inside its table, and a table
+// The ZD measurement module keeps a table of its own with this layout, so the field order is
+// fixed. Every index that comes from a file is held inside its table, and a table
 // never has fewer than one entry, so the accessors below never read past an end.
 #include <cstdint>
 
@@ -113,7 +113,7 @@ public:
   void SetCurTime(int i);
   void SetCurFTime(int i);
 
-  // Fields in the order of the specification.
+  // Fields in their shared order (the modules read this layout).
   std::uint16_t LaserCount = 0;
   std::uint8_t FileResult = 0;
   std::int16_t Model = 0;

@@ -3,8 +3,8 @@
 // what a measurement module needs (times in ns, cycle, pulse, averaging) plus the acquisition
 // options. The program writes it as [MEAS] of the measurement parameter file (Model.ini
 // FMEAS) that the module reads in _InitMeasure, and hands it by pointer to the module's
-// estimate services 8 and 15: the layout is shared with the modules, so fields keep the
-// order of the specification.
+// estimate services 8 and 15: the layout is shared with the modules, so the field order is
+// fixed.
 #include <cstdint>
 
 #include "core/TString.h"

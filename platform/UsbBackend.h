@@ -4,8 +4,8 @@
 // only this small interface, so that tests run on a fake backend and the toolkit-free
 // libraries carry no libusb dependency.
 //
-// The specification names the devices only by a Windows interface id; which USB vendor and
-// product ids they have is a setting (TUsbPipeIds).
+// The devices are known only by a Windows interface id; which USB vendor and product ids
+// they have is a setting (TUsbPipeIds).
 #include <cstdint>
 #include <memory>
 #include <string>

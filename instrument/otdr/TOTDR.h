@@ -34,7 +34,7 @@ public:
   enum { kConnected = 0, kNoHardware = 1, kNoModule = 2, kNoPort = 3, kInitFailed = 6, kNoAnswer = 7 };
   // The Bridges of the system's own instruments carry this location.
   static constexpr const char* kBridgeLocation = "XKM ZD-5-6";
-  // Room of the device record's texts (Part 5.102): longer names are refused, never cut.
+  // Room of the device record's texts: longer names are refused, never cut.
   static constexpr std::size_t kMaxPath = 259;
   static constexpr std::size_t kMaxFileType = 3;
 
@@ -69,7 +69,7 @@ public:
   // sets its own.
   TModuleDll* Loader() const;
 
-  // Fields in the order of the specification.
+  // Fields in their shared order.
   TDeviceEntries Entries;      // the seven entry points; null when not bound
   TString SoftwareRevision;    // stays empty
   TString ModelIniPath;
@@ -100,7 +100,7 @@ public:
   std::atomic<std::int32_t> ConnectionState{0};  // 0 running, 1 connected, 2 failed
   TDeviceConnectionThread* ConnectionThread = nullptr;
 
-  // Not in the specification.
+  // Our own additions.
   std::string FBaseDir;           // the program folder with its trailing '/'
   TString DllName;                // FDLL as written: the loader takes plain file names only
   // The answer of the last _InitMeasure (11: the parameter file does not match the

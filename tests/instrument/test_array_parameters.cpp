@@ -1,4 +1,4 @@
-// The measurement parameter tables (Part 5.110): built-in sets, the model parameter file,
+// The measurement parameter tables: built-in sets, the model parameter file,
 // selections, the device parameter file, and the limits that keep every index inside its
 // table.
 #include <gtest/gtest.h>
@@ -30,8 +30,8 @@ std::string Ranges(const TArrayParameters& t) {
 
 }  // namespace
 
-// The edge cases the specification lists for the tables, one row each.
-TEST(ArrayParameters, EdgeCasesOfThePart) {
+// The edge cases of the tables, one row each.
+TEST(ArrayParameters, EdgeCases) {
   TTempDir dir;
   struct Row {
     const char* name;

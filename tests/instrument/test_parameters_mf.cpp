@@ -1,4 +1,4 @@
-// The measurement parameter set and its file (Part 5.111): Fill from a table and a unit,
+// The measurement parameter set and its file: Fill from a table and a unit,
 // the [MEAS] section as the measurement modules read it, by count and by time, in golden
 // files; numbers in the C locale whatever the process's locale.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The USB device lists (Part 5.104): CP210x bridges from a sysfs fixture, pipe devices from
+// The USB device lists: CP210x bridges from a sysfs fixture, pipe devices from
 // a fake USB backend, and the libusb backend on whatever this machine has.
 #include <gtest/gtest.h>
 

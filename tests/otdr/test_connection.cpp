@@ -1,4 +1,4 @@
-// The connection (Part 5.101): the thread's sequence with the scripted modules in a fixture
+// The connection: the thread's sequence with the scripted modules in a fixture
 // program folder, one row per edge case, and what a connection leaves behind.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using namespace otdr_test;
 
 class Connection : public OtdrFolder {};
 
-// The edge cases of the Part, one row each: the outcome as the connection window and the
+// The edge cases, one row each: the outcome as the connection window and the
 // main window see it.
 TEST_F(Connection, EdgeCaseTable) {
   struct Row {
@@ -55,7 +55,7 @@ TEST_F(Connection, EdgeCaseTable) {
          EXPECT_EQ(t.measure.Text("svc17.file"), t.Path("model500.ini"));
          EXPECT_EQ(std::string(d.DevInfo->MeasFile), t.Path("meas500.ini"));
        }},
-      {"the same with model 200: the text of the Part's example, A #7 (SM/1.55)",
+      {"the same with model 200: the short form, A #7 (SM/1.55)",
        [](Connection& t) { t.ident.Set("devtype", 200); }, 1, "A #7 (SM/1.55)" + ok, 0, -1, "A #7 (SM/1.55)",
        [](Connection& t, TOTDR& d) {
          EXPECT_EQ(d.Model, 200);

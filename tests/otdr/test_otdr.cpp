@@ -1,4 +1,4 @@
-// The instrument object's own operations (Part 5.101): construction from Model.ini and
+// The instrument object's own operations: construction from Model.ini and
 // unit.ini, the entry points when unbound, and the measurement calls once connected.
 #include <gtest/gtest.h>
 
