@@ -345,6 +345,12 @@ void TfrmMain::ApplyLanguage() {
     if (def.captionId) LocalizeCaption(action, strings, def.captionId);
     if (def.hintId) LocalizeHint(action, strings, def.hintId);
   }
+  // The measurement tool buttons show the texts of the measurements they stand for.
+  for (auto [proxy, source] : {std::pair{"actMeasProxy1", "actMeasAverStart"}, {"actMeasProxy2", "actMeasFastStart"}}) {
+    Action(proxy)->setText(Action(source)->text());
+    Action(proxy)->setToolTip(Action(source)->toolTip());
+    Action(proxy)->setStatusTip(Action(source)->statusTip());
+  }
   ShowTraceMenus(Menu("mnWindow")->menuAction()->isVisible() ? 1 : 0);
   g_Modules->UpdateCaptions();
   if (g_LenUnit) g_LenUnit->LoadNames();
