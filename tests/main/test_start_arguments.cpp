@@ -64,3 +64,24 @@ TEST(UnattendedPrompter, NeverWaitsAndTakesTheSafeAnswer) {
 }
 
 }  // namespace
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+// The real program on an unattended run: no instrument can be found here, so the run
+// fails, and it says so by its exit code instead of waiting on a box.
+TEST(UnattendedRun, ProgramEndsWithAFailureCodeWhenTheMeasurementFails) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(env);
+  program.start(QString(QV_BIN_DIR) + "/quorvex", {"/AUTO"});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForFinished(20000)) << "the unattended run did not end";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
+}
+
+}  // namespace
