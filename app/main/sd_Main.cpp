@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -101,7 +102,6 @@ void TfrmMain::BuildActions() {
     action->setProperty("category", def.category);
     if (def.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
     if (def.kind == TActionKind::Disabled) action->setEnabled(false);
-    connect(action, &QAction::hovered, this, [this, action] { ShowHint(action->statusTip()); });
     if (def.kind == TActionKind::Proxy || def.kind == TActionKind::ProxyNoUpdate) {
       // Forwarded to the active trace window's command dispatcher once trace windows exist.
     } else {
@@ -358,12 +358,43 @@ void TfrmMain::ApplyLanguage() {
 }
 
 void TfrmMain::UpdateRegimeLabels(int regime) {
-  if (regime != 0 || !g_LenUnit) return;
-  g_LenUnit->SetType(static_cast<uint8_t>(FPreferences.DistanceUnit));
+  if (!g_LenUnit || !g_StringResource) return;
+  TStringResource& strings = *g_StringResource;
   const QString unit = QString::fromLocal8Bit(g_LenUnit->GetName());
-  ApplyLanguageFont(lblL1Unit, *g_StringResource, "L, " + unit);
-  ApplyLanguageFont(lblL2Unit, *g_StringResource, "R, " + unit);
-  ApplyLanguageFont(lblDLUnit, *g_StringResource, "R - L, " + unit);
+  const QString dB = QString::fromLocal8Bit(g_LenUnit->GetDbName());
+  auto set = [&strings](QLabel* label, const QString& text) { ApplyLanguageFont(label, strings, text); };
+  switch (regime) {
+    case 0:
+      g_LenUnit->SetType(static_cast<uint8_t>(FPreferences.DistanceUnit));
+      set(lblL1Unit, "L, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
+      set(lblL2Unit, "R, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
+      set(lblDLUnit, "R - L, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
+      // The trace windows and the events table refresh their readouts here once they exist.
+      break;
+    case 1:
+    case 2:
+      set(lblDBUnit, dB);
+      set(lblDBLUnit, dB + "/" + QString::fromLocal8Bit(g_LenUnit->GetNameOf(0)));
+      break;
+    case 3:
+      set(lblDBUnit, "Spl, " + dB);
+      set(lblDBLUnit, "Spl, " + unit);
+      break;
+    case 4:
+      set(lblDBUnit, "Refl, " + dB);
+      set(lblDBLUnit, "Refl, " + unit);
+      break;
+    case 5:
+      set(lblDBUnit, "DZ, " + dB);
+      set(lblDBLUnit, "DZ, " + unit);
+      break;
+    case 6:
+      set(lblDBUnit, dB);
+      set(lblDBLUnit, "ORL, " + dB);
+      break;
+    default:
+      break;
+  }
 }
 
 // --- menus and actions ----------------------------------------------------------------
@@ -436,6 +467,14 @@ QMenu* TfrmMain::Menu(const char* name) const {
 }
 
 int TfrmMain::TraceWindowCount() const { return static_cast<int>(mdiArea->subWindowList().size()); }
+
+bool TfrmMain::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
 
 // --- first activation -----------------------------------------------------------------
 

@@ -121,6 +121,8 @@ public:
   QLabel* lblHint = nullptr;        // panel 3: the hint line
 
 protected:
+  // Hints (status tips) go to the hint line, panel 3, and leave the other panels in place.
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

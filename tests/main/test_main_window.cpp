@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 
 #include <filesystem>
@@ -220,6 +221,48 @@ TEST_F(MainWindowTest, ZoomStepChoiceIsStoredAndChecked) {
   EXPECT_EQ(window.FPreferences.ZoomHorzValue, 500);
   EXPECT_TRUE(window.Action("actZoomXSelect4")->isChecked());
   EXPECT_FALSE(window.Action("actZoomXSelect1")->isChecked());
+}
+
+TEST_F(MainWindowTest, RegimeLabelsAndHintLine) {
+  MakeFolder(true, "DistanceUnit=km\n");
+  TfrmMain window(dir.Path().string());
+  struct Row {
+    int regime;
+    const char* db;
+    const char* dbl;
+  };
+  const Row rows[] = {{1, "dB", "dB/km"},          {3, "Spl, dB", "Spl, km"}, {4, "Refl, dB", "Refl, km"},
+                      {5, "DZ, dB", "DZ, km"},      {6, "dB", "ORL, dB"},      {7, "dB", "ORL, dB"}};
+  for (const Row& row : rows) {
+    window.UpdateRegimeLabels(row.regime);
+    EXPECT_EQ(window.lblDBUnit->text(), row.db) << row.regime;
+    EXPECT_EQ(window.lblDBLUnit->text(), row.dbl) << row.regime;
+  }
+  QStatusTipEvent tip("Open Existing Trace");
+  QApplication::sendEvent(&window, &tip);
+  EXPECT_EQ(window.lblHint->text(), "Open Existing Trace");
+  EXPECT_FALSE(window.lblStatusText->isHidden());
+}
+
+// "!" and a name: a language compiled into the program.
+TEST_F(MainWindowTest, LanguageFromTheProgramsOwnTexts) {
+  static const char kText[] = "charset=1251\n[Menus]\n4100=Datei\n4101=Oeffnen\n";
+  RegisterIniResource("testlang", "RESLANG", kText, sizeof kText - 1);
+  MakeFolder(true, "LanguageFile=!testlang\n");
+  TfrmMain window(dir.Path().string());
+  EXPECT_TRUE(prompter.requests.empty());
+  EXPECT_EQ(window.Menu("mnFile")->title(), "Datei");
+  EXPECT_EQ(window.Action("actFileOpen")->text(), "Oeffnen");
+  EXPECT_EQ(window.Action("actFileSave")->text(), "&Save");  // ids the language lacks stay English
+}
+
+TEST_F(MainWindowTest, MissingCompiledLanguageFallsBackToEnglish) {
+  MakeFolder(true, "LanguageFile=!nolang\n");
+  TfrmMain window(dir.Path().string());
+  ASSERT_EQ(prompter.requests.size(), 1u);
+  EXPECT_EQ(prompter.requests[0].text, "Error loading resource file");
+  EXPECT_EQ(prompter.requests[0].caption, "!nolang");
+  EXPECT_EQ(window.Menu("mnFile")->title(), "&File");
 }
 
 TEST(EnglishTable, HoldsEveryMenuAndActionTextOnce) {
