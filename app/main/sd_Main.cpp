@@ -29,6 +29,7 @@
 #include "app/main/TUnattendedPrompter.h"
 #include "app/modules/TModules.h"
 #include "core/TIni.h"
+#include "core/TLanguageFormat.h"
 #include "core/TLenUnit.h"
 #include "core/TLogFile.h"
 #include "core/TStringResource.h"
@@ -329,7 +330,8 @@ void TfrmMain::ApplyLanguage() {
   TStringResource& strings = *g_StringResource;
   ApplyLanguageFont(this, strings, "Quorvex");
   LoadLanguage();
-  FMeasNameFormat = strings.GetString(2520);
+  // Used as a printf format: a language text with other conversions is not taken.
+  FMeasNameFormat = LanguageFormat(2520, "meas%02d.sor");
   QFont font = this->font();
   font.setFamily(QString::fromLocal8Bit(strings.GetFontName().c_str()));
   setFont(font);

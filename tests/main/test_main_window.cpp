@@ -163,6 +163,19 @@ TEST_F(MainWindowTest, LanguageFileChangesEveryMenuAndActionText) {
   }
 }
 
+TEST_F(MainWindowTest, MeasurementNameFormatIsTakenOnlyWithTheSameConversions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"mess%03d.sor", "mess%03d.sor"}, {"m%s.sor", "meas%02d.sor"}, {"m%d%d.sor", "meas%02d.sor"}};
+  for (auto [text, taken] : cases) {
+    SCOPED_TRACE(text);
+    MakeFolder(true, "LanguageFile=fmt\n");
+    std::ofstream(dir.File("fmt.lng")) << "[x]\n2520=" << text << "\n";
+    TfrmMain window(dir.Path().string());
+    EXPECT_STREQ(window.FMeasNameFormat.c_str(), taken);
+    fs::remove(dir.Path() / "automat.so");
+  }
+}
+
 TEST_F(MainWindowTest, MissingLanguageFileFallsBackToEnglishWithOneBox) {
   MakeFolder(true, "LanguageFile=nowhere\n");
   TfrmMain window(dir.Path().string());
