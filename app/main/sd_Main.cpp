@@ -612,8 +612,9 @@ void TfrmMain::StartAutoMeasurement() {
 }
 
 void TfrmMain::FinishAutoRun(bool succeeded) {
-  // Ends without the close handler: neither preferences nor placement are saved.
-  FClosed = true;
+  // Ends without the close sequence's saving: neither preferences nor placement are
+  // written; the objects are still freed in order when the window goes.
+  FAutoEnded = true;
   QTimer::singleShot(0, qApp, [succeeded] { QCoreApplication::exit(succeeded ? 0 : 1); });
 }
 
@@ -627,8 +628,9 @@ bool TfrmMain::FormCloseQuery() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  if (FClosed || !FormCloseQuery()) {
-    if (!FClosed) event->ignore();
+  if (FClosed || FAutoEnded) return;
+  if (!FormCloseQuery()) {
+    event->ignore();
     return;
   }
   FormClose();
@@ -639,9 +641,11 @@ void TfrmMain::FormClose() {
   if (FClosed) return;
   FClosed = true;
   FIdleTimer->stop();
-  if (FPreferences.KeepPosSize && !FArgs.FAutoRun) StorePlacement();
-  if (FPreferences.KeepWorkDir) FPreferences.WorkDir = QDir::currentPath().toLocal8Bit().constData();
-  FPreferences.Save((FFolder + "/trc_user.ini").c_str());
+  if (!FAutoEnded) {
+    if (FPreferences.KeepPosSize && !FArgs.FAutoRun) StorePlacement();
+    if (FPreferences.KeepWorkDir) FPreferences.WorkDir = QDir::currentPath().toLocal8Bit().constData();
+    FPreferences.Save((FFolder + "/trc_user.ini").c_str());
+  }
 
   delete FThresholds;
   FThresholds = nullptr;

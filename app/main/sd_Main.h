@@ -151,6 +151,7 @@ private:
   std::map<std::string, QMenu*> FMenus;
   QTimer* FIdleTimer = nullptr;
   bool FClosed = false;
+  bool FAutoEnded = false;  // the unattended run ended the program
 };
 
 // The main window of the running program; null before it is made and after it is gone.

@@ -206,6 +206,20 @@ TEST_F(MainWindowTest, ClosingStoresPlacementOnlyWhenAsked) {
   }
 }
 
+TEST_F(MainWindowTest, UnattendedRunEndsWithoutSavingPreferences) {
+  MakeFolder(true, "KeepPosSize=1\nWPS=0, 1, 2, 3, 4\nConfirmExit=1\n");
+  {
+    TfrmMain window(dir.Path().string());
+    window.SetCommandLine({"/auto"});
+    window.FormActivate();  // no instrument: the run fails and ends the program
+    window.setGeometry(40, 50, 700, 600);
+  }
+  EXPECT_EQ(ReadKey("trc_user.ini", "preferences", "WPS"), "0, 1, 2, 3, 4");
+  // No box waited: the unattended prompter answered, nothing reached the test's prompter.
+  EXPECT_TRUE(prompter.requests.empty());
+  TPrompter::Install(&prompter);
+}
+
 TEST_F(MainWindowTest, ConfirmExitNoKeepsTheProgram) {
   MakeFolder(true, "ConfirmExit=1\n");
   TfrmMain window(dir.Path().string());
