@@ -23,17 +23,6 @@ void LogMessage(const char* text, const char* argument) {
   if (g_Log) g_Log->Message('R', text, argument);
 }
 
-// The character-set number a "charset" value stands for: "1251" Cyrillic (204), "2312"
-// Chinese GB2312 (134), otherwise a number 0..255 as written, anything else 1 (default).
-int CharsetNumber(const TString& charset) {
-  TString text = charset.Trim();
-  if (text == "1251") return 204;
-  if (text == "2312") return 134;
-  int32_t n = 0;
-  if (TIniKey::ParseInteger(text.c_str(), n) && n >= 0 && n <= 255) return n;
-  return 1;
-}
-
 const char kCp1251[] = "CP1251";
 
 // The code page a character set means, by its iconv name. The default and unknown sets
@@ -182,5 +171,16 @@ TString TStringResource::GetFontName() { return fontname; }
 TwString TStringResource::DecodeText(const TString& text) const { return Decode(text, charset); }
 
 TwString TStringResource::Decode(const TString& text, const TString& charset) {
-  return DecodeWith(CodesetOf(CharsetNumber(charset)), text);
+  return DecodeWith(CodesetOf(TStringResource::CharsetNumber(charset)), text);
+}
+
+// The character-set number a "charset" value stands for: "1251" Cyrillic (204), "2312"
+// Chinese GB2312 (134), otherwise a number 0..255 as written, anything else 1 (default).
+int TStringResource::CharsetNumber(const TString& charset) {
+  TString text = charset.Trim();
+  if (text == "1251") return 204;
+  if (text == "2312") return 134;
+  int32_t n = 0;
+  if (TIniKey::ParseInteger(text.c_str(), n) && n >= 0 && n <= 255) return n;
+  return 1;
 }

@@ -50,6 +50,10 @@ public:
   // text decoded by a "charset" value: "1251", "2312", or a character-set number 0..255.
   static TwString Decode(const TString& text, const TString& charset);
 
+  // The character-set number a "charset" value stands for: "1251" (blanks trimmed) 204,
+  // "2312" 134, an integer 0..255 itself, anything else 1 (the default set).
+  static int CharsetNumber(const TString& charset);
+
   // The language file's full path, or the resource name; set by the caller before loading.
   TString FileName;
 

@@ -1,0 +1,34 @@
+#include "app/main/TUnattendedPrompter.h"
+
+#include <strings.h>
+
+#include "core/TLogFile.h"
+
+TPromptAnswer TUnattendedPrompter::AnswerFor(TPromptButtons buttons) {
+  switch (buttons) {
+    case TPromptButtons::Ok: return TPromptAnswer::Ok;
+    case TPromptButtons::OkCancel: return TPromptAnswer::Cancel;
+    case TPromptButtons::YesNo: return TPromptAnswer::No;
+    case TPromptButtons::YesNoCancel: return TPromptAnswer::Cancel;
+  }
+  return TPromptAnswer::Cancel;
+}
+
+TPromptAnswer TUnattendedPrompter::Ask(QWidget*, const TPromptRequest& request) {
+  if (g_Log) {
+    const QByteArray text = (request.caption + ": " + request.text).toUtf8();
+    g_Log->Warning('M', "unattended box:", text.constData());
+  }
+  return AnswerFor(request.buttons);
+}
+
+void InstallUnattendedPrompter() {
+  static TUnattendedPrompter prompter;
+  TPrompter::Install(&prompter);
+}
+
+bool IsUnattendedRun(const std::vector<std::string>& tokens) {
+  for (const std::string& token : tokens)
+    if (strcasecmp(token.c_str(), "/AUTO") == 0) return true;
+  return false;
+}

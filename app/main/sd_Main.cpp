@@ -1,0 +1,665 @@
+#include "app/main/sd_Main.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/main/EnglishTable.h"
+#include "app/main/MainActions.h"
+#include "app/main/TUnattendedPrompter.h"
+#include "app/modules/TModules.h"
+#include "core/TIni.h"
+#include "core/TLanguageFormat.h"
+#include "core/TLenUnit.h"
+#include "core/TLogFile.h"
+#include "core/TStringResource.h"
+#include "core/TTH.h"
+#include "ui/TLanguageBox.h"
+#include "ui/TLocalize.h"
+#include "ui/TPrompter.h"
+#include "view/calc/TTrc.h"
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+constexpr int kIdleUpdateMs = 200;  // how often the action updater runs while idle
+
+QString Text(int32_t id, const char* builtIn) { return LanguageText(id, builtIn); }
+
+}  // namespace
+
+TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(parent), FFolder(folder) {
+  frmMain = this;
+  setObjectName("frmMain");
+  resize(849, 767);
+  FColors.SetDefaults();
+  FPreferences.SetDefaults();
+
+  g_StringResource = new TStringResource();
+  LoadBuiltInTexts(*g_StringResource);  // boxes shown while constructing have their texts
+  FCopyBuffer = new TTrc();
+  FCopyBuffer->NoFile = 1;
+  FTemplate = new TTrc();
+  FTemplate->NoFile = 1;
+  g_Log = new TLogFile((FFolder + "/quorvex.log").c_str());
+  g_LenUnit = new TLenUnit();
+  FThresholds = new TTH((FFolder + "/ThresH.ini").c_str());
+  g_Modules = new TModules(FFolder);
+
+  const std::string userIni = FFolder + "/trc_user.ini";
+  FColors.Load(userIni.c_str());
+  FPreferences.Load(userIni.c_str());
+
+  mdiArea = new QMdiArea(this);
+  mdiArea->setObjectName("mdiArea");
+  setCentralWidget(mdiArea);
+  BuildActions();
+  BuildMenus();
+  BuildToolBars();
+  BuildLeftPanel();
+  BuildStatusBar();
+
+  ReadProgramSettings();
+
+  FIdleTimer = new QTimer(this);
+  connect(FIdleTimer, &QTimer::timeout, this, &TfrmMain::UpdateActions);
+  FIdleTimer->start(kIdleUpdateMs);
+  UpdateActions();
+}
+
+TfrmMain::~TfrmMain() {
+  FormClose();
+  if (frmMain == this) frmMain = nullptr;
+}
+
+// --- construction ---------------------------------------------------------------------
+
+void TfrmMain::BuildActions() {
+  for (const TMainActionDef& def : MainActionTable()) {
+    auto* action = new QAction(QString::fromLatin1(def.name), this);
+    action->setObjectName(def.name);
+    action->setData(def.tag);
+    action->setProperty("category", def.category);
+    if (def.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
+    if (def.kind == TActionKind::Disabled) action->setEnabled(false);
+    if (def.kind == TActionKind::Proxy || def.kind == TActionKind::ProxyNoUpdate) {
+      // Forwarded to the active trace window's command dispatcher once trace windows exist.
+    } else {
+      connect(action, &QAction::triggered, this, [this, action] { ExecuteOwnAction(action); });
+    }
+    addAction(action);
+    FActions[def.name] = action;
+  }
+  // The zoom steps and the batch add modes are checked one of a group.
+  for (const char* prefix : {"actZoomXSelect", "actZoomYSelect", "actBatchAddMode"}) {
+    auto* group = new QActionGroup(this);
+    for (auto& [name, action] : FActions)
+      if (name.rfind(prefix, 0) == 0) {
+        action->setCheckable(true);
+        group->addAction(action);
+      }
+  }
+  for (const char* name : {"actModeP", "actModeD", "actModeS", "actModeR"}) FActions[name]->setCheckable(true);
+}
+
+void TfrmMain::BuildMenus() {
+  auto add = [this](const char* name) {
+    auto* menu = new QMenu(QString::fromLatin1(name), this);
+    menu->setObjectName(name);
+    FMenus[name] = menu;
+    return menu;
+  };
+  auto items = [this](QMenu* menu, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      if (std::string(name) == "-")
+        menu->addSeparator();
+      else
+        menu->addAction(FActions.at(name));
+    }
+  };
+  for (const TMainMenuDef& def : MainMenuTable()) menuBar()->addMenu(add(def.name));
+  items(Menu("mnFile"), {"actFileOpen", "actFileClose", "actFileCreate", "-", "actFileSave", "actFileSaveEmf",
+                         "actFileSaveAs", "-", "actFileReport2PDF", "actFilePrintSetup", "actFilePreview",
+                         "actFilePrint", "-", "actFileExit"});
+  items(Menu("mnMeas"), {"actMeasAverStart", "actMeasFastStart", "actMeasStop", "actMeasSetup"});
+  items(Menu("mnMode"), {"actModeP", "actModeD", "actModeS", "actModeR", "actModeORL", "actModeDZ", "-",
+                         "actModeRI", "actModeBC", "actModeInfo", "-", "actModeFix", "actModeDel", "actModeTable",
+                         "actModeAuto", "actModeTH", "-", "actModeBaseTrc", "-", "actModeFilter"});
+  items(Menu("mnCmp"), {"actCmpTrcCopy", "actCmpTrcPaste", "actCmpTrcDelete", "actCmpTrcShift", "-",
+                        "actCmpWndPaste", "-", "actCmpTemplateCopy", "actCmpTemplateApply", "actCmpTemplateClear",
+                        "-", "actCmpClipboardCopy"});
+  QMenu* zoom = Menu("mnZoom");
+  QMenu* zoomX = add("mnZoomXSelect");
+  items(zoomX, {"actZoomXSelect1", "actZoomXSelect2", "actZoomXSelect3", "actZoomXSelect4", "actZoomXSelect5"});
+  QMenu* zoomY = add("mnZoomYSelect");
+  items(zoomY, {"actZoomYSelect1", "actZoomYSelect2", "actZoomYSelect3", "actZoomYSelect4", "actZoomYSelect5"});
+  zoom->addMenu(zoomX);
+  items(zoom, {"actZoomXInLarge", "actZoomXOutLarge", "actZoomXOff", "-"});
+  zoom->addMenu(zoomY);
+  items(zoom, {"actZoomYInLarge", "actZoomYOutLarge", "actZoomYOff", "-", "actZoomOff"});
+  items(Menu("mnSetup"), {"actSetupPort", "-", "actSetupPreferences", "actSetupColors"});
+  QMenu* batch = Menu("mnBatchProcess");
+  items(batch, {"actBatchAdd", "actBatchAddAll"});
+  QMenu* addMode = add("mnBatchAddMode");
+  items(addMode, {"actBatchAddMode1", "actBatchAddMode2", "actBatchAddMode3"});
+  batch->addMenu(addMode);
+  items(batch, {"actBatchFormShow", "actBatchSaveRTF", "actBatchPreview", "actBatchPrint"});
+  items(Menu("mnWindow"), {"actWindowCascade", "actWindowTile", "actWindowArrange", "-", "actWindowList"});
+  items(Menu("mnHelp"), {"actHelpContents", "actHelpHelp", "-", "actHelpAbout"});
+
+  // Present but not offered: the batch commands, the base-trace window, the temperature profile.
+  Menu("mnBatchProcess")->menuAction()->setVisible(false);
+  Action("actModeBaseTrc")->setVisible(false);
+  Action("actModeTSensor")->setVisible(false);
+  Action("actFileSaveEmf")->setVisible(false);
+  Action("actModeDZ")->setVisible(false);
+}
+
+void TfrmMain::BuildToolBars() {
+  ToolBarSmall = addToolBar("ToolBarSmall");
+  ToolBarSmall->setObjectName("ToolBarSmall");
+  for (const char* name : {"actFileOpen", "actMeasProxy1", "actMeasProxy2", "actMeasSetup"})
+    ToolBarSmall->addAction(Action(name));
+  ToolBar = addToolBar("ToolBar");
+  ToolBar->setObjectName("ToolBar");
+  for (const char* name : {"actFileOpen", "actFileSave", "actFilePrint", "actMeasProxy1", "actMeasProxy2",
+                           "actMeasSetup", "actModeP", "actModeD", "actModeS", "actModeR", "actCmpTrcCopy",
+                           "actCmpTrcPaste", "actCmpTrcDelete", "actCmpTemplateCopy", "actCmpTemplateApply",
+                           "actZoomXInLarge", "actZoomXOutLarge", "actZoomYInLarge", "actZoomYOutLarge",
+                           "actZoomOff"})
+    ToolBar->addAction(Action(name));
+  for (QToolBar* bar : {ToolBar, ToolBarSmall}) {
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
+}
+
+void TfrmMain::BuildLeftPanel() {
+  panLeftBottom = new QWidget(this);
+  panLeftBottom->setObjectName("panLeftBottom");
+  panLeftBottom->setFixedWidth(137);
+  auto* column = new QVBoxLayout(panLeftBottom);
+  column->setContentsMargins(2, 2, 2, 2);
+
+  panLeft = new QWidget(panLeftBottom);
+  panLeft->setObjectName("panLeft");
+  auto* grid = new QGridLayout(panLeft);
+  grid->setContentsMargins(0, 0, 0, 0);
+  int row = 0;
+  for (auto [unit, value, name] : {std::tuple{&lblL1Unit, &lblL1Value, "L1"}, {&lblL2Unit, &lblL2Value, "L2"},
+                                   {&lblDLUnit, &lblDLValue, "DL"}, {&lblDBUnit, &lblDBValue, "DB"},
+                                   {&lblDBLUnit, &lblDBLValue, "DBL"}}) {
+    *unit = new QLabel(panLeft);
+    (*unit)->setObjectName(QString("lbl%1Unit").arg(name));
+    *value = new QLabel(panLeft);
+    (*value)->setObjectName(QString("lbl%1Value").arg(name));
+    (*value)->setAlignment(Qt::AlignRight);
+    grid->addWidget(*unit, row, 0);
+    grid->addWidget(*value, row, 1);
+    ++row;
+  }
+  panLeft->setVisible(false);  // shown with the first trace window
+  column->addWidget(panLeft);
+
+  lblTrcListCaption = new QLabel(panLeftBottom);
+  lblTrcListCaption->setObjectName("lblTrcListCaption");
+  column->addWidget(lblTrcListCaption);
+  lbxTrcList = new QListWidget(panLeftBottom);
+  lbxTrcList->setObjectName("lbxTrcList");
+  column->addWidget(lbxTrcList, 1);
+  OverviewBox = new QWidget(panLeftBottom);
+  OverviewBox->setObjectName("OverviewBox");
+  OverviewBox->setMinimumHeight(90);
+  OverviewBox->setAutoFillBackground(true);
+  column->addWidget(OverviewBox);
+
+  auto* dock = new QToolBar("panLeftBottom", this);
+  dock->setObjectName("panLeftBottomBar");
+  dock->setMovable(false);
+  dock->addWidget(panLeftBottom);
+  addToolBar(Qt::LeftToolBarArea, dock);
+}
+
+void TfrmMain::BuildStatusBar() {
+  lblStatusText = new QLabel(this);
+  lblStatusText->setObjectName("lblStatusText");
+  lblStatusText->setFixedWidth(300);
+  FStatusImage = new QLabel(this);
+  FStatusImage->setObjectName("FStatusImage");
+  FStatusImage->setFixedWidth(21);
+  FProgressBar = new QProgressBar(this);
+  FProgressBar->setObjectName("FProgressBar");
+  FProgressBar->setFixedWidth(75);
+  FProgressBar->setRange(0, 100);
+  FProgressBar->setValue(10);
+  FProgressBar->setTextVisible(false);
+  QSizePolicy keep = FProgressBar->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  FProgressBar->setSizePolicy(keep);
+  FProgressBar->setVisible(false);
+  lblHint = new QLabel(this);
+  lblHint->setObjectName("lblHint");
+  lblHint->setMinimumWidth(50);
+  statusBar()->addWidget(lblStatusText);
+  statusBar()->addWidget(FStatusImage);
+  statusBar()->addWidget(FProgressBar);
+  statusBar()->addWidget(lblHint, 1);
+}
+
+// quorvex.ini: log level, modules, utility menu, language, export flag.
+void TfrmMain::ReadProgramSettings() {
+  const std::string path = FFolder + "/quorvex.ini";
+  TIni ini(path.c_str());
+  ini.Load();
+  FFirstActivation = 1;
+  g_Log->SetLevel(ini.ReadInteger("common", "loglevel", 0));
+
+  TString autoName = ini.ReadString("modules", "auto", "");
+  if (!g_Modules->Dll()->LoadAutoModule(autoName.c_str())) {
+    FDeviceConnected = 0;
+    FConnectionTried = 1;
+    FFirstActivation = 0;
+  }
+  // The information module is optional: without a name there is nothing to load (and no box).
+  TString infoName = ini.ReadString("modules", "info", "");
+  if (infoName.Length() > 0) g_Modules->Dll()->LoadInfoModule(infoName.c_str());
+  // The file formats of [ext] and the open and save dialogs belong to the file-format
+  // manager; it joins here once it exists.
+  g_Modules->Util()->BuildMenu(Menu("mnUtil"), ini);
+
+  ApplyLanguage();
+  ShowTraceMenus(0);
+  FExcelExport = ini.ReadInteger("common", "excel", 0) != 0;
+}
+
+// --- language -------------------------------------------------------------------------
+
+void TfrmMain::LoadLanguage() {
+  TStringResource& strings = *g_StringResource;
+  strings.Clear();
+  LoadBuiltInTexts(strings);
+  const TString& language = FPreferences.LanguageFile;
+  strings.FileName = language;
+  if (language.Length() == 0) {
+    TIni defaults("");
+    defaults.AddKey("", "charset", "1251");
+    defaults.AddKey("", "fontname", "MS Sans Serif");
+    strings.LoadFromIni(defaults);
+    return;
+  }
+  if (language.c_str()[0] == '!') {
+    const char* name = language.c_str() + 1;
+    if (strings.LoadFromResource(nullptr, name, "RESLANG") != 0) {
+      TPrompter::Error(this, "Error loading resource file", QString::fromLocal8Bit(language.c_str()));
+      if (g_Log) g_Log->Error('R', "Error loading resource:", language.c_str());
+      strings.FileName = "";
+    }
+    return;
+  }
+  const std::string path = FFolder + "/" + language.c_str() + ".lng";
+  strings.FileName = path.c_str();
+  if (strings.LoadFromFile() != 0) {
+    TPrompter::Error(this, "Error loading resource file", QString::fromStdString(path));
+    if (g_Log) g_Log->Error('R', "Error loading resource file:", path.c_str());
+    strings.FileName = "";
+  }
+}
+
+void TfrmMain::ApplyLanguage() {
+  TStringResource& strings = *g_StringResource;
+  ApplyLanguageFont(this, strings, "Quorvex");
+  LoadLanguage();
+  // Used as a printf format: a language text with other conversions is not taken.
+  FMeasNameFormat = LanguageFormat(2520, "meas%02d.sor");
+  QFont font = this->font();
+  font.setFamily(QString::fromLocal8Bit(strings.GetFontName().c_str()));
+  setFont(font);
+  setProperty("charset", TStringResource::CharsetNumber(strings.GetCharset()));
+
+  LocalizeCaption(lblTrcListCaption, strings, 2510);
+  for (const TMainMenuDef& def : MainMenuTable()) LocalizeCaption(Menu(def.name), strings, def.captionId);
+  LocalizeCaption(Menu("mnZoomXSelect"), strings, 4620);
+  LocalizeCaption(Menu("mnZoomYSelect"), strings, 4630);
+  LocalizeCaption(Menu("mnBatchAddMode"), strings, 32001);
+  for (const TMainActionDef& def : MainActionTable()) {
+    QAction* action = Action(def.name);
+    if (def.captionId) LocalizeCaption(action, strings, def.captionId);
+    if (def.hintId) LocalizeHint(action, strings, def.hintId);
+  }
+  // The measurement tool buttons show the texts of the measurements they stand for.
+  for (auto [proxy, source] : {std::pair{"actMeasProxy1", "actMeasAverStart"}, {"actMeasProxy2", "actMeasFastStart"}}) {
+    Action(proxy)->setText(Action(source)->text());
+    Action(proxy)->setToolTip(Action(source)->toolTip());
+    Action(proxy)->setStatusTip(Action(source)->statusTip());
+  }
+  ShowTraceMenus(Menu("mnWindow")->menuAction()->isVisible() ? 1 : 0);
+  g_Modules->UpdateCaptions();
+  if (g_LenUnit) g_LenUnit->LoadNames();
+  UpdateRegimeLabels(0);
+}
+
+void TfrmMain::UpdateRegimeLabels(int regime) {
+  if (!g_LenUnit || !g_StringResource) return;
+  TStringResource& strings = *g_StringResource;
+  const QString unit = QString::fromLocal8Bit(g_LenUnit->GetName());
+  const QString dB = QString::fromLocal8Bit(g_LenUnit->GetDbName());
+  auto set = [&strings](QLabel* label, const QString& text) { ApplyLanguageFont(label, strings, text); };
+  switch (regime) {
+    case 0:
+      g_LenUnit->SetType(static_cast<uint8_t>(FPreferences.DistanceUnit));
+      set(lblL1Unit, "L, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
+      set(lblL2Unit, "R, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
+      set(lblDLUnit, "R - L, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
+      // The trace windows and the events table refresh their readouts here once they exist.
+      break;
+    case 1:
+    case 2:
+      set(lblDBUnit, dB);
+      set(lblDBLUnit, dB + "/" + QString::fromLocal8Bit(g_LenUnit->GetNameOf(0)));
+      break;
+    case 3:
+      set(lblDBUnit, "Spl, " + dB);
+      set(lblDBLUnit, "Spl, " + unit);
+      break;
+    case 4:
+      set(lblDBUnit, "Refl, " + dB);
+      set(lblDBLUnit, "Refl, " + unit);
+      break;
+    case 5:
+      set(lblDBUnit, "DZ, " + dB);
+      set(lblDBLUnit, "DZ, " + unit);
+      break;
+    case 6:
+      set(lblDBUnit, dB);
+      set(lblDBLUnit, "ORL, " + dB);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- menus and actions ----------------------------------------------------------------
+
+void TfrmMain::ShowTraceMenus(int on) {
+  ToolBar->setVisible(on != 0);
+  ToolBarSmall->setVisible(on == 0);
+  for (const char* name : {"mnMode", "mnCmp", "mnZoom", "mnWindow"}) Menu(name)->menuAction()->setVisible(on != 0);
+}
+
+void TfrmMain::UpdateActions() {
+  const bool traceWindows = TraceWindowCount() > 0;
+  for (const TMainActionDef& def : MainActionTable()) {
+    QAction* action = Action(def.name);
+    switch (def.kind) {
+      case TActionKind::Proxy: action->setEnabled(traceWindows); break;  // the trace window refines this
+      case TActionKind::ProxyNoUpdate: break;
+      case TActionKind::Own: break;
+      case TActionKind::Disabled: action->setEnabled(false); break;
+    }
+  }
+  const int horz = FPreferences.ZoomHorzValue, vert = FPreferences.ZoomVertValue;
+  for (int i = 1; i <= 5; ++i) {
+    QAction* x = Action(("actZoomXSelect" + std::to_string(i)).c_str());
+    x->setChecked(x->data().toInt() == horz);
+    QAction* y = Action(("actZoomYSelect" + std::to_string(i)).c_str());
+    y->setChecked(y->data().toInt() == vert);
+  }
+}
+
+void TfrmMain::ExecuteOwnAction(QAction* action) {
+  const std::string name = action->objectName().toStdString();
+  const int tag = action->data().toInt();
+  if (name == "actFileExit") {
+    close();
+  } else if (name == "actWindowCascade") {
+    mdiArea->cascadeSubWindows();
+  } else if (name == "actWindowTile") {
+    mdiArea->tileSubWindows();
+  } else if (name.rfind("actZoomXSelect", 0) == 0) {
+    FPreferences.ZoomHorzValue = tag;
+  } else if (name.rfind("actZoomYSelect", 0) == 0) {
+    FPreferences.ZoomVertValue = tag;
+  } else if (name.rfind("actBatchAddMode", 0) == 0) {
+    FPreferences.Add2BatchMode = tag;
+  } else if (name == "actCmpTrcListUp" && lbxTrcList->currentRow() > 0) {
+    lbxTrcList->setCurrentRow(lbxTrcList->currentRow() - 1);
+  } else if (name == "actCmpTrcListDown" && lbxTrcList->currentRow() + 1 < lbxTrcList->count()) {
+    lbxTrcList->setCurrentRow(lbxTrcList->currentRow() + 1);
+  }
+  // The other commands (open dialog, measurement, set-up windows, help, batch) join with
+  // the windows they show.
+}
+
+void TfrmMain::ShowHint(const QString& hint) { lblHint->setText(hint); }
+
+void TfrmMain::ActivateTraceBox(int /*active*/) {
+  // The trace window's plot takes the keyboard back after a modal window; nothing to do
+  // until trace windows exist.
+}
+
+QAction* TfrmMain::Action(const char* name) const {
+  auto it = FActions.find(name);
+  return it == FActions.end() ? nullptr : it->second;
+}
+
+QMenu* TfrmMain::Menu(const char* name) const {
+  auto it = FMenus.find(name);
+  return it == FMenus.end() ? nullptr : it->second;
+}
+
+int TfrmMain::TraceWindowCount() const { return static_cast<int>(mdiArea->subWindowList().size()); }
+
+bool TfrmMain::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+// --- first activation -----------------------------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FFirstActivation == 1) QTimer::singleShot(0, this, &TfrmMain::FormActivate);
+}
+
+void TfrmMain::FormActivate() {
+  if (FFirstActivation != 1) return;
+  FFirstActivation = 0;  // runs once, even when a step below shows a box
+  for (const std::string& token : FCommandLine) ApplyStartToken(token);
+
+  if (FPreferences.KeepPosSize) RestorePlacement();
+  if (FPreferences.KeepWorkDir && FPreferences.WorkDir.Length() > 0)
+    QDir::setCurrent(QString::fromLocal8Bit(FPreferences.WorkDir.c_str()));
+  if (FPreferences.RegExtOnStart) g_Modules->RegisterFileTypes();
+  setAcceptDrops(FPreferences.EnableFilesDrop != 0);
+
+  if (FArgs.FAutoRun) {
+    // Nothing may wait for a person on this road: every box is answered and logged.
+    InstallUnattendedPrompter();
+    showMinimized();
+  }
+  FConnectionTried = 0;
+  if (FPreferences.CheckDevice || FArgs.FAutoRun) {
+    ConnectDevice();
+    FConnectionTried = 1;
+  }
+  if (FArgs.FAutoRun) StartAutoMeasurement();
+}
+
+void TfrmMain::ApplyStartToken(const std::string& token) {
+  switch (FArgs.Take(token)) {
+    case TStartEffect::PortName:
+      WriteHardwareSetting("port_name", FArgs.FPortName);
+      FPreferences.CheckDevice = 1;
+      break;
+    case TStartEffect::PortSpeed:
+      WriteHardwareSetting("port_speed", FArgs.FPortSpeed);
+      break;
+    case TStartEffect::Title:
+      setWindowTitle(QString("OTDR %1").arg(QString::fromLocal8Bit(FArgs.FTitle.c_str())));
+      break;
+    case TStartEffect::OpenFile:
+      OpenFile(QString::fromLocal8Bit(token.c_str()));
+      break;
+    case TStartEffect::None:
+    case TStartEffect::SValue:
+    case TStartEffect::AutoRun:
+      break;
+  }
+}
+
+void TfrmMain::WriteHardwareSetting(const char* key, const std::string& value) {
+  TIni ini((FFolder + "/quorvex.ini").c_str());
+  ini.Load();
+  ini.WriteString("hardware", "port_type", kCommandLinePortType);
+  ini.WriteString("hardware", key, value.c_str());
+  // Any failed write is reported (the value still holds for this run), not only a refused one.
+  if (ini.Save() != 0)
+    ShowLanguageError(this, 3103, "Error writing file: no write permissions.", Text(3001, "Error!"));
+}
+
+// --- placement ------------------------------------------------------------------------
+
+namespace {
+
+void PlaceWindow(QWidget* window, const int32_t* placement) {
+  if (placement[0]) {
+    window->showMaximized();
+  } else if (placement[3] > 0 && placement[4] > 0) {
+    window->setGeometry(placement[1], placement[2], placement[3], placement[4]);
+  }
+}
+
+void ReadPlacement(const QWidget* window, int32_t* placement) {
+  placement[0] = window->isMaximized() ? 1 : 0;
+  if (placement[0]) return;  // the normal placement stays for the next restore
+  const QRect r = window->geometry();
+  placement[1] = r.left();
+  placement[2] = r.top();
+  placement[3] = r.width();
+  placement[4] = r.height();
+}
+
+}  // namespace
+
+void TfrmMain::RestorePlacement() { PlaceWindow(this, FPreferences.WPS); }
+
+void TfrmMain::StorePlacement() { ReadPlacement(this, FPreferences.WPS); }
+
+// --- files ----------------------------------------------------------------------------
+
+void TfrmMain::OpenFile(const QString& name) {
+  QString file = name;
+  if (file.startsWith('"')) file = file.mid(1, file.size() - 2);
+  // The trace window and the file-format manager open the file here once they exist; until
+  // then the name is only recorded.
+  FOpenedFiles.push_back(file);
+}
+
+void TfrmMain::DropFiles(const QStringList& names) {
+  for (const QString& name : names) OpenFile(name);
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (acceptDrops() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+  QStringList names;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) names.append(url.toLocalFile());
+  DropFiles(names);
+  event->acceptProposedAction();
+}
+
+// --- instrument -----------------------------------------------------------------------
+
+void TfrmMain::ConnectDevice() {
+  // The instrument object connects here once it exists; until then no instrument is found.
+  FDeviceConnected = 0;
+}
+
+void TfrmMain::StartAutoMeasurement() {
+  // The averaged measurement starts here once the instrument exists; without an instrument
+  // the unattended run has failed.
+  if (!FDeviceConnected) {
+    if (g_Log) g_Log->Error('M', "automatic measurement failed:", "no instrument connected");
+    FinishAutoRun(false);
+  }
+}
+
+void TfrmMain::FinishAutoRun(bool succeeded) {
+  // Ends without the close sequence's saving: neither preferences nor placement are
+  // written; the objects are still freed in order when the window goes.
+  FAutoEnded = true;
+  QTimer::singleShot(0, qApp, [succeeded] { QCoreApplication::exit(succeeded ? 0 : 1); });
+}
+
+// --- closing --------------------------------------------------------------------------
+
+bool TfrmMain::FormCloseQuery() {
+  mdiArea->closeAllSubWindows();  // each trace window may refuse
+  if (!mdiArea->subWindowList().isEmpty()) return false;
+  if (FPreferences.ConfirmExit) return TPrompter::Question(this, Text(3501, "Exit program?"), "?");
+  return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (FClosed || FAutoEnded) return;
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TfrmMain::FormClose() {
+  if (FClosed) return;
+  FClosed = true;
+  FIdleTimer->stop();
+  if (!FAutoEnded) {
+    if (FPreferences.KeepPosSize && !FArgs.FAutoRun) StorePlacement();
+    if (FPreferences.KeepWorkDir) FPreferences.WorkDir = QDir::currentPath().toLocal8Bit().constData();
+    FPreferences.Save((FFolder + "/trc_user.ini").c_str());
+  }
+
+  delete FThresholds;
+  FThresholds = nullptr;
+  delete g_LenUnit;
+  g_LenUnit = nullptr;
+  // The modules go first: one may still write to the log while it is unloaded.
+  delete g_Modules;
+  g_Modules = nullptr;
+  delete g_Log;
+  g_Log = nullptr;
+  delete FCopyBuffer;
+  FCopyBuffer = nullptr;
+  delete FTemplate;
+  FTemplate = nullptr;
+  delete g_StringResource;
+  g_StringResource = nullptr;
+}

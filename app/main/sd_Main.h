@@ -1,0 +1,158 @@
+#pragma once
+// The main window: the frame of every trace window. It owns the program-wide objects
+// (language texts, log, distance unit, thresholds, plug-in manager, preferences, colours),
+// carries every menu, tool bar and action of the program (the command code of each action
+// in QAction::data()), runs the start-up actions at its first activation and the close
+// sequence. The trace windows live in its QMdiArea.
+#include <QMainWindow>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main/TStartArguments.h"
+#include "app/prefs/TTraceColors.h"
+#include "app/prefs/TTrcPreferences.h"
+#include "core/TString.h"
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+class TTH;
+class TTrc;
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+public:
+  // folder: the program folder (settings, log, modules); tests give a fixture folder.
+  explicit TfrmMain(const std::string& folder, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // The command-line tokens after the program path, processed by the first activation.
+  void SetCommandLine(const std::vector<std::string>& tokens) { FCommandLine = tokens; }
+  // The start-up actions; runs once, when FFirstActivation is 1 (the first showing calls it).
+  void FormActivate();
+  // Whether closing may go on: the trace windows, then the exit question when set.
+  bool FormCloseQuery();
+  // Stores placement and preferences, then frees the program-wide objects.
+  void FormClose();
+  // Opens each dropped file, in order.
+  void DropFiles(const QStringList& names);
+  // Loads the language of the preferences and sets every caption and hint.
+  void ApplyLanguage();
+  // Trace-window state (1) or empty state (0) of menus and tool bars.
+  void ShowTraceMenus(int on);
+  // Unit labels of the left panel for a plot regime 0..6.
+  void UpdateRegimeLabels(int regime);
+  // Deactivates (0) or reactivates (1) the active trace window's plot around a modal window.
+  void ActivateTraceBox(int active);
+  // Runs every action's update rule (the idle-time updater calls it).
+  void UpdateActions();
+
+  // Opens a trace file into a new trace window. Until the trace window exists this only
+  // records the name (see OpenedFiles) and opens nothing.
+  void OpenFile(const QString& name);
+  // Connects the instrument at start. Until the instrument object exists nothing connects.
+  void ConnectDevice();
+  // The averaged measurement of "/AUTO". Until the instrument exists it fails at once.
+  void StartAutoMeasurement();
+  // Ends an unattended run without the normal close: exit code 0 when the measurement
+  // succeeded, 1 when it failed.
+  void FinishAutoRun(bool succeeded);
+
+  QAction* Action(const char* name) const;
+  QMenu* Menu(const char* name) const;
+  int TraceWindowCount() const;
+  const std::vector<QString>& OpenedFiles() const { return FOpenedFiles; }
+  const std::string& Folder() const { return FFolder; }
+
+  // Fields other parts of the program use.
+  int FFirstActivation = 0;
+  int FConnectionTried = 0;
+  int FDeviceConnected = 0;
+  int FFibreFree = 1;
+  int FMeasuring = 0;
+  int FMeasCounter = 0;
+  int FSeriesIndex = 0;
+  uint8_t FSeriesStop = 0;
+  int FCorrectZero = 0;
+  uint8_t FSavedOnce = 0;
+  int FNoSaveQuestions = 0;
+  int FOverviewDrag = 0;
+  int FPasteTraceIndex = 0;
+  uint8_t FExcelExport = 0;
+  TString FMeasNameFormat;
+  TStartArguments FArgs;
+  TTH* FThresholds = nullptr;
+  TTrc* FCopyBuffer = nullptr;
+  TTrc* FTemplate = nullptr;
+  TTraceColors FColors;
+  TTrcPreferences FPreferences;
+
+  // Controls.
+  QMdiArea* mdiArea = nullptr;
+  QWidget* panLeftBottom = nullptr;
+  QWidget* panLeft = nullptr;
+  QLabel* lblL1Unit = nullptr;
+  QLabel* lblL1Value = nullptr;
+  QLabel* lblL2Unit = nullptr;
+  QLabel* lblL2Value = nullptr;
+  QLabel* lblDLUnit = nullptr;
+  QLabel* lblDLValue = nullptr;
+  QLabel* lblDBUnit = nullptr;
+  QLabel* lblDBValue = nullptr;
+  QLabel* lblDBLUnit = nullptr;
+  QLabel* lblDBLValue = nullptr;
+  QLabel* lblTrcListCaption = nullptr;
+  QListWidget* lbxTrcList = nullptr;
+  QWidget* OverviewBox = nullptr;
+  QToolBar* ToolBar = nullptr;
+  QToolBar* ToolBarSmall = nullptr;
+  QLabel* lblStatusText = nullptr;  // panel 0: the instrument's state
+  QLabel* FStatusImage = nullptr;   // panel 1
+  QProgressBar* FProgressBar = nullptr;  // panel 2
+  QLabel* lblHint = nullptr;        // panel 3: the hint line
+
+protected:
+  // Hints (status tips) go to the hint line, panel 3, and leave the other panels in place.
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolBars();
+  void BuildLeftPanel();
+  void BuildStatusBar();
+  void ReadProgramSettings();
+  void LoadLanguage();
+  void ApplyStartToken(const std::string& token);
+  // Writes one [hardware] value with the TCP port type into quorvex.ini at once.
+  void WriteHardwareSetting(const char* key, const std::string& value);
+  void RestorePlacement();
+  void StorePlacement();
+  void ExecuteOwnAction(QAction* action);
+  void ShowHint(const QString& hint);
+
+  std::string FFolder;
+  std::vector<std::string> FCommandLine;
+  std::vector<QString> FOpenedFiles;
+  std::map<std::string, QAction*> FActions;
+  std::map<std::string, QMenu*> FMenus;
+  QTimer* FIdleTimer = nullptr;
+  bool FClosed = false;
+  bool FAutoEnded = false;  // the unattended run ended the program
+};
+
+// The main window of the running program; null before it is made and after it is gone.
+extern TfrmMain* frmMain;
