@@ -42,6 +42,9 @@
 #include "ui/TPrompter.h"
 #include "view/calc/TTrc.h"
 #include "view/child/sd_Child.h"
+#include "view/TOpenPreviewDialog.h"
+#include "view/TTracePreview.h"
+#include "app/files/TQtFileDialog.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -438,6 +441,8 @@ void TfrmMain::ExecuteOwnAction(QAction* action) {
   const int tag = action->data().toInt();
   if (name == "actFileExit") {
     close();
+  } else if (name == "actFileOpen") {
+    FileOpen();
   } else if (name == "actWindowCascade") {
     mdiArea->cascadeSubWindows();
   } else if (name == "actWindowTile") {
@@ -587,6 +592,25 @@ void TfrmMain::OpenFile(const QString& name) {
   child->FitView(true);
   child->parentWidget()->show();
   // Linked files of the trace (linked sets) are not opened with it yet.
+}
+
+void TfrmMain::FileOpen() {
+  ActivateTraceBox(0);
+  TOpenPreviewDialog dialog(this);
+  TTracePreview preview(&dialog);
+  TModuleFiles* files = g_Modules->Files();
+  // The preview reads through the file layer, so converted formats preview as well.
+  preview.ReadTrace = [files](TTrc& trc) { return files->ReadTrace(&trc) != 0; };
+  preview.OnInfo = [](TTrc* trc) {
+    if (g_Modules) g_Modules->CallInfo(trc, 2);
+  };
+  files->BuildFilters();
+  dialog.setNameFilters(QtNameFilters(files->OpenFilter()));
+  const bool chosen = executeOpenDialog ? executeOpenDialog(dialog, preview) : dialog.Execute();
+  QString file;
+  if (chosen && !dialog.selectedFiles().isEmpty()) file = dialog.selectedFiles().first();
+  if (!file.isEmpty()) OpenFile(file);
+  ActivateTraceBox(1);
 }
 
 TfrmChild* TfrmMain::NewTraceWindow(const QString& name) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +32,8 @@ class QTimer;
 class QToolBar;
 class TTH;
 class TTrc;
+class TOpenPreviewDialog;
+class TTracePreview;
 class TMainTraceFiles;
 
 class TfrmMain : public QMainWindow, public MainContext {
@@ -64,6 +68,10 @@ public:
   // cannot be read is reported by the file layer and opens nothing. Every name asked for is
   // recorded (see OpenedFiles).
   void OpenFile(const QString& name);
+  // The open command: the open dialog with its trace preview, then OpenFile on the choice.
+  void FileOpen();
+  // Runs the open dialog modally; true when a file was chosen. Tests replace it.
+  std::function<bool(TOpenPreviewDialog&, TTracePreview&)> executeOpenDialog;
   // A new trace window captioned with the file part of name, in the MDI area.
   TfrmChild* NewTraceWindow(const QString& name);
   // The trace windows, in the MDI area's order.

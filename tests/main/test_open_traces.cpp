@@ -2,6 +2,7 @@
 // the trace's colour, and the close sequence across every window.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include "../support/TempDir.h"
 #include "app/main/sd_Main.h"
 #include "ui/TPrompter.h"
+#include "view/TOpenPreviewDialog.h"
+#include "view/TTracePreview.h"
 #include "view/TTrcBox.h"
 #include "view/calc/TTrc.h"
 #include "view/calc/TrcCalc.h"
@@ -94,6 +97,30 @@ TEST_F(OpenTracesTest, CommandLineTracesOpenInTwoTraceWindows) {
   EXPECT_FALSE(window->IsActive(active));
   EXPECT_EQ(window->PreviousChild(other), active);
   EXPECT_EQ(window->lbxTrcList->item(0)->text(), other->windowTitle());
+}
+
+TEST_F(OpenTracesTest, OpenCommandPreviewsThroughTheFileLayerAndOpensTheChoice) {
+  if (files.size() < 2) GTEST_SKIP() << "no SOR corpus";
+  TfrmMain window(dir.Path().string());
+  const QString path = QString::fromStdString(files[0].string());
+  int32_t previewPoints = -1;
+  bool infoHooked = false;
+  window.executeOpenDialog = [&](TOpenPreviewDialog& dialog, TTracePreview& preview) {
+    dialog.DoSelectionChange(path);
+    if (preview.Trace()) previewPoints = PointsHeld(preview.Trace()->Data);
+    infoHooked = static_cast<bool>(preview.OnInfo);
+    dialog.selectFile(path);
+    return true;
+  };
+  window.Action("actFileOpen")->trigger();
+  EXPECT_EQ(previewPoints, points[0]);
+  EXPECT_TRUE(infoHooked);
+  ASSERT_EQ(window.TraceWindowCount(), 1);
+  EXPECT_EQ(window.TraceWindows()[0]->windowTitle(), QString::fromStdString(files[0].filename().string()));
+  // A cancelled dialog opens nothing.
+  window.executeOpenDialog = [](TOpenPreviewDialog&, TTracePreview&) { return false; };
+  window.Action("actFileOpen")->trigger();
+  EXPECT_EQ(window.TraceWindowCount(), 1);
 }
 
 TEST_F(OpenTracesTest, UnreadableFileIsReportedAndOpensNoWindow) {
