@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -26,6 +27,8 @@
 
 #include "app/main/EnglishTable.h"
 #include "app/main/MainActions.h"
+#include "app/main/TMainTraceFiles.h"
+#include "app/files/TModuleFiles.h"
 #include "app/main/TUnattendedPrompter.h"
 #include "app/modules/TModules.h"
 #include "core/TIni.h"
@@ -38,6 +41,10 @@
 #include "ui/TLocalize.h"
 #include "ui/TPrompter.h"
 #include "view/calc/TTrc.h"
+#include "view/child/sd_Child.h"
+#include "view/TOpenPreviewDialog.h"
+#include "view/TTracePreview.h"
+#include "app/files/TQtFileDialog.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -66,6 +73,7 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   g_LenUnit = new TLenUnit();
   FThresholds = new TTH((FFolder + "/ThresH.ini").c_str());
   g_Modules = new TModules(FFolder);
+  FTraceFiles = std::make_unique<TMainTraceFiles>(*g_Modules->Files());
 
   const std::string userIni = FFolder + "/trc_user.ini";
   FColors.Load(userIni.c_str());
@@ -73,6 +81,7 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
 
   mdiArea = new QMdiArea(this);
   mdiArea->setObjectName("mdiArea");
+  connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::SubWindowActivated);
   setCentralWidget(mdiArea);
   BuildActions();
   BuildMenus();
@@ -432,6 +441,8 @@ void TfrmMain::ExecuteOwnAction(QAction* action) {
   const int tag = action->data().toInt();
   if (name == "actFileExit") {
     close();
+  } else if (name == "actFileOpen") {
+    FileOpen();
   } else if (name == "actWindowCascade") {
     mdiArea->cascadeSubWindows();
   } else if (name == "actWindowTile") {
@@ -453,9 +464,8 @@ void TfrmMain::ExecuteOwnAction(QAction* action) {
 
 void TfrmMain::ShowHint(const QString& hint) { lblHint->setText(hint); }
 
-void TfrmMain::ActivateTraceBox(int /*active*/) {
-  // The trace window's plot takes the keyboard back after a modal window; nothing to do
-  // until trace windows exist.
+void TfrmMain::ActivateTraceBox(int active) {
+  if (TfrmChild* child = ActiveTraceWindow()) child->TrcBox->Activate(active != 0);
 }
 
 QAction* TfrmMain::Action(const char* name) const {
@@ -574,9 +584,71 @@ void TfrmMain::StorePlacement() { ReadPlacement(this, FPreferences.WPS); }
 void TfrmMain::OpenFile(const QString& name) {
   QString file = name;
   if (file.startsWith('"')) file = file.mid(1, file.size() - 2);
-  // The trace window and the file-format manager open the file here once they exist; until
-  // then the name is only recorded.
   FOpenedFiles.push_back(file);
+  auto trc = std::make_unique<TTrc>(file.toLocal8Bit().constData());
+  if (!g_Modules->Files()->LoadTrace(trc.get())) return;  // the file layer has shown why
+  TfrmChild* child = NewTraceWindow(file);
+  child->AddTrace(trc.release(), true);
+  child->FitView(true);
+  child->parentWidget()->show();
+  // Linked files of the trace (linked sets) are not opened with it yet.
+}
+
+void TfrmMain::FileOpen() {
+  ActivateTraceBox(0);
+  TOpenPreviewDialog dialog(this);
+  TTracePreview preview(&dialog);
+  TModuleFiles* files = g_Modules->Files();
+  // The preview reads through the file layer, so converted formats preview as well.
+  preview.ReadTrace = [files](TTrc& trc) { return files->ReadTrace(&trc) != 0; };
+  preview.OnInfo = [](TTrc* trc) {
+    if (g_Modules) g_Modules->CallInfo(trc, 2);
+  };
+  files->BuildFilters();
+  dialog.setNameFilters(QtNameFilters(files->OpenFilter()));
+  const bool chosen = executeOpenDialog ? executeOpenDialog(dialog, preview) : dialog.Execute();
+  QString file;
+  if (chosen && !dialog.selectedFiles().isEmpty()) file = dialog.selectedFiles().first();
+  if (!file.isEmpty()) OpenFile(file);
+  ActivateTraceBox(1);
+}
+
+TfrmChild* TfrmMain::NewTraceWindow(const QString& name) {
+  if (TraceWindowCount() == 0) panLeft->setVisible(true);
+  auto* child = new TfrmChild(*this);
+  child->setWindowTitle(QFileInfo(name).fileName());
+  QMdiSubWindow* sub = mdiArea->addSubWindow(child);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  if (TraceWindowCount() == 1) {
+    ShowTraceMenus(1);
+    if (FPreferences.MaximizeNew) sub->showMaximized();
+  }
+  return child;
+}
+
+std::vector<TfrmChild*> TfrmMain::TraceWindows() const {
+  std::vector<TfrmChild*> windows;
+  for (QMdiSubWindow* sub : mdiArea->subWindowList())
+    if (auto* child = qobject_cast<TfrmChild*>(sub->widget())) windows.push_back(child);
+  return windows;
+}
+
+TfrmChild* TfrmMain::ActiveTraceWindow() const {
+  QMdiSubWindow* sub = mdiArea->currentSubWindow();
+  return sub ? qobject_cast<TfrmChild*>(sub->widget()) : nullptr;
+}
+
+void TfrmMain::SubWindowActivated(QMdiSubWindow* window) {
+  // Null when the main window itself loses the focus: the active trace window stays.
+  if (!window) return;
+  auto* child = qobject_cast<TfrmChild*>(window->widget());
+  if (!child || child == FActiveChild) return;
+  if (FActiveChild) {
+    FPreviousChild = FActiveChild;
+    FActiveChild->FormDeactivate();
+  }
+  FActiveChild = child;
+  child->FormActivate();
 }
 
 void TfrmMain::DropFiles(const QStringList& names) {
@@ -621,9 +693,27 @@ void TfrmMain::FinishAutoRun(bool succeeded) {
 // --- closing --------------------------------------------------------------------------
 
 bool TfrmMain::FormCloseQuery() {
-  mdiArea->closeAllSubWindows();  // each trace window may refuse
-  if (!mdiArea->subWindowList().isEmpty()) return false;
-  if (FPreferences.ConfirmExit) return TPrompter::Question(this, Text(3501, "Exit program?"), "?");
+  // Every trace window is asked before any closes, so that "No to all" holds for the rest
+  // of the run and a cancel keeps every window.
+  const std::vector<TfrmChild*> windows = TraceWindows();
+  for (TfrmChild* child : windows) {
+    bool canClose = true;
+    child->FormCloseQuery(canClose);
+    if (!canClose) {
+      FNoToAll = false;
+      return false;
+    }
+  }
+  if (FPreferences.ConfirmExit && !TPrompter::Question(this, Text(3501, "Exit program?"), "?")) {
+    FNoToAll = false;
+    return false;
+  }
+  // All agreed: close them without asking again.
+  for (TfrmChild* child : windows) {
+    child->FormClose();
+    delete child->parentWidget();
+  }
+  FNoToAll = false;
   return true;
 }
 
@@ -641,6 +731,13 @@ void TfrmMain::FormClose() {
   if (FClosed) return;
   FClosed = true;
   FIdleTimer->stop();
+  // Trace windows still open (an unattended end, a window destroyed without closing) go
+  // first, while everything they reach is still there.
+  disconnect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::SubWindowActivated);
+  for (TfrmChild* child : TraceWindows()) {
+    child->FormClose();
+    delete child->parentWidget();
+  }
   if (!FAutoEnded) {
     if (FPreferences.KeepPosSize && !FArgs.FAutoRun) StorePlacement();
     if (FPreferences.KeepWorkDir) FPreferences.WorkDir = QDir::currentPath().toLocal8Bit().constData();
@@ -662,4 +759,88 @@ void TfrmMain::FormClose() {
   FTemplate = nullptr;
   delete g_StringResource;
   g_StringResource = nullptr;
+}
+
+// --- what the trace windows ask of the main window ------------------------------------
+
+TTrcOverview* TfrmMain::Overview() {
+  // The overview strip draws nothing yet: without a painter the windows leave it alone.
+  return nullptr;
+}
+
+TImageList* TfrmMain::EventImages() {
+  // No icons for the event strip yet: the strip draws its marks without them.
+  return nullptr;
+}
+
+TTraceFiles& TfrmMain::Files() { return *FTraceFiles; }
+
+bool TfrmMain::IsActive(const TfrmChild* window) const {
+  return window && (window == FActiveChild || window == ActiveTraceWindow());
+}
+
+TfrmChild* TfrmMain::PreviousChild(const TfrmChild* window) {
+  if (FPreviousChild && FPreviousChild != window) return FPreviousChild;
+  return nullptr;
+}
+
+QLabel* TfrmMain::ReadoutLabel(TReadout which) const {
+  switch (which) {
+    case TReadout::L1: return lblL1Value;
+    case TReadout::L2: return lblL2Value;
+    case TReadout::DL: return lblDLValue;
+    case TReadout::DB: return lblDBValue;
+    case TReadout::DBL: return lblDBLValue;
+  }
+  return lblL1Value;
+}
+
+void TfrmMain::SetReadout(TReadout which, const QString& text) { ReadoutLabel(which)->setText(text); }
+
+QString TfrmMain::Readout(TReadout which) const { return ReadoutLabel(which)->text(); }
+
+void TfrmMain::FillTraceList(int active, const std::vector<TTraceListItem>& items) {
+  lbxTrcList->clear();
+  for (const TTraceListItem& item : items) {
+    auto* line = new QListWidgetItem(item.Name, lbxTrcList);
+    // The colour is 0x00BBGGRR.
+    line->setForeground(QColor(item.Color & 0xFF, (item.Color >> 8) & 0xFF, (item.Color >> 16) & 0xFF));
+  }
+  if (active >= 0 && active < lbxTrcList->count()) lbxTrcList->setCurrentRow(active);
+}
+
+void TfrmMain::OverviewChanged() { OverviewBox->update(); }
+
+void TfrmMain::LastChildClosed() {
+  panLeft->setVisible(false);
+  lbxTrcList->clear();
+  ShowTraceMenus(0);
+}
+
+// There is no events table yet: it is never visible and every call to it has nothing to do.
+bool TfrmMain::EventsTableVisible() const { return false; }
+void TfrmMain::EventsTableShowTrace(TfrmChild*, TTrc*) {}
+void TfrmMain::EventsTableSelect(bool, int) {}
+void TfrmMain::EventsTableMarkerMoved(TMarker*) {}
+void TfrmMain::EventsTableRelease(TfrmChild*) {}
+void TfrmMain::EventsTableHide() {}
+
+TCloseAnswer TfrmMain::AskCloseConfirm(const QString& caption, const QString& text) {
+  // The prompter offers Yes, No and Cancel; "No to all" is not offered by it.
+  switch (TPrompter::QuestionCancel(this, text, caption)) {
+    case TPromptAnswer::Yes: return TCloseAnswer::Yes;
+    case TPromptAnswer::No: return TCloseAnswer::No;
+    default: return TCloseAnswer::Cancel;
+  }
+}
+
+bool TfrmMain::ExportToSpreadsheet() const {
+  // The spreadsheet export after a save is not connected yet.
+  return false;
+}
+
+void TfrmMain::ExportTraceToSpreadsheet(TTrc*, const TString&) {}
+
+void TfrmMain::AddToBatch(TTrc*) {
+  // The batch is a hidden feature and off: nothing is collected.
 }

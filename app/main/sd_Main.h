@@ -5,7 +5,10 @@
 // in QAction::data()), runs the start-up actions at its first activation and the close
 // sequence. The trace windows live in its QMdiArea.
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -16,19 +19,24 @@
 #include "app/prefs/TTraceColors.h"
 #include "app/prefs/TTrcPreferences.h"
 #include "core/TString.h"
+#include "view/child/MainContext.h"
 
 class QAction;
 class QLabel;
 class QListWidget;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QProgressBar;
 class QTimer;
 class QToolBar;
 class TTH;
 class TTrc;
+class TOpenPreviewDialog;
+class TTracePreview;
+class TMainTraceFiles;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public MainContext {
   Q_OBJECT
 public:
   // folder: the program folder (settings, log, modules); tests give a fixture folder.
@@ -56,9 +64,19 @@ public:
   // Runs every action's update rule (the idle-time updater calls it).
   void UpdateActions();
 
-  // Opens a trace file into a new trace window. Until the trace window exists this only
-  // records the name (see OpenedFiles) and opens nothing.
+  // Reads a trace file through the file-format manager into a new trace window; a file that
+  // cannot be read is reported by the file layer and opens nothing. Every name asked for is
+  // recorded (see OpenedFiles).
   void OpenFile(const QString& name);
+  // The open command: the open dialog with its trace preview, then OpenFile on the choice.
+  void FileOpen();
+  // Runs the open dialog modally; true when a file was chosen. Tests replace it.
+  std::function<bool(TOpenPreviewDialog&, TTracePreview&)> executeOpenDialog;
+  // A new trace window captioned with the file part of name, in the MDI area.
+  TfrmChild* NewTraceWindow(const QString& name);
+  // The trace windows, in the MDI area's order.
+  std::vector<TfrmChild*> TraceWindows() const;
+  TfrmChild* ActiveTraceWindow() const;
   // Connects the instrument at start. Until the instrument object exists nothing connects.
   void ConnectDevice();
   // The averaged measurement of "/AUTO". Until the instrument exists it fails at once.
@@ -66,6 +84,39 @@ public:
   // Ends an unattended run without the normal close: exit code 0 when the measurement
   // succeeded, 1 when it failed.
   void FinishAutoRun(bool succeeded);
+
+  // ---- MainContext: what the trace windows ask of the main window ----
+  const TTrcPreferences& Preferences() const override { return FPreferences; }
+  const TTraceColors& Colors() const override { return FColors; }
+  TTrcOverview* Overview() override;
+  TImageList* EventImages() override;
+  TTraceFiles& Files() override;
+  bool IsActive(const TfrmChild* window) const override;
+  int ChildCount() const override { return TraceWindowCount(); }
+  TfrmChild* PreviousChild(const TfrmChild* window) override;
+  void SetReadout(TReadout which, const QString& text) override;
+  QString Readout(TReadout which) const override;
+  void UpdateRegimeLabels(TTrcRegime regime) override { UpdateRegimeLabels(static_cast<int>(regime)); }
+  void FillTraceList(int active, const std::vector<TTraceListItem>& items) override;
+  void OverviewChanged() override;
+  void LastChildClosed() override;
+  bool EventsTableVisible() const override;
+  void EventsTableShowTrace(TfrmChild* window, TTrc* trc) override;
+  void EventsTableSelect(bool keyEvents, int row) override;
+  void EventsTableMarkerMoved(TMarker* marker) override;
+  void EventsTableRelease(TfrmChild* window) override;
+  void EventsTableHide() override;
+  TCloseAnswer AskCloseConfirm(const QString& caption, const QString& text) override;
+  bool NoToAll() const override { return FNoToAll; }
+  void SetNoToAll(bool on) override { FNoToAll = on; }
+  bool FileSavedThisRun() const override { return FSavedOnce != 0; }
+  void NoteFileSaved() override { FSavedOnce = 1; }
+  bool ExportToSpreadsheet() const override;
+  void ExportTraceToSpreadsheet(TTrc* trc, const TString& fileName) override;
+  TTrc* Buffer() override { return FCopyBuffer; }
+  TTrc* Template() override { return FTemplate; }
+  int SeriesPosition() const override { return FSeriesIndex; }
+  void AddToBatch(TTrc* trc) override;
 
   QAction* Action(const char* name) const;
   QMenu* Menu(const char* name) const;
@@ -143,6 +194,9 @@ private:
   void StorePlacement();
   void ExecuteOwnAction(QAction* action);
   void ShowHint(const QString& hint);
+  QLabel* ReadoutLabel(TReadout which) const;
+  // The MDI area changed its active window: the old one is deactivated, the new one activated.
+  void SubWindowActivated(QMdiSubWindow* window);
 
   std::string FFolder;
   std::vector<std::string> FCommandLine;
@@ -152,6 +206,10 @@ private:
   QTimer* FIdleTimer = nullptr;
   bool FClosed = false;
   bool FAutoEnded = false;  // the unattended run ended the program
+  bool FNoToAll = false;
+  std::unique_ptr<TMainTraceFiles> FTraceFiles;
+  QPointer<TfrmChild> FActiveChild;    // the window the shared displays follow
+  QPointer<TfrmChild> FPreviousChild;  // the one active before it
 };
 
 // The main window of the running program; null before it is made and after it is gone.
