@@ -583,7 +583,8 @@ void TfrmMain::StorePlacement() { ReadPlacement(this, FPreferences.WPS); }
 
 void TfrmMain::OpenFile(const QString& name) {
   QString file = name;
-  if (file.startsWith('"')) file = file.mid(1, file.size() - 2);
+  // A name in quotes loses them; a lone quote is part of the name.
+  if (file.size() >= 2 && file.startsWith('"') && file.endsWith('"')) file = file.mid(1, file.size() - 2);
   FOpenedFiles.push_back(file);
   auto trc = std::make_unique<TTrc>(file.toLocal8Bit().constData());
   if (!g_Modules->Files()->LoadTrace(trc.get())) return;  // the file layer has shown why

@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, CommandLineTakesTitleAndPortAndWritesQuorvexIniAtOnce) {
   TfrmMain window(dir.Path().string());
   ASSERT_EQ(window.FFirstActivation, 1);
   EXPECT_TRUE(prompter.requests.empty());
-  window.SetCommandLine({"-H", "Lab 3", "-n", "ttyUSB1", "-p", "115200", "a.sor", "\"/x y/b.sor\""});
+  window.SetCommandLine({"-H", "Lab 3", "-n", "ttyUSB1", "-p", "115200", "a.sor", "\"/x y/b.sor\"", "\"c.sor"});
   window.FormActivate();
   EXPECT_EQ(window.windowTitle(), "OTDR Lab 3");
   EXPECT_EQ(ReadKey("quorvex.ini", "hardware", "port_type"), "TCPS");
@@ -61,13 +61,14 @@ TEST_F(MainWindowTest, CommandLineTakesTitleAndPortAndWritesQuorvexIniAtOnce) {
   EXPECT_EQ(window.FPreferences.CheckDevice, 1);
   EXPECT_EQ(window.FConnectionTried, 1);
   // Trace files go to the one opening member, in order, without their quotes.
-  ASSERT_EQ(window.OpenedFiles().size(), 2u);
+  ASSERT_EQ(window.OpenedFiles().size(), 3u);
   EXPECT_EQ(window.OpenedFiles()[0], "a.sor");
   EXPECT_EQ(window.OpenedFiles()[1], "/x y/b.sor");
+  EXPECT_EQ(window.OpenedFiles()[2], "\"c.sor");  // a lone quote is part of the name
   // The first activation runs once.
-  window.SetCommandLine({"c.sor"});
+  window.SetCommandLine({"d.sor"});
   window.FormActivate();
-  EXPECT_EQ(window.OpenedFiles().size(), 2u);
+  EXPECT_EQ(window.OpenedFiles().size(), 3u);
 }
 
 TEST_F(MainWindowTest, UnwritableQuorvexIniIsReportedAndTheValueStillHolds) {
