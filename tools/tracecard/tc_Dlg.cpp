@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
@@ -144,7 +145,7 @@ void TfrmTracecard::CreateControls() {
   auto check = [](QWidget* page, const char* name, int y) {
     auto* c = new QCheckBox(page);
     c->setObjectName(name);
-    c->setGeometry(6, y, 360, kRowHeight);
+    c->setGeometry(6, y, 376, kRowHeight);
     // Shown, never edited: nothing of it is written back.
     c->setAttribute(Qt::WA_TransparentForMouseEvents);
     c->setFocusPolicy(Qt::NoFocus);
@@ -155,8 +156,13 @@ void TfrmTracecard::CreateControls() {
   pgcTrcInfo->setObjectName("pgcTrcInfo");
   panButtons = new QFrame(this);
   panButtons->setObjectName("panButtons");
-  constexpr int kPanelWidth = 96;
+  constexpr int kPanelWidth = 88;
   pgcTrcInfo->setGeometry(0, 0, kClientWidth - kPanelWidth, kClientHeight);
+  // The tab captions take a smaller font, so that the four pages fit in most languages;
+  // where they do not, the tab bar scrolls.
+  QFont tabFont = pgcTrcInfo->tabBar()->font();
+  if (tabFont.pointSizeF() > 0) tabFont.setPointSizeF(tabFont.pointSizeF() * 0.85);
+  pgcTrcInfo->tabBar()->setFont(tabFont);
   panButtons->setGeometry(kClientWidth - kPanelWidth, 0, kPanelWidth, kClientHeight);
 
   auto page = [this](const char* name) {
@@ -171,7 +177,7 @@ void TfrmTracecard::CreateControls() {
   tbsAnalyseParams = page("tbsAnalyseParams");
 
   // General page: label column, control column.
-  constexpr int lx = 6, lw = 124, cx = 132, cw = 238;
+  constexpr int lx = 6, lw = 140, cx = 148, cw = 232;
   QWidget* g = tbsGenParams;
   lblDTS = label(g, "lblDTS", lx, RowY(0), lw);
   EditDTS = edit(g, "EditDTS", cx, RowY(0), cw);
@@ -228,7 +234,7 @@ void TfrmTracecard::CreateControls() {
   EditOT = edit(s, "EditOT", cx, RowY(6), cw);
 
   // Measurement page: wider labels, value and unit.
-  constexpr int mlw = 190, mx = 200, mw = 90, ux = 296, uw = 74;
+  constexpr int mlw = 216, mx = 224, mw = 86, ux = 316, uw = 64;
   QWidget* m = tbsMeasParams;
   lblAW = label(m, "lblAW", lx, RowY(0), mlw);
   EditAW = edit(m, "EditAW", mx, RowY(0), mw);
@@ -263,17 +269,17 @@ void TfrmTracecard::CreateControls() {
 
   // Analysis page: the backscatter coefficient, then the thresholds in a group.
   QWidget* a = tbsAnalyseParams;
-  lblBC = label(a, "lblBC", lx, RowY(0), 170);
-  EditBC = edit(a, "EditBC", 180, RowY(0), mw);
-  lblBCU = label(a, "lblBCU", 276, RowY(0), uw);
+  lblBC = label(a, "lblBC", lx, RowY(0), 182);
+  EditBC = edit(a, "EditBC", 194, RowY(0), mw);
+  lblBCU = label(a, "lblBCU", 286, RowY(0), uw);
   lblTH = new QGroupBox(a);
   lblTH->setObjectName("lblTH");
-  lblTH->setGeometry(6, RowY(1) + 8, 364, 4 * 26 + 30);
+  lblTH->setGeometry(6, RowY(1) + 8, 372, 4 * 26 + 30);
   auto thRow = [&](const char* l, const char* e, const char* u, int i, QLabel*& lbl, QLineEdit*& ed, QLabel*& unit) {
     const int y = 24 + i * 26;
-    lbl = label(lblTH, l, 8, y, 160);
-    ed = edit(lblTH, e, 172, y, mw);
-    unit = label(lblTH, u, 268, y, 88);
+    lbl = label(lblTH, l, 8, y, 172);
+    ed = edit(lblTH, e, 188, y, mw);
+    unit = label(lblTH, u, 280, y, 88);
   };
   thRow("lblLT", "EditLT", "lblLTU", 0, lblLT, EditLT, lblLTU);
   thRow("lblRT", "EditRT", "lblRTU", 1, lblRT, EditRT, lblRTU);
@@ -296,7 +302,7 @@ void TfrmTracecard::CreateControls() {
   auto button = [this](const char* name, int y) {
     auto* b = new QPushButton(panButtons);
     b->setObjectName(name);
-    b->setGeometry(8, y, 80, 25);
+    b->setGeometry(6, y, 76, 25);
     b->setAutoDefault(false);
     return b;
   };
@@ -307,7 +313,7 @@ void TfrmTracecard::CreateControls() {
   btnOk->setDefault(true);
   lblFileName = new QLabel(panButtons);
   lblFileName->setObjectName("lblFileName");
-  lblFileName->setGeometry(8, 174, 80, 120);
+  lblFileName->setGeometry(6, 174, 76, 120);
   lblFileName->setWordWrap(true);
   lblFileName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
