@@ -361,4 +361,18 @@ TEST_F(TracecardModule, ALanguageThatCannotBeLoadedLeavesEnglish) {
   }
 }
 
+// In trace mode only OK counts: a Paste that is then cancelled answers 0, so the program keeps
+// its own fields.
+TEST_F(TracecardModule, TraceModeAnswersByTheButtonThatClosedIt) {
+  TTrc document;
+  FillFixture(*document.Data);
+  int value = 0;
+  Driver paste(IsDialog, [](QWidget* w) {
+    Child<QPushButton>(w, "btnPaste")->click();
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  EXPECT_EQ(host.Service(1, &value, &document), 0);
+  EXPECT_TRUE(paste.Done());
+}
+
 }  // namespace
