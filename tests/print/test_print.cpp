@@ -234,6 +234,14 @@ TEST_F(TraceReport, PrintWithoutPrinterIsReported) {
   EXPECT_EQ(prompter.requests[0].caption.toStdString(), "!");
 }
 
+TEST_F(TraceReport, UnwritableDocumentIsReported) {
+  EXPECT_EQ(printer.Export(&list, &value, &view, QString::fromStdString(dir.File("no/such/folder/r.pdf"))), 0);
+  EXPECT_EQ(printer.Export(&list, &value, &view, QString::fromStdString(dir.File("no/such/folder/r.rtf"))), 0);
+  ASSERT_EQ(prompter.requests.size(), 2u);
+  EXPECT_EQ(prompter.requests[0].text.toStdString(), "Print error!");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 TEST_F(TraceReport, ReportSectionOnlyDropsTheTitleContents) {
   UseSetup("[report]\nMargin.Left=15\n");
   ASSERT_EQ(printer.Print(&list, &value, 9, &view), 1);

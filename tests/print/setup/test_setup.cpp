@@ -70,15 +70,16 @@ TEST(PrintSetup, BrokenFilesGiveAModelOrAClearRefusal) {
   EXPECT_FALSE(LoadPrintSetup("", setup));
   EXPECT_FALSE(LoadPrintSetup(nullptr, setup));
   EXPECT_EQ(setup.Columns, 5);
-  const char* broken[] = {
-      "[report",  "[report]\n=\n=1\nColumns", "\0\0\0[detail]\nItems=5\nItem01=|||||||\n",
-      "[detail]\nItems=1\nItem01=,,,,,,|IMG|OCGMEIR|||\n", "[title]\nItems=1\nItem01=a,b,c,d|\"unclosed|B|\n",
-      "[header]\nItem01=1,1,1,1|FN|\nItems=99999999999999\n",
+  using namespace std::string_literals;  // the texts hold NUL bytes
+  const std::string broken[] = {
+      "[report"s, "[report]\n=\n=1\nColumns"s, "\0\0\0[detail]\nItems=5\nItem01=|||||||\n"s,
+      "[detail]\nItems=1\nItem01=,,,,,,|IMG|OCGMEIR|||\n"s, "[title]\nItems=1\nItem01=a,b,c,d|\"unclosed|B|\n"s,
+      "[header]\nItem01=1,1,1,1|FN|\nItems=99999999999999\n"s, "[report]\nColumns=2\0\0\n[detail]\nItems=-1\n"s,
   };
-  for (const char* text : broken) {
+  for (const std::string& text : broken) {
     std::string path = dir.File("broken._pe");
     FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(text, 1, std::strlen(text) + 3, f);
+    std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
     TPrintSetup s;
     EXPECT_TRUE(LoadPrintSetup(path.c_str(), s)) << text;
