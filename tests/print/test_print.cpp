@@ -303,6 +303,25 @@ TEST_F(TraceReport, PerTraceReportInColumns) {
   EXPECT_EQ(doc.Pages.size(), 2u);
 }
 
+TEST_F(TraceReport, PageBreaksFromTheSetup) {
+  // A column header with a page break: the tables start on the page after the title.
+  UseSetup("[column]\nHeight=18\nPageBreak=1\n");
+  ASSERT_EQ(printer.Print(&list, &value, 9, &view), 1);
+  TReportDocument doc = printer.ReportWindow()->RunReport();
+  ASSERT_EQ(doc.Pages.size(), 2u);
+  QString first = DumpReportDocument(TReportDocument{doc.Width, doc.Height, doc.Portrait, doc.Title, {doc.Pages[0]}});
+  EXPECT_TRUE(first.contains("TitleBand"));
+  EXPECT_FALSE(first.contains("DetailBand"));
+  QString dump = DumpReportDocument(doc);
+  EXPECT_EQ(dump.count("  QRSubDetail "), 10);
+  // A caption band with a page break on a portrait page: each table on a page of its own.
+  UseSetup("[report]\nPortrait=1\n[detail]\nHeight=18\nPageBreak=1\n");
+  ASSERT_EQ(printer.Print(&list, &value, 9, &view), 1);
+  doc = printer.ReportWindow()->RunReport();
+  ASSERT_EQ(doc.Pages.size(), 3u) << DumpReportDocument(doc).toStdString();
+  EXPECT_TRUE(DumpReportDocument(TReportDocument{doc.Width, doc.Height, true, {}, {doc.Pages[2]}}).contains("lblEventsXKM"));
+}
+
 TEST_F(TraceReport, MonochromePrint) {
   UseSetup("[header]\nColor=192, 192, 192\nHeight=10\nItems=2\nItem01=0,0,50,5|\"blue\"||||0, 0, 255\n"
            "Item02=60,0,50,5|\"white\"||||255, 255, 255\n");
