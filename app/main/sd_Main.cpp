@@ -619,7 +619,7 @@ void TfrmMain::OpenFile(const QString& name) {
   child->AddTrace(trc.release(), true);
   // The linked set opens in the same window, after one question.
   if (!linked.isEmpty() &&
-      TPrompter::Question(this, Text(3607, "Open with linked files"), QFileInfo(file).fileName())) {
+      TPrompter::Question(this, Text(3607, "Open with linked files"), file)) {
     for (const QString& name : linked) {
       auto other = std::make_unique<TTrc>(name.toLocal8Bit().constData());
       // A linked file that cannot be read is left out without a box.

@@ -177,7 +177,7 @@ TEST_F(LinkedFilesTest, OneQuestionThenEveryReadableLinkedTraceJoinsTheWindow) {
     // Asked once; the broken linked file is left out without a box.
     ASSERT_EQ(prompter.requests.size(), 1u);
     EXPECT_EQ(prompter.requests[0].text, "Open with linked files");
-    EXPECT_EQ(prompter.requests[0].caption, "main.sor");
+    EXPECT_EQ(prompter.requests[0].caption, QString::fromStdString(dir.File("set/main.sor")));
     EXPECT_EQ(prompter.requests[0].buttons, TPromptButtons::YesNo);
     TfrmChild* child = window->TraceWindows()[0];
     ASSERT_EQ(child->Traces->GetCount(), c.traces);
