@@ -140,12 +140,19 @@ TEST_F(ZdRead, OverlapRunOfFiveSaturatedPoints) {
 }
 
 TEST_F(ZdRead, OverlapRunPastTheRequestFailsCleanly) {
-  for (int i = 0; i < 4; ++i) rig.sim.OverlapWords = {0xFFFF, 500};
   std::vector<std::uint32_t> v(7);
-  // Each attempt gets the broken run (the scripted reply is used once, then real sums).
-  rig.sim.OverlapWords = {0xFFFF, 500};
-  EXPECT_EQ(rig.device.TZD41::LoadOverlap(0, 1, 7, 0, v.data(), 30000, 50000), 1);
+  // The first reply has a run past the request (the scripted words are used once); the
+  // rest of it is dropped and the retry reads the real sums.
+  rig.sim.OverlapWords = {0xFFFF, 500, 1, 2, 3};
+  EXPECT_EQ(rig.device.TZD41::LoadOverlap(0, 1, 7, -12, v.data(), 30000, 0xFFFFFF), 1);
   EXPECT_EQ(rig.Count("ld_over:-res"), 1);
+  EXPECT_EQ(rig.Count("Bad CRC"), 0);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(v[static_cast<std::size_t>(i)], (rig.sim.StoredSum(0, 576 + i) >> 12) << 8);
+  // Every attempt broken: error 22 after four attempts, no hang.
+  rig.sim.SilentTraceReads = 4;
+  EXPECT_EQ(rig.device.TZD41::LoadOverlap(0, 1, 7, -12, v.data(), 30000, 0xFFFFFF), 0);
+  EXPECT_EQ(rig.device.ErrorByte(), measure_error::kBlockRead);
+  EXPECT_EQ(rig.Count("ld_over:-res"), 5);
 }
 
 TEST_F(ZdRead, OverlapWithShiftedWords) {

@@ -160,6 +160,10 @@ int TZD41::LoadOverlap(int a, int b, int c, int d, std::uint32_t* values, std::u
       for (int j = 1; j < r; ++j) values[i++] = f;
     }
     if (broken) {
+      // What is left of the broken reply must not be taken for the next one.
+      std::uint8_t rest[64];
+      while (Port->Read(rest, -64) > 0) {
+      }
       LogStep("ld_over:", i);
       --tries;
       continue;
