@@ -19,6 +19,7 @@ const char* const kText = "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n";
 
 // One chunk measured and the sum scale the chunk processing would set for it.
 void Measure(ZdRig& rig, TParametersMF& set) {
+  rig.sim.AdcFullScale = rig.device.Adc->FullScale;  // the converter the device text names
   ASSERT_EQ(rig.device.ApplyParameters(set), 1) << rig.Log();
   rig.device.StartPulses(set.dL, set.Serial, set.Takt, set.Sum);
   ASSERT_EQ(rig.device.WaitChunk(set), 1) << rig.Log();
@@ -204,6 +205,7 @@ TEST_F(ZdRead, ZeroAndNoise) {
 TEST_F(ZdRead, ScaledSumsAreRescaledIn64Bits) {
   rig.device.Opt.sseMode = 1;
   rig.sim.Signal.assign(20000, 0.0);
+  rig.sim.AdcFullScale = 4095;
   rig.sim.Sweeps = 10000;  // sums of 40 million per point, 10 billion per 256 points
   rig.device.Scale.FullScaleSum = 4095u * 10000u;
   std::vector<std::uint32_t> v(4);
@@ -370,6 +372,90 @@ TEST_F(Seams, NoAccessOutsideTheValues) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct GapCase {
+  int lsT, serial, takt, modeZ, step;
+  std::vector<int> gaps;  // sections 0..3
+};
+
+class GapPointsTable : public ::testing::TestWithParam<GapCase> {};
+
+// K = lsT x Serial (halved in Z mode) / Takt / step; section i's gap is C(i) less the
+// gap before it, C(j) = (j + 1) K + 0.4 truncated.
+TEST_P(GapPointsTable, Table) {
+  const GapCase c = GetParam();
+  TZD49 d;
+  d.lsT = static_cast<std::int16_t>(c.lsT);
+  d.Serial = static_cast<std::int16_t>(c.serial);
+  d.Takt = static_cast<std::int16_t>(c.takt);
+  d.Opt.ModeZ = static_cast<std::uint32_t>(c.modeZ);
+  for (std::size_t i = 0; i < c.gaps.size(); ++i) EXPECT_EQ(d.GapPoints(static_cast<int>(i), c.step), c.gaps[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GapPointsTable,
+                         ::testing::Values(GapCase{6, 1, 2, 0, 1, {3, 3, 6, 6}},    // K 3
+                                           GapCase{6, 4, 8, 0, 1, {3, 3, 6, 6}},    // K 3
+                                           GapCase{6, 4, 8, 2, 1, {1, 2, 2, 4}},    // K 1.5: 1, 3-1, 4-2, 6-2
+                                           GapCase{7, 2, 2, 0, 2, {3, 4, 6, 8}},    // K 3.5: 3, 7-3, 10-4, 14-6
+                                           GapCase{6, 1, 2, 0, 0, {0, 0, 0, 0}}));  // no step: no gap
+
+TEST(ZdPieces, SectionReadGoesInPortSizedPieces) {
+  struct Case {
+    int blockSize;
+    int rate;
+    int piece;
+  };
+  for (Case c : {Case{0, 115200, 64}, Case{0, 921600, 512}, Case{30, 921600, 10}, Case{-1, 9600, 1000}}) {
+    ZdRig rig(107, kText);
+    ASSERT_EQ(rig.Attach(), 0);
+    TParametersMF set;
+    rig.Fill(set, 100000, 1, 2, 1);
+    set.Options.crcMode = 1;
+    Measure(rig, set);
+    rig.port.BlockSize = c.blockSize;
+    rig.port.Rate = static_cast<std::uint32_t>(c.rate);
+    rig.sim.TraceRequests.clear();
+    std::vector<std::uint32_t> v(1000);
+    std::uint32_t full = 0, limit = 0;
+    ASSERT_EQ(rig.device.ReadTrace(0, 1, 1000, v.data(), &full, &limit), 1);
+    ASSERT_FALSE(rig.sim.TraceRequests.empty());
+    const auto& first = rig.sim.TraceRequests.front();
+    EXPECT_EQ((first[8] << 8 | first[9]) & 0x3FFF, c.piece) << c.blockSize;
+    EXPECT_EQ(rig.sim.TraceRequests.size(), static_cast<std::size_t>((1000 + c.piece - 1) / c.piece));
+    // Converted: a larger sum is a smaller value.
+    EXPECT_EQ(v[10], rig.device.Scale.Convert(rig.sim.StoredSum(0, 576 + 10)));
+  }
+}
+
+TEST(ZdZero, ZeroOverTheSectionsIsTheMeanOfTheSections) {
+  ZdRig rig(107, kText);
+  ASSERT_EQ(rig.Attach(), 0);
+  TParametersMF set;
+  rig.Fill(set, 100000, 1, 2, 1);
+  set.Options.crcMode = 1;
+  rig.sim.Signal.assign(20000, 0.25);
+  Measure(rig, set);
+  std::uint32_t zero = 0, noise = 9, full = 0;
+  ASSERT_EQ(rig.device.ReadZero(100, 1, 400, &zero, &noise, &full), 1) << rig.Log();
+  const double sum = rig.sim.StoredSum(0, 576 + 100);
+  EXPECT_EQ(zero, rig.device.Scale.ScaleMean(sum));
+  EXPECT_EQ(noise, 0u);  // a flat signal has no spread
+  EXPECT_EQ(full, rig.device.Scale.NormFullScale);
+  // Without a reply: error 21 from the first request, nothing hangs.
+  ZdRig silent(107, kText);
+  ASSERT_EQ(silent.Attach(), 0);
+  silent.device.Table.Count = 1;
+  silent.device.Table.Sections[0].Length = 1000;
+  TZdDevice quiet;
+  TMemoryPort dead(quiet);
+  silent.device.Port = &dead;  // a port that was never opened answers nothing
+  EXPECT_EQ(silent.device.ReadZero(0, 1, 100, &zero, &noise, &full), 0);
+  EXPECT_EQ(silent.device.ErrorByte(), measure_error::kFiveBytes);
 }
 
 }  // namespace
