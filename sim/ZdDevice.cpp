@@ -26,12 +26,15 @@ TZdDevice::TZdDevice() {
 }
 
 void TZdDevice::SetDeviceText(const std::string& text) {
+  // Where the host looks: the firmware bytes, or 576 for an address between 256 and 592.
+  int address = Firmware1 * 256 + Firmware2;
+  if (address > 256 && address < 592) address = kTextAddress;
   std::string t = text + "$";
   for (std::size_t i = 0; i < t.size(); i += 3) {
     std::uint32_t w = 0;
     for (std::size_t k = 0; k < 3; ++k)
       w = w << 8 | static_cast<std::uint8_t>(i + k < t.size() ? t[i + k] : 0);
-    Program[(kTextAddress + i / 3) & 0xFFFF] = w;
+    Program[(address + i / 3) & 0xFFFF] = w;
   }
 }
 
