@@ -423,3 +423,52 @@ TEST(ZdSetUp, TimeToPointAndSpacing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first model's set-up commands: each byte and word as its own write, and a device
+// that does not answer is logged as "set_meas" with error 18.
+TEST(ZdFirstModel, SetUpCommands) {
+  TZdDevice sim;
+  TMemoryPort port(sim);
+  port.Open();
+  TZD41 d;
+  d.Port = &port;
+  d.Serial = 2;
+  d.PulseCode = 0x0105;
+  d.PulsesPerAcc = 9;
+  d.RingPos = 3;
+  d.TraceBase = 1024;
+  d.PointsPerSeries = 99;
+  d.Opt.vA = 1;
+  d.Opt.vZ = 0;
+  d.StartOffs = 400;
+  d.WindowPoints = 200;
+  ASSERT_EQ(d.SetMeasure(), 1);
+  std::vector<std::uint8_t> expected = {0x81, 2, 1, 5, 9, 0x82, 0, 3, 4, 0, 0, 99, 1, 0, 100, 0, 0x90, 0, 3, 4, 0, 0, 200};
+  EXPECT_EQ(port.Written(), expected);
+}
+
+TEST(ZdFirstModel, SilentSetUpIsLogged) {
+  TDspDevice quiet;
+  TMemoryPort port(quiet);  // never opened: nothing ever answers
+  std::string path = ::testing::TempDir() + "/zd-first-model.log";
+  std::remove(path.c_str());
+  {
+    TLogFile log(path.c_str());
+    g_Log = &log;
+    TZD41 d;
+    d.Port = &port;
+    d.SweepCount = 42;
+    EXPECT_EQ(d.SetMeasure(), 0);
+    EXPECT_EQ(d.ErrorByte(), measure_error::kSetUp);
+    g_Log = nullptr;
+  }
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("set_meas-res 42"), std::string::npos) << text.str();
+  std::remove(path.c_str());
+}
+
+}  // namespace
