@@ -187,7 +187,6 @@ TEST_P(SectionPlan, Table) {
   EXPECT_EQ(d.Table.Count, c.count);
   EXPECT_EQ(d.Table.Mask, c.mask);
   EXPECT_EQ(d.TargetChunks, c.targetChunks);
-  int total = 0;
   for (int i = 0; i < c.count; ++i) {
     const TZdSection& s = d.Table.Sections[i];
     EXPECT_EQ(s.Length, c.lengths[static_cast<std::size_t>(i)]) << i;
@@ -197,7 +196,6 @@ TEST_P(SectionPlan, Table) {
     EXPECT_EQ(s.Base, s.Code == 0 ? 576 : 8192) << i;
     EXPECT_EQ(s.RingStart, s.Code == 0 ? 3 : 0) << i;
     EXPECT_EQ(s.Steps, s.Length / d.Table.Tail[0]) << i;
-    total += s.Length;
   }
   EXPECT_EQ(d.Table.Tail[0], c.modeAfter ? c.serial / 2 : c.serial);
   EXPECT_EQ(d.Table.Tail[9], d.RingMask);
