@@ -302,6 +302,8 @@ int TZD41::ReadTrace(int a, int b, int n, std::uint32_t* values, std::uint32_t* 
     piece = std::max(blockSize / 3, 1);
   std::uint32_t* out = values + before;
   std::uint32_t lim = 0;
+  // Nothing of the request lies in the window: no sums, so no signal at any point.
+  if (c <= 0) std::fill(values, values + n, Scale.ZeroSum);
   if (c > 0) {
     if (PassKind == kFirstExtraPass || PassKind == kSecondExtraPass) {
       int e = TSumScale::BitCount(Scale.FullScaleSum);
