@@ -459,3 +459,37 @@ TEST(ZdZero, ZeroOverTheSectionsIsTheMeanOfTheSections) {
 }
 
 }  // namespace
+
+namespace {
+
+// A threshold far below the limit at a deep shift: the range is first read at the full
+// threshold into a second buffer, then again two bits less deep, and the two joined.
+TEST(ZdOverlap, LowThresholdReadsTwiceAndJoins) {
+  ZdRig rig(107, kText);
+  ASSERT_EQ(rig.Attach(), 0);
+  TParametersMF set;
+  rig.Fill(set, 100000, 1, 2, 1);
+  set.Options.crcMode = 1;
+  rig.sim.Signal.assign(20000, 0.5);
+  Measure(rig, set);
+  rig.sim.TraceRequests.clear();
+  std::vector<std::uint32_t> v(40);
+  const std::uint32_t f = 0xFFFFFF;
+  ASSERT_EQ(rig.device.TZD41::LoadOverlap(0, 1, 40, -4, v.data(), 100, f), 1) << rig.Log();
+  ASSERT_EQ(rig.sim.TraceRequests.size(), 2u);
+  const auto& first = rig.sim.TraceRequests[0];
+  const auto& second = rig.sim.TraceRequests[1];
+  EXPECT_EQ(static_cast<std::int8_t>(first[1]), -4);
+  EXPECT_EQ(first[10] << 8 | first[11], 16384);
+  EXPECT_EQ(static_cast<std::int8_t>(second[1]), -2);
+  EXPECT_EQ(second[10] << 8 | second[11], 400);
+  // Neither read saturates here: each value is the deep read plus one when the shallow
+  // read is not zero, at the shallow read's scale (2 bits).
+  for (int i = 0; i < 40; ++i) {
+    std::uint32_t deep = rig.sim.StoredSum(0, 576 + i) >> 4;
+    std::uint32_t shallow = rig.sim.StoredSum(0, 576 + i) >> 2;
+    EXPECT_EQ(v[static_cast<std::size_t>(i)], ((shallow != 0 ? 1u : 0u) + ((deep << 4) >> 2)) << 2) << i;
+  }
+}
+
+}  // namespace
