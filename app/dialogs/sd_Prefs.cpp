@@ -97,6 +97,7 @@ TfrmPreferences::TfrmPreferences(QWidget* owner, TStringResource* strings)
 
   pgcPages = new QTabWidget(this);
   pgcPages->setObjectName("pgcPages");
+  pgcPages->setUsesScrollButtons(false);  // all four page tabs in sight
 
   // General: distance unit, language, autonumbering, the save dialog, printing, new traces, beep.
   tsGeneral = new QWidget;
@@ -284,6 +285,7 @@ TfrmPreferences::TfrmPreferences(QWidget* owner, TStringResource* strings)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pgcPages, 1);
   layout->addLayout(buttons);
+  resize(440, 500);
 
   connect(cbxSaveAsEx, &QCheckBox::toggled, this, &TfrmPreferences::cbxSaveAsExClick);
   connect(cbxFileAutonumbering, &QCheckBox::toggled, this, &TfrmPreferences::cbxSaveAsExClick);
