@@ -508,6 +508,13 @@ TEST(TfrmPreferences, CaptionClickTogglesEvenADisabledBox) {
   const bool before = f.cbxSaveAsEx->isChecked();
   QTest::mouseClick(f.LabelOf(f.cbxSaveAsEx), Qt::LeftButton);
   EXPECT_NE(f.cbxSaveAsEx->isChecked(), before);
+  // A double click is a click and then the double click: each turns the box over.
+  int toggles = 0;
+  QObject::connect(f.cbxSaveAsEx, &QCheckBox::toggled, [&] { ++toggles; });
+  QTest::mouseClick(f.LabelOf(f.cbxSaveAsEx), Qt::LeftButton);
+  QTest::mouseDClick(f.LabelOf(f.cbxSaveAsEx), Qt::LeftButton);
+  EXPECT_EQ(toggles, 2);
+  EXPECT_NE(f.cbxSaveAsEx->isChecked(), before);
   // The box's own click rule runs: the grid caption clears the grid marks.
   f.pgcPages->setCurrentWidget(f.tsTrace);
   ASSERT_TRUE(f.cbxShowGrid->isChecked());
