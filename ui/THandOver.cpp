@@ -136,6 +136,12 @@ int THandOver::Drain() {
   return count;
 }
 
+int THandOver::Pending() {
+  TQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  return static_cast<int>(q.entries.size());
+}
+
 bool THandOver::ServeWait(TServedThread* thread, std::chrono::milliseconds limit) {
   Prepare();
   if (!thread) return true;

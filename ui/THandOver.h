@@ -56,6 +56,8 @@ public:
   static void ServeFor(std::chrono::milliseconds time);
   // On the window thread: runs every call that is waiting; the number run.
   static int Drain();
+  // The calls waiting to be run.
+  static int Pending();
 
   // Makes the queue and its notifier. Called on the window thread before any worker starts
   // (the first Call or ServeWait there does it too).

@@ -117,6 +117,7 @@ TfrmPowerMeas::TfrmPowerMeas(QWidget* parent)
   lin->addWidget(stxtPowerLin);
   lin->addStretch();
   page->addWidget(panLinear);
+  panLinear->setVisible(false);  // shown by the showing in linear mode only
 
   for (QLabel* l : {lblMeasStop3, lblMeasStop4}) {
     l->setAlignment(Qt::AlignCenter);

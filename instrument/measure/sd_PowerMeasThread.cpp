@@ -66,13 +66,18 @@ void TPowerMeasure::Execute() {
     if (Window->LinearMode) {
       Index = -1;
       if (Device->ServiceFunction(kPowerService, &Reading, &Index) == 0) break;
-      if (Window->CalibrationRequest) StoreZeroLevel();
+      FCalibrated = false;
+      if (Window->CalibrationRequest) {
+        StoreZeroLevel();
+        FCalibrated = true;
+      }
       THandOver::Call([this] { ShowReading(); });
     } else if (!MainForm->Measuring) {
       std::int32_t value = 0;
       Index = 1;
       if (Device->ServiceFunction(kPowerService, &value, &Index) == 0) break;
       const int count = Entries(Device->OwnUnit);
+      FCalibrated = false;
       for (int i = 0; i == 0 || i < count; ++i) {
         Reading = value;
         Index = i;
@@ -114,6 +119,8 @@ void TPowerMeasure::ShowReading() {
       }
     }
   }
+  // A calibration asked for after this reading was taken waits for the next linear one.
+  if (Window->CalibrationRequest && !FCalibrated) return;
   std::int32_t reading = Reading;
   bool over = false;
   if (Index >= 0 && Index < Entries(own)) {

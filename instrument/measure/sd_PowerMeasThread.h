@@ -35,6 +35,9 @@ public:
 
 private:
   std::string FThresholdsFile;
+  // This reading was stored as the zero level. A reading taken before the request was seen
+  // must not close the calibration page as if it had been stored.
+  bool FCalibrated = false;
   // The zero level stored from a linear reading into the module's unit and ThresH.ini.
   void StoreZeroLevel();
 };

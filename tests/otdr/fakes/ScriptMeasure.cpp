@@ -11,11 +11,13 @@
 //   (texts), initdevice.port, initmeasure.calls, initmeasure.averaged, step.calls, step.in,
 //   svc17.calls, svc17.file (text), svc15.in
 // Measurement thread scripts: a step pair "T" throws; step.throwall 1 makes every step throw;
-//   step.hold 1 makes each step wait (at most 20 s) until step.release is set; a step that
+//   step.hold 1 makes step n wait (at most 20 s) until step.release is at least n;
+//   step.endless 1 answers state 4 until it is handed 5 or 6, then 7; a step that
 //   answers state 3 fills the trace when data.km is set: a synthetic fibre of that length,
 //   NAV data.nav (default 1000), live state data.live, and the supplier texts data.otdr,
 //   data.omid, data.omsn when given. Recorded: step.modes (text: the view mode of each step,
-//   comma-separated), view.start, view.end (the last request, ns x 1000, truncated).
+//   comma-separated), view.start, view.end (the last request, ns x 1000, truncated),
+//   svc14.calls.
 #include <cstdlib>
 #include <stdexcept>
 #include <memory>
@@ -95,8 +97,16 @@ QV_EXPORT int _MeasStep(TSorData* trace, TRangeView* view, int* state) {
     s.Set("view.start", static_cast<long>(view->ViewStart * 1000));
     s.Set("view.end", static_cast<long>(view->ViewEnd * 1000));
   }
-  if (s.Get("step.hold", 0)) s.WaitFor("step.release", 20);
+  if (s.Get("step.hold", 0)) {
+    const long n = s.Get("step.calls", 0);
+    std::unique_lock<std::mutex> hold(s.lock);
+    s.changed.wait_for(hold, std::chrono::seconds(20), [&] { return s.values["step.release"] >= n; });
+  }
   if (s.Get("step.throwall", 0)) throw std::runtime_error("step failed");
+  if (s.Get("step.endless", 0)) {
+    *state = *state == 5 || *state == 6 ? 7 : 4;
+    return 0;
+  }
   std::string steps = s.Text("steps", "");
   if (steps.empty()) {
     *state = 7;
@@ -142,6 +152,7 @@ QV_EXPORT int _ServiceFunction(unsigned char code, int* a, void* b) {
       if (a) *a = static_cast<int>(s.Get("svc8.ms", 0));
       return static_cast<int>(s.Get("svc8", 0));
     case 14:
+      s.Add("svc14.calls", 1);
       if (a) *a = static_cast<int>(s.Get("svc14.value", 0));
       return static_cast<int>(s.Get("svc14", 0));
     case 15:
