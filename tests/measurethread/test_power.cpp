@@ -201,3 +201,25 @@ TEST_F(PowerMonitor, CalibrationStoresTheZeroLevel) {
   EXPECT_FALSE(window.panSubFormCalibration->isVisibleTo(&window));
   EXPECT_EQ(window.LinearMode, 0);
 }
+
+// The monitor's readings and a set-up window's estimates (services 8 and 15, window thread)
+// never run in the module at the same time: the instrument object's lock keeps them apart.
+TEST_F(PowerMonitor, ReadingsNeverOverlapEstimates) {
+  measure.Set("svc14", 1);
+  measure.Set("svc14.value", -60000);
+  measure.Set("svc8", 1);
+  measure.Set("svc15", 1);
+  measure.Set("svc.sleepus", 200);
+  TPowerMeasure* pm = StartPowerMeasure(window, *host);
+  ASSERT_NE(pm, nullptr);
+  ASSERT_TRUE(ServeUntil([&] { return measure.Get("svc14.calls") > 2; }));
+  const long before = measure.Get("svc14.calls");
+  for (int i = 0; i < 200; ++i) {
+    int value = 60;
+    EXPECT_EQ(otdr->ServiceFunction(i % 2 ? 8 : 15, &value, nullptr), 1);
+    THandOver::Drain();  // the monitor's readings go on meanwhile
+  }
+  EXPECT_GT(measure.Get("svc14.calls"), before);  // both ran in this time
+  EXPECT_EQ(measure.Get("overlap"), 0);
+  StopPowerMeasure(pm);
+}

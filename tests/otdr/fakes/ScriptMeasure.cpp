@@ -17,9 +17,11 @@
 //   NAV data.nav (default 1000), live state data.live, and the supplier texts data.otdr,
 //   data.omid, data.omsn when given. Recorded: step.modes (text: the view mode of each step,
 //   comma-separated), view.start, view.end (the last request, ns x 1000, truncated),
-//   svc14.calls.
+//   svc14.calls; overlap (1 once two calls of the module ran at the same time); svc.sleepus
+//   makes services 8, 14 and 15 take that long.
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -66,6 +68,22 @@ QV_EXPORT int _InitMeasure(TSorData*, char averaged) {
 QV_EXPORT int _MeasFull(TSorData*, char) { return 0; }
 
 namespace {
+// Notes calls of the module that run at the same time (the program must not overlap them).
+class TBusy {
+public:
+  explicit TBusy(FakeScript& s) : s(s) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (++s.values["busy"] > 1) s.values["overlap"] = 1;
+  }
+  ~TBusy() {
+    std::lock_guard<std::mutex> hold(s.lock);
+    --s.values["busy"];
+  }
+
+private:
+  FakeScript& s;
+};
+
 // New data of a step: a synthetic fibre in the trace, as a measurement module leaves it.
 void FillTrace(FakeScript& s, TSorData* trace) {
   long km = s.Get("data.km", 0);
@@ -88,6 +106,7 @@ void FillTrace(FakeScript& s, TSorData* trace) {
 
 QV_EXPORT int _MeasStep(TSorData* trace, TRangeView* view, int* state) {
   FakeScript& s = Script();
+  TBusy busy(s);
   s.Add("step.calls", 1);
   if (!state) return 2;
   s.Set("step.in", *state);
@@ -124,6 +143,9 @@ QV_EXPORT int _MeasStep(TSorData* trace, TRangeView* view, int* state) {
 
 QV_EXPORT int _ServiceFunction(unsigned char code, int* a, void* b) {
   FakeScript& s = Script();
+  TBusy busy(s);
+  if (code == 8 || code == 14 || code == 15)
+    if (long us = s.Get("svc.sleepus", 0)) std::this_thread::sleep_for(std::chrono::microseconds(us));
   switch (code) {
     case 1:
       if (!s.Get("svc1", 1) || !b) return 0;
