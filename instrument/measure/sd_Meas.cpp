@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "app/modules/TModules.h"
@@ -93,6 +94,15 @@ TTrc* TMeasure::WindowTrace() const {
 
 void TMeasure::Execute() {
   PassCount = 0;
+  if (!Device) return;
+  // A window-side failure outside the steps must not leave the window refusing to close or
+  // the main window measuring: it is dropped like a failed step.
+  auto handOver = [](const std::function<void()>& work) {
+    try {
+      THandOver::Call(work);
+    } catch (...) {
+    }
+  };
   do {
     if (!AutoSetupPass) ++PassCount;
     Displays = 0;
@@ -105,7 +115,7 @@ void TMeasure::Execute() {
     }
     Device->View->Mode = AutoSetupPass ? TRangeView::kNone : TRangeView::kWhole;
     Device->View->PointCount = 1000;
-    THandOver::Call([this] { IndicatorOn(); });
+    handOver([this] { IndicatorOn(); });
     int state = 1;
     LastState = 1;
     int result = 0;
@@ -145,11 +155,11 @@ void TMeasure::Execute() {
     if (result != 0) {
       // The box is the window thread's; this thread waits until it is closed.
       const QString text = QString("Code: %1").arg(result);
-      THandOver::Call([&] { TPrompter::Error(nullptr, text, "Error!"); });
+      handOver([&] { TPrompter::Error(nullptr, text, "Error!"); });
     }
     FWindowRaw->MeasureDone = true;
     MainForm->Measuring = 0;
-    THandOver::Call([this] { PassDone(); });
+    handOver([this] { PassDone(); });
   } while (PassCount <= 0 && !FDeviceReleased);
   if (FExportWanted && FExportCopy)
     MainForm->ExportTraceToExcel(*FExportCopy, MainForm->ProgramFolder() + "meas.xls");

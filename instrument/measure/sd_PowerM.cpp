@@ -6,6 +6,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -209,6 +210,8 @@ void TfrmPowerMeas::StartCloseTimer(int ms) {
 
 void TfrmPowerMeas::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Centred on the desktop.
+  if (QScreen* desktop = screen()) move(desktop->availableGeometry().center() - rect().center());
   if (LinearMode) {
     panDouble->setVisible(false);
     panSingle->setVisible(false);

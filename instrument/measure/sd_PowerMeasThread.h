@@ -42,7 +42,7 @@ private:
   void StoreZeroLevel();
 };
 
-// Starts a monitor when none runs (thread null) and the instrument answers the power
+// Starts a monitor (the caller has none running) when the instrument answers the power
 // service; the new thread, or null.
 TPowerMeasure* StartPowerMeasure(TfrmPowerMeas& window, TMeasureHost& main);
 // Tells the monitor to end, waits for it while serving its hand-overs, frees it and sets

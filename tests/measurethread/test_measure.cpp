@@ -384,3 +384,35 @@ TEST_F(Measure, ARestartKeepsTheView) {
   EXPECT_EQ(window->TrcBox->GetXBorderMin(), 10000);
   EXPECT_EQ(window->TrcBox->GetXBorderMax(), 20000);
 }
+
+// The first display of a run with zoom take-over shows the region and markers of the
+// window that was active before.
+TEST_F(Measure, TheFirstDisplayTakesOverTheOtherWindowsZoom) {
+  child_test::TFakeMain otherMain;
+  TfrmChild other(otherMain);
+  other.resize(700, 450);
+  other.show();
+  other.AddTrace(new TTrc, false);
+  measure.SetText("steps", "3:0,7:0");
+  auto first = std::make_unique<TMeasure>(*host, &other);
+  first->AutoSetupPass = 0;
+  first->start();
+  ASSERT_TRUE(Finish(first.get()));
+  other.TrcBox->SetXBorderMin(10000);
+  other.TrcBox->SetXBorderMax(20000);
+  other.TrcBox->MarkersBox->GetMarker(0)->SetPosition(12000);
+  other.TrcBox->MarkersBox->GetMarker(1)->SetPosition(15000);
+
+  measure.SetText("steps", "3:0,7:0");
+  auto run = std::make_unique<TMeasure>(*host, window.get());
+  run->AutoSetupPass = 0;
+  run->ZoomTakeover = 1;
+  run->OtherPlot = other.TrcBox;
+  run->start();
+  ASSERT_TRUE(Finish(run.get()));
+  EXPECT_EQ(window->TrcBox->GetXBorderMin(), 10000);
+  EXPECT_EQ(window->TrcBox->GetXBorderMax(), 20000);
+  EXPECT_EQ(window->TrcBox->MarkersBox->GetMarker(0)->GetPosition(), 12000);
+  EXPECT_EQ(window->TrcBox->MarkersBox->GetMarker(1)->GetPosition(), 15000);
+  EXPECT_EQ(window->TrcBox->GetRegime(), other.TrcBox->GetRegime());
+}
