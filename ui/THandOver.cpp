@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <deque>
@@ -155,9 +156,9 @@ bool THandOver::ServeWait(TServedThread* thread, std::chrono::milliseconds limit
     if (thread->Ended()) break;
     int ms = 20;
     if (!endless) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
-      if (left <= 0) return false;
-      if (left < ms) ms = static_cast<int>(left);
+      const clock::duration left = until - clock::now();
+      if (left <= clock::duration::zero()) return false;
+      ms = static_cast<int>(std::min<long long>(20, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     }
     q.WaitWake(ms);
   }
@@ -170,8 +171,9 @@ void THandOver::ServeFor(std::chrono::milliseconds time) {
   const clock::time_point until = clock::now() + time;
   for (;;) {
     Drain();
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
-    if (left <= 0) return;
-    Queue().WaitWake(static_cast<int>(left < 20 ? left : 20));
+    const clock::duration left = until - clock::now();
+    if (left <= clock::duration::zero()) return;
+    // Rounded up: a pause shorter than a millisecond still waits for it.
+    Queue().WaitWake(static_cast<int>(std::min<long long>(20, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
   }
 }

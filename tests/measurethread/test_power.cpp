@@ -217,9 +217,9 @@ TEST_F(PowerMonitor, ReadingsNeverOverlapEstimates) {
   for (int i = 0; i < 200; ++i) {
     int value = 60;
     EXPECT_EQ(otdr->ServiceFunction(i % 2 ? 8 : 15, &value, nullptr), 1);
-    THandOver::Drain();  // the monitor's readings go on meanwhile
+    THandOver::ServeFor(std::chrono::milliseconds(1));  // the monitor's readings go on meanwhile
   }
-  EXPECT_GT(measure.Get("svc14.calls"), before);  // both ran in this time
+  EXPECT_GT(measure.Get("svc14.calls"), before + 5);  // both ran in this time
   EXPECT_EQ(measure.Get("overlap"), 0);
   StopPowerMeasure(pm);
 }
