@@ -191,7 +191,10 @@ bool TOTDR::InitDevice() {
     TString* file = &ModelFile;
     ServiceFunction(17, &zero, &file);
   }
-  if (Entries.InitDevice) ErrorByte = static_cast<std::int8_t>(Entries.InitDevice(Port, DevInfo));
+  if (Entries.InitDevice) {
+    std::lock_guard<std::mutex> hold(ModuleLock);
+    ErrorByte = static_cast<std::int8_t>(Entries.InitDevice(Port, DevInfo));
+  }
   delete OwnUnit;
   OwnUnit = nullptr;
   ModuleUnit = GetModuleUnit();
@@ -204,7 +207,10 @@ bool TOTDR::InitDevice() {
 bool TOTDR::InitMeasure() {
   if (ErrorByte != 0) return false;
   if (!Entries.InitMeasure) return false;
-  InitMeasureError = static_cast<std::int8_t>(Entries.InitMeasure(Trace, static_cast<char>(Averaging)));
+  {
+    std::lock_guard<std::mutex> hold(ModuleLock);
+    InitMeasureError = static_cast<std::int8_t>(Entries.InitMeasure(Trace, static_cast<char>(Averaging)));
+  }
   if (InitMeasureError != 0) return false;
   StopRequest = 0;
   const TUnitModule* module = OwnUnit ? OwnUnit->CurrentModule() : nullptr;
@@ -217,11 +223,13 @@ bool TOTDR::InitMeasure() {
 
 int TOTDR::MeasStep(int* state) {
   if (!Entries.MeasStep) return 24;
+  std::lock_guard<std::mutex> hold(ModuleLock);
   return Entries.MeasStep(Trace, View, state);
 }
 
 int TOTDR::ServiceFunction(std::uint8_t code, void* a, void* b) {
   if (!Entries.ServiceFunction) return 0;
+  std::lock_guard<std::mutex> hold(ModuleLock);
   return Entries.ServiceFunction(code, static_cast<int*>(a), b);
 }
 

@@ -12,6 +12,7 @@
 // then the texts. Nothing is written after the state.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "app/modules/TModuleExports.h"
@@ -108,6 +109,10 @@ public:
   // successful one.
   std::int8_t InitMeasureError = 0;
   TModuleDll* LoaderOverride = nullptr;  // tests: a loader of their own
+  // Held around every call into the measurement module (_InitDevice, _InitMeasure, _MeasStep,
+  // _ServiceFunction): the module serves one caller at a time, and the power monitor's
+  // thread asks it for readings while a set-up window asks it for estimates.
+  std::mutex ModuleLock;
 
 private:
   bool CopyFileNames();

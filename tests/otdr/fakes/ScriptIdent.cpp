@@ -3,7 +3,10 @@
 // it; _GetDevInfo fills the device type and serial of the script.
 //   connect.result, connect.block, connect.release, devinfo.result, devtype, serial
 // Recorded: connect.calls, connect.entered, connect.name (text), connect.rate,
-//   connect.timeout, ports.closed, ports.deleted, init.calls
+//   connect.timeout, ports.closed, ports.deleted, init.calls, led (text: each indicator
+//   value the port was given, in order)
+#include <string>
+
 #include "FakeScript.h"
 #include "instrument/TPort.h"
 #include "instrument/TXKMDevInfo.h"
@@ -19,6 +22,11 @@ public:
   }
   int Open() override { return static_cast<int>(Script().Get("connect.result", 0)); }
   void Close() override { Script().Add("ports.closed", 1); }
+  int SetLed(int on) override {
+    std::string led = Script().Text("led", "");
+    Script().SetText("led", led + std::to_string(on));
+    return 1;
+  }
 };
 }  // namespace
 

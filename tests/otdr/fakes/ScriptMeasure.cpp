@@ -10,19 +10,31 @@
 // Recorded: initdevice.calls, initdevice.measfile, initdevice.dspfile, initdevice.filetype
 //   (texts), initdevice.port, initmeasure.calls, initmeasure.averaged, step.calls, step.in,
 //   svc17.calls, svc17.file (text), svc15.in
+// Measurement thread scripts: a step pair "T" throws; step.throwall 1 makes every step throw;
+//   step.hold 1 makes step n wait (at most 20 s) until step.release is at least n;
+//   step.endless 1 answers state 4 until it is handed 5 or 6, then 7; a step that
+//   answers state 3 fills the trace when data.km is set: a synthetic fibre of that length,
+//   NAV data.nav (default 1000), live state data.live, and the supplier texts data.otdr,
+//   data.omid, data.omsn when given. Recorded: step.modes (text: the view mode of each step,
+//   comma-separated), view.start, view.end (the last request, ns x 1000, truncated),
+//   svc14.calls; overlap (1 once two calls of the module ran at the same time); svc.sleepus
+//   makes services 8, 14 and 15 take that long.
 #include <cstdlib>
+#include <stdexcept>
+#include <thread>
 #include <memory>
 #include <string>
 
 #include "FakeScript.h"
+#include "core/TSorData.h"
 #include "core/TString.h"
+#include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
+#include "sim/FibreModel.h"
 
 class TLogFile;
 class TPort;
-class TRangeView;
-class TSorData;
 
 namespace {
 // Objects the program borrows: they live as long as the module.
@@ -55,11 +67,65 @@ QV_EXPORT int _InitMeasure(TSorData*, char averaged) {
 
 QV_EXPORT int _MeasFull(TSorData*, char) { return 0; }
 
-QV_EXPORT int _MeasStep(TSorData*, TRangeView*, int* state) {
+namespace {
+// Notes calls of the module that run at the same time (the program must not overlap them).
+class TBusy {
+public:
+  explicit TBusy(FakeScript& s) : s(s) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (++s.values["busy"] > 1) s.values["overlap"] = 1;
+  }
+  ~TBusy() {
+    std::lock_guard<std::mutex> hold(s.lock);
+    --s.values["busy"];
+  }
+
+private:
+  FakeScript& s;
+};
+
+// New data of a step: a synthetic fibre in the trace, as a measurement module leaves it.
+void FillTrace(FakeScript& s, TSorData* trace) {
+  long km = s.Get("data.km", 0);
+  if (!trace || km <= 0) return;
+  TFibreDescription fibre;
+  fibre.length = static_cast<double>(km);
+  fibre.noise = false;
+  BuildFibreTrace(fibre, *trace);
+  trace->FxdParams->NAV = static_cast<int32_t>(s.Get("data.nav", 1000));
+  trace->live.state = static_cast<int32_t>(s.Get("data.live", 0));
+  trace->live.averages = static_cast<int32_t>(s.Get("data.target", 0));
+  std::string text = s.Text("data.otdr", "\x01");
+  if (text != "\x01") trace->SupParams->OTDR = text.c_str();
+  text = s.Text("data.omid", "\x01");
+  if (text != "\x01") trace->SupParams->OMID = text.c_str();
+  text = s.Text("data.omsn", "\x01");
+  if (text != "\x01") trace->SupParams->OMSN = text.c_str();
+}
+}  // namespace
+
+QV_EXPORT int _MeasStep(TSorData* trace, TRangeView* view, int* state) {
   FakeScript& s = Script();
+  TBusy busy(s);
   s.Add("step.calls", 1);
   if (!state) return 2;
   s.Set("step.in", *state);
+  if (view) {
+    std::string modes = s.Text("step.modes", "");
+    s.SetText("step.modes", modes + (modes.empty() ? "" : ",") + std::to_string(static_cast<int>(view->Mode)));
+    s.Set("view.start", static_cast<long>(view->ViewStart * 1000));
+    s.Set("view.end", static_cast<long>(view->ViewEnd * 1000));
+  }
+  if (s.Get("step.hold", 0)) {
+    const long n = s.Get("step.calls", 0);
+    std::unique_lock<std::mutex> hold(s.lock);
+    s.changed.wait_for(hold, std::chrono::seconds(20), [&] { return s.values["step.release"] >= n; });
+  }
+  if (s.Get("step.throwall", 0)) throw std::runtime_error("step failed");
+  if (s.Get("step.endless", 0)) {
+    *state = *state == 5 || *state == 6 ? 7 : 4;
+    return 0;
+  }
   std::string steps = s.Text("steps", "");
   if (steps.empty()) {
     *state = 7;
@@ -68,13 +134,18 @@ QV_EXPORT int _MeasStep(TSorData*, TRangeView*, int* state) {
   std::string::size_type comma = steps.find(',');
   std::string pair = steps.substr(0, comma);
   s.SetText("steps", comma == std::string::npos ? "" : steps.substr(comma + 1));
+  if (pair == "T") throw std::runtime_error("step failed");
   std::string::size_type colon = pair.find(':');
   *state = std::atoi(pair.c_str());
+  if (*state == 3) FillTrace(s, trace);
   return colon == std::string::npos ? 0 : std::atoi(pair.c_str() + colon + 1);
 }
 
 QV_EXPORT int _ServiceFunction(unsigned char code, int* a, void* b) {
   FakeScript& s = Script();
+  TBusy busy(s);
+  if (code == 8 || code == 14 || code == 15)
+    if (long us = s.Get("svc.sleepus", 0)) std::this_thread::sleep_for(std::chrono::microseconds(us));
   switch (code) {
     case 1:
       if (!s.Get("svc1", 1) || !b) return 0;
@@ -103,6 +174,7 @@ QV_EXPORT int _ServiceFunction(unsigned char code, int* a, void* b) {
       if (a) *a = static_cast<int>(s.Get("svc8.ms", 0));
       return static_cast<int>(s.Get("svc8", 0));
     case 14:
+      s.Add("svc14.calls", 1);
       if (a) *a = static_cast<int>(s.Get("svc14.value", 0));
       return static_cast<int>(s.Get("svc14", 0));
     case 15:
