@@ -42,6 +42,7 @@
 #include "ui/TPrompter.h"
 #include "view/calc/TTrc.h"
 #include "view/child/sd_Child.h"
+#include "view/events/sd_EvTbl.h"
 #include "view/TOpenPreviewDialog.h"
 #include "view/TTracePreview.h"
 #include "app/files/TQtFileDialog.h"
@@ -88,6 +89,9 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   BuildToolBars();
   BuildLeftPanel();
   BuildStatusBar();
+  // The events table: one window beside the trace windows, its key-event page first.
+  FEventsTable = new TfrmEventsTable(this);
+  FEventsTable->pgcEvents->setCurrentWidget(FEventsTable->tbsEventsSOR);
 
   ReadProgramSettings();
 
@@ -364,6 +368,7 @@ void TfrmMain::ApplyLanguage() {
   }
   ShowTraceMenus(Menu("mnWindow")->menuAction()->isVisible() ? 1 : 0);
   g_Modules->UpdateCaptions();
+  if (FEventsTable) FEventsTable->LocalizeCaptions();
   if (g_LenUnit) g_LenUnit->LoadNames();
   UpdateRegimeLabels(0);
 }
@@ -381,6 +386,7 @@ void TfrmMain::UpdateRegimeLabels(int regime) {
       set(lblL2Unit, "R, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
       set(lblDLUnit, "R - L, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
       // The trace windows and the events table refresh their readouts here once they exist.
+      if (FEventsTable) FEventsTable->UpdateUnitLabels();
       break;
     case 1:
     case 2:
@@ -575,9 +581,18 @@ void ReadPlacement(const QWidget* window, int32_t* placement) {
 
 }  // namespace
 
-void TfrmMain::RestorePlacement() { PlaceWindow(this, FPreferences.WPS); }
+void TfrmMain::RestorePlacement() {
+  PlaceWindow(this, FPreferences.WPS);
+  if (FEventsTable) {
+    PlaceWindow(FEventsTable, FPreferences.EPS);
+    ReadPlacement(FEventsTable, FPreferences.EPS);
+  }
+}
 
-void TfrmMain::StorePlacement() { ReadPlacement(this, FPreferences.WPS); }
+void TfrmMain::StorePlacement() {
+  ReadPlacement(this, FPreferences.WPS);
+  if (FEventsTable) ReadPlacement(FEventsTable, FPreferences.EPS);
+}
 
 // --- files ----------------------------------------------------------------------------
 
@@ -709,6 +724,7 @@ bool TfrmMain::FormCloseQuery() {
     FNoToAll = false;
     return false;
   }
+  if (FEventsTable) FEventsTable->hide();
   // All agreed: close them without asking again.
   for (TfrmChild* child : windows) {
     child->FormClose();
@@ -744,6 +760,8 @@ void TfrmMain::FormClose() {
     if (FPreferences.KeepWorkDir) FPreferences.WorkDir = QDir::currentPath().toLocal8Bit().constData();
     FPreferences.Save((FFolder + "/trc_user.ini").c_str());
   }
+  delete FEventsTable;
+  FEventsTable = nullptr;
 
   delete FThresholds;
   FThresholds = nullptr;
@@ -818,13 +836,27 @@ void TfrmMain::LastChildClosed() {
   ShowTraceMenus(0);
 }
 
-// There is no events table yet: it is never visible and every call to it has nothing to do.
-bool TfrmMain::EventsTableVisible() const { return false; }
-void TfrmMain::EventsTableShowTrace(TfrmChild*, TTrc*) {}
-void TfrmMain::EventsTableSelect(bool, int) {}
-void TfrmMain::EventsTableMarkerMoved(TMarker*) {}
-void TfrmMain::EventsTableRelease(TfrmChild*) {}
-void TfrmMain::EventsTableHide() {}
+bool TfrmMain::EventsTableVisible() const { return FEventsTable && FEventsTable->isVisible(); }
+
+void TfrmMain::EventsTableShowTrace(TfrmChild* window, TTrc* trc) {
+  if (FEventsTable) FEventsTable->ShowTrace(trc, window);
+}
+
+void TfrmMain::EventsTableSelect(bool keyEvents, int row) {
+  if (FEventsTable) FEventsTable->SelectEvent(keyEvents, row);
+}
+
+void TfrmMain::EventsTableMarkerMoved(TMarker* marker) {
+  if (FEventsTable && marker) FEventsTable->MarkerMoved(marker->Index);
+}
+
+void TfrmMain::EventsTableRelease(TfrmChild* window) {
+  if (FEventsTable) FEventsTable->Release(window);
+}
+
+void TfrmMain::EventsTableHide() {
+  if (FEventsTable) FEventsTable->hide();
+}
 
 TCloseAnswer TfrmMain::AskCloseConfirm(const QString& caption, const QString& text) {
   // The prompter offers Yes, No and Cancel; "No to all" is not offered by it.

@@ -35,6 +35,7 @@ class TTrc;
 class TOpenPreviewDialog;
 class TTracePreview;
 class TMainTraceFiles;
+class TfrmEventsTable;
 
 class TfrmMain : public QMainWindow, public MainContext {
   Q_OBJECT
@@ -146,6 +147,7 @@ public:
   TTrc* FTemplate = nullptr;
   TTraceColors FColors;
   TTrcPreferences FPreferences;
+  TfrmEventsTable* FEventsTable = nullptr;  // the events table, made with the window, freed at close
 
   // Controls.
   QMdiArea* mdiArea = nullptr;
