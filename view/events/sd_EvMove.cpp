@@ -57,6 +57,7 @@ TfrmEventMove::TfrmEventMove(TfrmEventsTable* table, QWidget* owner) : QDialog(o
     edit->setProperty("Tag", tag);
     EditLabels[tag] = new QLabel(panel);
     UnitLabels[tag] = new QLabel(panel);
+    EditLabels[tag]->setMinimumWidth(120);  // both panels' edits line up
     grid->addWidget(EditLabels[tag], row, 0);
     grid->addWidget(edit, row, 1);
     grid->addWidget(UnitLabels[tag], row, 2);

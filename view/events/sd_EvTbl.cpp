@@ -93,7 +93,9 @@ QLabel* MakeLabel(QWidget* parent, Qt::Alignment align = Qt::AlignLeft | Qt::Ali
   return label;
 }
 
-void SetHeaders(QTableWidget* grid, const QStringList& texts) {
+// Header texts over the columns; a column is widened where its caption needs more room than
+// its designed width.
+void SetHeaders(QTableWidget* grid, const QStringList& texts, const int* widths) {
   for (int c = 0; c < texts.size() && c < grid->columnCount(); ++c) {
     QTableWidgetItem* item = grid->horizontalHeaderItem(c);
     if (!item) {
@@ -101,6 +103,7 @@ void SetHeaders(QTableWidget* grid, const QStringList& texts) {
       grid->setHorizontalHeaderItem(c, item);
     }
     item->setText(texts[c]);
+    grid->setColumnWidth(c, std::max(widths[c], grid->horizontalHeader()->sectionSizeHint(c)));
   }
 }
 
@@ -110,7 +113,7 @@ TfrmEventsTable::TfrmEventsTable(QWidget* owner) : QWidget(owner, Qt::Window | Q
   setObjectName("frmEventsTable");
   setWindowFlag(Qt::WindowMinimizeButtonHint, false);
   setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-  resize(440, 330);
+  resize(520, 330);
 
   pgcEvents = new QTabWidget(this);
   pgcEvents->setDocumentMode(true);  // flat page buttons
@@ -368,11 +371,13 @@ void TfrmEventsTable::UpdateUnitLabels() {
   SetHeaders(grdEventsSOR, {QString::fromUtf8("№"), QString(), two(LanguageText(27001, "Distance"), unit),
                             two(LanguageText(27003, "Reflectance"), dB), two(LanguageText(27002, "Splice loss"), dB),
                             two(LanguageText(27004, "OF loss"), dBkm), two(LanguageText(27007, "Cumulative loss"), dB),
-                            QString()});
+                            QString()},
+             kSorWidths);
   SetHeaders(grdEventsXKM, {QString::fromUtf8("№"), two(LanguageText(27008, "Begin"), unit),
                             two(LanguageText(27009, "End"), unit), two(LanguageText(27010, "Loss"), dB),
-                            two(LanguageText(27004, "OF loss"), dBkm), QString()});
-  SetHeaders(grdEventsQN, {QString::fromUtf8("№"), QString(), LanguageText(27020, "Length, km")});
+                            two(LanguageText(27004, "OF loss"), dBkm), QString()},
+             kXKMWidths);
+  SetHeaders(grdEventsQN, {QString::fromUtf8("№"), QString(), LanguageText(27020, "Length, km")}, kQNWidths);
   lblEELUnit->setText(dB);
   lblORLUnit->setText(dB);
   EventMoveForm->UpdateUnits();

@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <fstream>
 
-#include "EventsFixture.h"
+#include "tests/events/EventsFixture.h"
 #include "app/main/sd_Main.h"
 #include "core/TLenUnit.h"
 #include "core/TStringResource.h"
@@ -39,6 +39,7 @@ struct MainTableTest : ::testing::Test {
     trc = FixtureTrace().release();
     child->AddTrace(trc, true);
     child->FitView(true);
+    child->parentWidget()->resize(560, 330);
     child->parentWidget()->show();
     main.mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
     QApplication::processEvents();
