@@ -208,3 +208,16 @@ TEST_F(TTableFixture, AnotherTraceWindowClosesTheEditor) {
   EXPECT_FALSE(Window->Modified);
   Main.Table = nullptr;
 }
+
+TEST_F(TTableFixture, RebindingAfterTheEventWentClosesTheEditor) {
+  OpenEditor(*this, 3);
+  // A command replaces the events and refreshes the window, which binds the table again.
+  DeleteEvent(&Data(), 3, 1);
+  Window->RebuildEventMarks(true);
+  EXPECT_FALSE(Editor().isVisible());
+  EXPECT_EQ(Table->EditedEvent, nullptr);
+  // The same refresh with the event still there keeps the editor open.
+  OpenEditor(*this, 2);
+  Window->RebuildEventMarks(true);
+  EXPECT_TRUE(Editor().isVisible());
+}

@@ -214,7 +214,8 @@ TfrmEventsTable::~TfrmEventsTable() {
 
 void TfrmEventsTable::ShowTrace(TTrc* trc, TfrmChild* window) {
   // An open editor works on its own window's plot: another binding closes it.
-  if (EditedEvent && (window != EditedWindow || trc != EditedTrc)) CloseEditor();
+  // So does a change of the trace's events that took the edited event away.
+  if (EditedEvent && (window != EditedWindow || trc != EditedTrc || !EditedEventAlive())) CloseEditor();
   if (!trc || !window) {
     Trc = nullptr;
     Trace = nullptr;
