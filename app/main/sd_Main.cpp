@@ -584,7 +584,11 @@ void ReadPlacement(const QWidget* window, int32_t* placement) {
 void TfrmMain::RestorePlacement() {
   PlaceWindow(this, FPreferences.WPS);
   if (FEventsTable) {
-    PlaceWindow(FEventsTable, FPreferences.EPS);
+    // The table keeps its placement while hidden: a maximized one is not shown by restoring it.
+    if (FPreferences.EPS[0])
+      FEventsTable->setWindowState(FEventsTable->windowState() | Qt::WindowMaximized);
+    else
+      PlaceWindow(FEventsTable, FPreferences.EPS);
     ReadPlacement(FEventsTable, FPreferences.EPS);
   }
 }

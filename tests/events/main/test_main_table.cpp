@@ -137,3 +137,26 @@ TEST_F(MainTableTest, TwoWindowsEachBindTheTableWhenActive) {
   EXPECT_EQ(first->Data->KeyEvents->events.Count(), 5);
   EXPECT_TRUE(a->Modified);
 }
+
+TEST_F(MainTableTest, TablePlacementIsRestoredWithoutShowingTheTable) {
+  struct Case {
+    const char* eps;
+    bool maximized;
+  } cases[] = {{"0,30,40,500,300", false}, {"1,30,40,500,300", true}};
+  for (const Case& c : cases) {
+    std::ofstream(dir.File("trc_user.ini")) << "[preferences]\nKeepPosSize=1\nRemindSave=0\nConfirmExit=0\nEPS="
+                                            << c.eps << "\n";
+    TfrmMain main(dir.Path().string());
+    main.FFirstActivation = 1;  // the start-up actions run (without an analysis module they would not)
+    main.FormActivate();
+    TfrmEventsTable* table = main.FEventsTable;
+    EXPECT_FALSE(table->isVisible()) << c.eps;
+    EXPECT_EQ(table->isMaximized(), c.maximized) << c.eps;
+    if (!c.maximized) {
+      EXPECT_EQ(table->geometry(), QRect(30, 40, 500, 300)) << c.eps;
+    }
+    main.FormClose();
+    EXPECT_EQ(main.FPreferences.EPS[0], c.maximized ? 1 : 0) << c.eps;
+    EXPECT_EQ(main.FPreferences.EPS[3], 500) << c.eps;
+  }
+}
