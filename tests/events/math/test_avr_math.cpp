@@ -217,3 +217,30 @@ TEST(MergeDescending, KeepsTheHighestWithEqualLevelsInOnePlace) {
 }
 
 }  // namespace
+
+#include "tests/support/SorCorpus.h"
+
+namespace {
+
+TEST(AvrFigures, EveryCorpusTrace) {
+  const auto files = sor_corpus::Files();
+  if (files.empty()) GTEST_SKIP() << "no SOR corpus";
+  int done = 0;
+  for (const auto& file : files) {
+    TSorData d;
+    if (!sor_corpus::Load(file, d)) continue;
+    const double start = d.GetStartDistance(), end = d.GetEndDistance();
+    const TAvrFigures f = AvrFigures(d, start + (end - start) * 0.1, start + (end - start) * 0.4, 480, 300);
+    if (!f.Done) continue;
+    ++done;
+    EXPECT_EQ(f.LabelX.rfind("X1 = ", 0), 0u) << file;
+    EXPECT_EQ(f.LabelDR98.rfind("DR98", 0), 0u) << file;
+    for (const auto& [x, y] : f.Plot.Curve) {
+      EXPECT_GE(x, 0) << file;
+      EXPECT_LE(x, 480) << file;
+    }
+  }
+  EXPECT_GT(done, 0);
+}
+
+}  // namespace
