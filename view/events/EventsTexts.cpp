@@ -7,6 +7,7 @@
 #include "core/TStringResource.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
+#include "view/child/ChildTexts.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ QString DbText(double x) {
   return Formatted([&](char* b, size_t n) { return DisplayUnits().FormatDb(b, n, x, 0); });
 }
 
-QString DistanceText3(double km) {
-  return Formatted([&](char* b, size_t n) { return DisplayUnits().FormatCurrent(b, n, km, 0); });
-}
-
 QString TextOf(const TString& s) {
   const TwString w = s.ToWString();
   return QString::fromUtf16(w.c_str(), w.Length());
@@ -55,7 +52,7 @@ std::vector<TGridRow> SorGridRows(const TSorData& d) {
     TGridRow row(8);
     row[0] = QString::number(i);
     row[1] = kind == '0' ? "S" : "R";
-    row[2] = DistanceText3(km);
+    row[2] = DistanceText(km);
     if (kind != '0') row[3] = (kind == '2' ? ">" : "") + DbText(e.GetReflectance());
     if (i >= 1) {
       // An end event found by the analysis is at least as deep as the end threshold.
@@ -81,8 +78,8 @@ std::vector<TGridRow> XKMGridRows(const TSorData& d) {
     const double loss = e.EL * 0.001;
     TGridRow row(6);
     row[0] = QString::number(i + 1);
-    row[1] = DistanceText3(begin);
-    row[2] = DistanceText3(end);
+    row[1] = DistanceText(begin);
+    row[2] = DistanceText(end);
     row[3] = DbText(loss);
     if (end > begin) {
       const double attenuation = loss / (end - begin);
@@ -111,7 +108,7 @@ std::vector<TGridRow> QNGridRows(const TSorData& d) {
       case 3: row[1] = "S"; break;
       default: break;
     }
-    row[2] = e.TypeEvent == 4 ? QString::fromUtf8("нет сигнала") : DistanceText3(d.PointToDistance(e.PosInPoint));
+    row[2] = e.TypeEvent == 4 ? QString::fromUtf8("нет сигнала") : DistanceText(d.PointToDistance(e.PosInPoint));
     rows.push_back(std::move(row));
   }
   return rows;

@@ -21,8 +21,6 @@ std::vector<TGridRow> QNGridRows(const TSorData& d);
 
 // A value in dB with three decimals, without the unit.
 QString DbText(double x);
-// A distance in km in the display unit, without the unit's name.
-QString DistanceText3(double km);
 
 // Every row as its cells each followed by a tab, the row ended by CR LF.
 QString GridText(const std::vector<TGridRow>& rows);
