@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "core/TString.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TXKMDevInfo.h"
@@ -58,7 +59,9 @@ void MeasureModuleHost::Unload() {
 
 int MeasureModuleHost::Attach(TPort* port, TXKMDevInfo* info) {
   int value = 0;
-  ServiceFunction(17, &value, info);
+  TString model(ModelFile.c_str());
+  TString* file = &model;
+  ServiceFunction(17, &value, &file);
   int result = InitDevice(port, info);
   ServiceFunction(3, nullptr, &Unit);
   ServiceFunction(1, nullptr, &Name);

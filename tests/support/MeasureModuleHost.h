@@ -69,6 +69,8 @@ public:
   Pass Measure(const TParametersMF& set, const TXKMDevInfo& info, TSorData* trace, TRangeView* view, bool averaged,
                Request request = {}, int maxSteps = 1000);
 
+  // The model settings file handed to service 17 as the program hands it (a TString**).
+  std::string ModelFile;
   TUnitOTDR* Unit = nullptr;
   TString* Name = nullptr;
   TString* Serial = nullptr;
