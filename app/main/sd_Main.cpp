@@ -46,6 +46,7 @@
 #include "ui/TPrompter.h"
 #include "view/calc/TTrc.h"
 #include "view/child/sd_Child.h"
+#include "view/events/sd_EvTbl.h"
 #include "view/TTrcOverview.h"
 #include "app/files/TQtFileDialog.h"
 #include "app/files/TQtOpenDialog.h"
@@ -92,6 +93,9 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   BuildToolBars();
   BuildLeftPanel();
   BuildStatusBar();
+  // The events table: one window beside the trace windows, its key-event page first.
+  FEventsTable = new TfrmEventsTable(this);
+  FEventsTable->pgcEvents->setCurrentWidget(FEventsTable->tbsEventsSOR);
 
   ReadProgramSettings();
 
@@ -376,6 +380,7 @@ void TfrmMain::ApplyLanguage() {
   }
   ShowTraceMenus(Menu("mnWindow")->menuAction()->isVisible() ? 1 : 0);
   g_Modules->UpdateCaptions();
+  if (FEventsTable) FEventsTable->LocalizeCaptions();
   g_Modules->Files()->BuildFilters();  // the filters' texts are language texts
   if (g_LenUnit) g_LenUnit->LoadNames();
   UpdateRegimeLabels(0);
@@ -394,6 +399,7 @@ void TfrmMain::UpdateRegimeLabels(int regime) {
       set(lblL2Unit, "R, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
       set(lblDLUnit, "R - L, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
       // The trace windows and the events table refresh their readouts here once they exist.
+      if (FEventsTable) FEventsTable->UpdateUnitLabels();
       break;
     case 1:
     case 2:
@@ -595,7 +601,11 @@ QWidget* TfrmMain::EventsWindow() const { return findChild<QWidget*>("frmEventsT
 void TfrmMain::RestorePlacement() {
   PlaceWindow(this, FPreferences.WPS);
   if (QWidget* events = EventsWindow()) {
-    PlaceWindow(events, FPreferences.EPS);
+    // A hidden events window keeps its placement: a maximized one is not shown by restoring it.
+    if (FPreferences.EPS[0] && events->isHidden())
+      events->setWindowState(events->windowState() | Qt::WindowMaximized);
+    else
+      PlaceWindow(events, FPreferences.EPS);
     ReadPlacement(events, FPreferences.EPS);  // where it really went (the screen may clip it)
   }
 }
@@ -755,6 +765,7 @@ bool TfrmMain::FormCloseQuery() {
     FNoSaveQuestions = 0;
     return false;
   }
+  if (FEventsTable) FEventsTable->hide();
   // All agreed: close them without asking again.
   for (TfrmChild* child : windows) {
     child->FormClose();
@@ -790,6 +801,8 @@ void TfrmMain::FormClose() {
     if (FPreferences.KeepWorkDir) FPreferences.WorkDir = QDir::currentPath().toLocal8Bit().constData();
     FPreferences.Save((FFolder + "/trc_user.ini").c_str());
   }
+  delete FEventsTable;
+  FEventsTable = nullptr;
 
   delete FThresholds;
   FThresholds = nullptr;
@@ -877,13 +890,27 @@ void TfrmMain::LastChildClosed() {
   ShowTraceMenus(0);
 }
 
-// There is no events table yet: it is never visible and every call to it has nothing to do.
-bool TfrmMain::EventsTableVisible() const { return false; }
-void TfrmMain::EventsTableShowTrace(TfrmChild*, TTrc*) {}
-void TfrmMain::EventsTableSelect(bool, int) {}
-void TfrmMain::EventsTableMarkerMoved(TMarker*) {}
-void TfrmMain::EventsTableRelease(TfrmChild*) {}
-void TfrmMain::EventsTableHide() {}
+bool TfrmMain::EventsTableVisible() const { return FEventsTable && FEventsTable->isVisible(); }
+
+void TfrmMain::EventsTableShowTrace(TfrmChild* window, TTrc* trc) {
+  if (FEventsTable) FEventsTable->ShowTrace(trc, window);
+}
+
+void TfrmMain::EventsTableSelect(bool keyEvents, int row) {
+  if (FEventsTable) FEventsTable->SelectEvent(keyEvents, row);
+}
+
+void TfrmMain::EventsTableMarkerMoved(TMarker* marker) {
+  if (FEventsTable && marker) FEventsTable->MarkerMoved(marker->Index);
+}
+
+void TfrmMain::EventsTableRelease(TfrmChild* window) {
+  if (FEventsTable) FEventsTable->Release(window);
+}
+
+void TfrmMain::EventsTableHide() {
+  if (FEventsTable) FEventsTable->hide();
+}
 
 TCloseAnswer TfrmMain::AskCloseConfirm(const QString& caption, const QString& text) {
   switch (TPrompter::QuestionNoToAll(this, text, caption)) {

@@ -35,6 +35,7 @@ class TTrc;
 class TQtFileDialog;
 class TQtOpenDialog;
 class TMainTraceFiles;
+class TfrmEventsTable;
 class TOverviewBox;
 class TTrcOverview;
 
@@ -153,6 +154,7 @@ public:
   TTrc* FTemplate = nullptr;
   TTraceColors FColors;
   TTrcPreferences FPreferences;
+  TfrmEventsTable* FEventsTable = nullptr;  // the events table, made with the window, freed at close
 
   // Controls.
   QMdiArea* mdiArea = nullptr;

@@ -68,12 +68,8 @@ protected:
   std::vector<fs::path> corpus;
 };
 
-// A window that stands for the events window: found by its name, placed like the main window.
-QWidget* EventsWindowOf(TfrmMain& window) {
-  auto* events = new QWidget(&window, Qt::Tool);
-  events->setObjectName("frmEventsTable");
-  return events;
-}
+// The events window: the main window's events table, found by its name, placed like the main window.
+QWidget* EventsWindowOf(TfrmMain& window) { return window.findChild<QWidget*>("frmEventsTable"); }
 
 TEST_F(FrameTest, ClosingStoresTheEventsWindowPlacementWithTheMainWindowsOnlyWhenAsked) {
   struct Case {

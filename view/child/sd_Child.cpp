@@ -21,6 +21,7 @@
 #include "view/TrcDraw.h"
 #include "view/calc/TrcCalc.h"
 #include "view/child/ChildTexts.h"
+#include "view/events/sd_AVR.h"
 
 namespace {
 
@@ -186,6 +187,8 @@ TfrmChild::TfrmChild(MainContext& main, QWidget* parent) : QWidget(parent), main
 }
 
 TfrmChild::~TfrmChild() {
+  delete AvrWindow;
+  AvrWindow = nullptr;
   // The plot's handlers point back into this window: no handler may run on a half-gone window.
   TrcBox->OnPaint = nullptr;
   TrcBox->OnMarkerPositionChanged = nullptr;
@@ -267,6 +270,15 @@ void TfrmChild::FitView(bool resetView) {
     UpdateOverview();
   }
   TrcBox->Repaint();
+  if (AvrWindow) AvrWindow->Update(Traces->GetActive(), MarkerPosition(1) * 0.0001, MarkerPosition(3) * 0.0001);
+}
+
+void TfrmChild::ShowAvrWindow() {
+  TTrc* trc = Traces->GetActive();
+  const double m1 = MarkerPosition(1) * 0.0001, m3 = MarkerPosition(3) * 0.0001;
+  if (!AvrWindow) AvrWindow = new TfrmAVR(this, m1, m3, trc);
+  AvrWindow->Update(trc, m1, m3);
+  AvrWindow->show();
 }
 
 void TfrmChild::ApplyRangesToPlot() {
@@ -733,6 +745,8 @@ void TfrmChild::FormClose() {
   }
   main.SetNoToAll(false);
   Traces = std::make_unique<TTrcList>();
+  delete AvrWindow;
+  AvrWindow = nullptr;
   EventInfo.Clear();
   TrcBox->EventBar->ClearEventList();
 }

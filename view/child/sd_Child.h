@@ -23,6 +23,7 @@ class QCloseEvent;
 class QFrame;
 class QLabel;
 class QStatusBar;
+class TfrmAVR;
 
 // The zoom limits of the plot for a trace of `points` points whose levels run from shift down
 // to bottomLevel (dB), on a screen of the given size in pixels; a limit of 0 becomes 1.0.
@@ -64,6 +65,7 @@ public:
   // Written by the measurement thread while a pass runs into this window; read here only.
   std::atomic<bool> MeasureDone{true};
   std::unique_ptr<TTrcList> Traces;
+  TfrmAVR* AvrWindow = nullptr;  // the averaging window of this window: owned, may be null
 
   // ---- operations ----
   // Adds trc (the window owns it from then on; a refused trace is deleted). Null only
@@ -86,6 +88,9 @@ public:
   void ApplyPreferences();
   // The zoom limits of the plot from one trace.
   void ApplyZoomLimits(const TTrc* trc);
+  // The averaging window of the active trace and markers 1 and 3: made when there is none,
+  // updated and shown.
+  void ShowAvrWindow();
 
   // ---- form events ----
   void FormActivate();
