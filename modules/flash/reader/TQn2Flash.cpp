@@ -75,10 +75,11 @@ std::uint8_t TQn2Flash::ReadPage(std::uint32_t page, std::uint8_t* out, bool che
   return 0;
 }
 
+// Writes compare every echo: a byte the handheld took wrongly would be stored wrongly.
 std::uint8_t TQn2Flash::WritePage(std::uint32_t page, const std::uint8_t* bytes) {
-  if (!DSP.SendEchoed('V') || !DSP.Send16(page)) return 1;
+  if (!DSP.SendChecked('V') || !DSP.Send16(page)) return 1;
   for (int i = 0; i < kPageSize; ++i)
-    if (!DSP.SendEchoed(bytes[i])) return 1;
+    if (!DSP.SendChecked(bytes[i])) return 1;
   return 0;
 }
 
@@ -104,24 +105,25 @@ std::uint8_t TQn2Flash::ReadEventTables() {
 }
 
 std::uint8_t TQn2Flash::WriteDirectory() {
-  // Only a directory read whole may go back: a part-read one would overwrite the entries
+  // Every echo is compared (a directory stored wrongly loses records). Only a directory
+  // read whole may go back: a part-read one would overwrite the entries
   // that were not read with what the reader held before.
   if (!DirectoryComplete) return 1;
   for (int p = 0; p < kDirectoryPages; ++p) {
-    if (!DSP.SendEchoed('V') || !DSP.Send16(static_cast<unsigned>(p))) return 1;
+    if (!DSP.SendChecked('V') || !DSP.Send16(static_cast<unsigned>(p))) return 1;
     for (int e = 0; e < 32; ++e) {
       const TFlashDirEntry& d = Directory[32 * p + e];
       const std::uint8_t head[] = {d.Status};
       const std::uint8_t middle[] = {d.Day, d.Month, d.Year, static_cast<std::uint8_t>(d.Number & 0xFF),
                                      static_cast<std::uint8_t>((d.Number >> 8) & 0xFF), d.Pulse};
-      if (!DSP.SendEchoed(head[0]) || !DSP.Send16(d.StartPage & 0xFFFF)) return 1;
+      if (!DSP.SendChecked(head[0]) || !DSP.Send16(d.StartPage & 0xFFFF)) return 1;
       for (std::uint8_t b : middle)
-        if (!DSP.SendEchoed(b)) return 1;
+        if (!DSP.SendChecked(b)) return 1;
       if (!DSP.Send16(d.Count & 0xFFFF) || !DSP.Send16(d.Points & 0xFFFF)) return 1;
       for (std::uint8_t b : d.IndexBytes)
-        if (!DSP.SendEchoed(b)) return 1;
+        if (!DSP.SendChecked(b)) return 1;
       for (int i = 0; i < 16; ++i)
-        if (!DSP.SendEchoed(0xFF)) return 1;
+        if (!DSP.SendChecked(0xFF)) return 1;
     }
   }
   return 0;
