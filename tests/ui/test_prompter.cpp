@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <thread>
@@ -73,4 +74,20 @@ TEST(Prompter, RecordingPrompterRecordsRequestsOfOtherThreads) {
   worker.join();
   ASSERT_EQ(prompter.requests.size(), 1u);
   EXPECT_EQ(prompter.requests[0].text, "from a worker");
+}
+
+// A module has its own copy of the prompter code: it finds the program's prompter on the
+// application object, and nothing once the program restores the boxes.
+TEST(Prompter, TheInstalledPrompterIsLeftOnTheApplicationForModules) {
+  {
+    TRecordingPrompter recording;
+    QVariant shared = qApp->property("qv.prompter");
+    ASSERT_TRUE(shared.isValid());
+    EXPECT_EQ(shared.value<void*>(), static_cast<void*>(static_cast<TPrompter*>(&recording)));
+    recording.folderAnswer = "/chosen";
+    EXPECT_EQ(TPrompter::Current().ChooseFolder(nullptr, "Pick", "/start").toStdString(), "/chosen");
+    ASSERT_EQ(recording.folderTitles.size(), 1u);
+    EXPECT_EQ(recording.folderTitles[0].toStdString(), "Pick");
+  }
+  EXPECT_EQ(qApp->property("qv.prompter").value<void*>(), nullptr);
 }
