@@ -41,9 +41,15 @@ public:
     return device.OnByte(byte);
   }
   void Press() {
-    if (QDialog* d = FlashHost::FindDialog())
+    if (QDialog* d = FlashHost::FindDialog()) {
+      // While the copy runs no other command may start and the dialog may not close.
+      commandsLocked = !d->findChild<QPushButton*>("btnOk")->isEnabled() &&
+                       !d->findChild<QPushButton*>("btnDel")->isEnabled() &&
+                       !d->findChild<QPushButton*>("btnSave")->isEnabled();
       QCoreApplication::postEvent(d, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    }
   }
+  bool commandsLocked = false;
   TSimDevice& device;
   int traceRead;
   int reads = 0;
@@ -337,6 +343,7 @@ TEST_F(Flashgrab, EscStopsBeforeTheNextTraceAndTheDirectoryIsWrittenBack) {
     FlashHost::Click(d, "btnSave");
     EXPECT_TRUE(d.isVisible());  // Esc does not close the dialog
   });
+  EXPECT_TRUE(front.commandsLocked);
   EXPECT_TRUE(fs::exists(folder.File("1_100.sor")));
   EXPECT_FALSE(fs::exists(folder.File("2_100.sor")));
   EXPECT_EQ(device.PagesWritten, 4);  // the directory went back, with the one deletion
