@@ -229,10 +229,31 @@ TEST_F(Qn4, DeleteSendsTheListedIndexAndNeedsAnAnswer) {
   device.NextFault = THandheldFlash::kSilent;
   device.FaultCount = 1;
   EXPECT_EQ(reader.DeleteRecord(0), 1);  // no answer: the record may still be there
-  EXPECT_EQ(reader.DeleteRecord(3), 1);  // beyond the list: nothing is sent
+  EXPECT_EQ(reader.DeleteRecord(2), 1);  // beyond the list: nothing is sent
   EXPECT_EQ(std::string(w.end() - 5, w.end() - 1), "DELR");
   EXPECT_EQ(w.back(), 0);
   EXPECT_EQ(reader.WriteDirectory(), 0);
+}
+
+// After a deletion every index names what the handheld now numbers so: the record that was
+// third is second, on the reader's side as on the handheld's.
+TEST_F(Qn4, IndexesFollowTheHandheldAfterADeletion) {
+  THandheldFlash::Record r;
+  for (int slot : {2, 4, 9}) {
+    r.number = slot;
+    Add(slot, r);
+  }
+  ASSERT_EQ(reader.ReadDirectory(), 0);
+  ASSERT_EQ(reader.DeleteRecord(0), 0);
+  EXPECT_EQ(reader.MaxRecords(), 2);
+  TFlashRecordInfo out;
+  ASSERT_EQ(reader.GetRecordInfo(1, &out), 0);
+  EXPECT_EQ(out.Number, 9);
+  TSorData trace;
+  ASSERT_EQ(reader.ReadTrace(1, &trace), 0);
+  EXPECT_EQ(LastReadAddress(), 0x20000u + 9 * 0x10000u);
+  ASSERT_EQ(reader.DeleteRecord(1), 0);  // the handheld's second used entry is slot 9
+  EXPECT_EQ(device.UsedSlots(), (std::vector<int>{4}));
 }
 
 }  // namespace

@@ -241,5 +241,10 @@ std::uint8_t TQn4Flash::DeleteRecord(int index) {
   if (Port->Write(command, 5) <= 0) return 1;
   // The handheld answers when it has deleted; without an answer the record may still be there.
   std::uint8_t reply[kReadPiece];
-  return Port->Read(reply, -kReadPiece) > 0 ? 0 : 1;
+  if (Port->Read(reply, -kReadPiece) <= 0) return 1;
+  // The handheld counts its used entries afresh: the ones after the deleted entry move down
+  // by one, and so do they here, so that every index still names the record it named there.
+  for (std::uint32_t i = static_cast<std::uint32_t>(index); i + 1 < Used; ++i) Directory[i] = Directory[i + 1];
+  --Used;
+  return 0;
 }

@@ -34,6 +34,8 @@ public:
   std::uint8_t ReadTrace(int index, TSorData* trace) override;
   std::uint8_t WriteDirectory() override;
   int MaxRecords() override;
+  // "DELR" of the index; 1 when it cannot be sent or the handheld does not answer. After a
+  // deletion the later entries move down by one, as the handheld numbers them.
   std::uint8_t DeleteRecord(int index) override;
   std::uint8_t GetRecordInfo(int index, TFlashRecordInfo* out) override;
 
