@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/TSorData.h"
+#include "core/TSorFile.h"
 #include "instrument/TXKMDevInfo.h"
 #include "modules/flash/reader/TQn2Flash.h"
 #include "modules/flash/reader/TQn4Flash.h"

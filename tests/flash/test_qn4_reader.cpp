@@ -1,6 +1,8 @@
 // Device type 300 against the simulated handheld: the directory, the reply blocks and their
 // acknowledgement, the events of a trace and deletion.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "tests/flash/FlashFixture.h"
@@ -255,5 +257,35 @@ TEST_F(Qn4, IndexesFollowTheHandheldAfterADeletion) {
   ASSERT_EQ(reader.DeleteRecord(1), 0);  // the handheld's second used entry is slot 9
   EXPECT_EQ(device.UsedSlots(), (std::vector<int>{4}));
 }
+
+}  // namespace
+
+namespace {
+
+// A sampling interval that is no finite number is held to a range before any integer field
+// is computed from it.
+class Qn4Floats : public Qn4, public ::testing::WithParamInterface<std::array<std::uint8_t, 4>> {};
+
+TEST_P(Qn4Floats, NonFiniteIntervalsGiveFiniteFields) {
+  THandheldFlash::Record r;
+  Add(0, r);
+  for (int i = 0; i < 4; ++i) device.Poke(0x010000 + 6 + i, GetParam()[i]);
+  ASSERT_EQ(reader.ReadDirectory(), 0);
+  TFlashRecordInfo out;
+  ASSERT_EQ(reader.GetRecordInfo(0, &out), 0);
+  EXPECT_TRUE(std::isfinite(out.SamplingInterval));
+  EXPECT_TRUE(std::isfinite(out.Resolution));
+  TSorData trace;
+  ASSERT_EQ(reader.ReadTrace(0, &trace), 0);
+  TSorFile image(nullptr, "m");
+  trace.Write(image);
+  EXPECT_EQ(image.error, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, Qn4Floats,
+                         ::testing::Values(std::array<std::uint8_t, 4>{0x80, 0x00, 0x00, 0x00},   // +inf
+                                           std::array<std::uint8_t, 4>{0x80, 0x80, 0x00, 0x00},   // -inf
+                                           std::array<std::uint8_t, 4>{0x80, 0x40, 0x00, 0x01},   // NaN
+                                           std::array<std::uint8_t, 4>{0x7F, 0x7F, 0xFF, 0xFF}));  // huge
 
 }  // namespace

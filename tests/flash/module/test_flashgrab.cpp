@@ -201,6 +201,36 @@ TEST_F(Flashgrab, ListsType300RecordsAndCopiesThem) {
   EXPECT_EQ(reread.DataPts->groups.Get(0)->values, copy.DataPts->groups.Get(0)->values);
 }
 
+// The delay of the record's module: a module the unit does not have has none, and its
+// wavelength is not known: the record keeps the one of the record described before it
+// (the listing described the 1310 nm record last).
+TEST_F(Flashgrab, AModuleBeyondTheUnitHasNoDelay) {
+  delete otdr.OwnUnit;
+  otdr.OwnUnit = new TUnitOTDR("SM", 1310);
+  otdr.OwnUnit->Modules[0].dT_mx10 = 20;
+  THandheldFlash device(300);
+  THandheldFlash::Record beyond = Named(0, 1);
+  beyond.wavelengthSelector = 0;  // module 1: not in a one-module unit
+  device.AddRecordValues(0, beyond, Values(100));
+  THandheldFlash::Record first = Named(0, 2);
+  first.wavelengthSelector = 1;  // module 0
+  device.AddRecordValues(1, first, Values(100));
+  Connect(device);
+  host.Run(&request, [&](QDialog& d) {
+    FlashHost::SelectAll(d);
+    FlashHost::SetTarget(d, folder.Path().string());
+    FlashHost::Click(d, "btnSave");
+  });
+  TSorData a, b;
+  ASSERT_TRUE(ReadSor(folder.File("A001.sor"), a));
+  ASSERT_TRUE(ReadSor(folder.File("A002.sor"), b));
+  EXPECT_EQ(a.GenParams->NW, 1310);
+  EXPECT_EQ(a.FxdParams->AO, SorTrunc(a.DistanceToTime(NsToDistance(10.0, 1.468))));
+  EXPECT_EQ(b.GenParams->NW, 1310);
+  EXPECT_EQ(b.FxdParams->AO, SorTrunc(b.DistanceToTime(NsToDistance(10.0 - 20, 1.468))));
+  EXPECT_LT(b.FxdParams->AO, 0);
+}
+
 TEST_F(Flashgrab, TheChosenRevisionGoesIntoEveryCopy) {
   THandheldFlash device(300);
   device.AddRecordValues(0, Named(1, 2), Values(100));
