@@ -299,6 +299,18 @@ TEST_F(Flashgrab, DeleteAsksAndRemovesTheSelectedRecords) {
   for (int slot : {0, 1, 2, 3}) device.AddRecordValues(slot, Named(0, slot + 1), Values(slot));
   Connect(device);
   prompter.answers = {TPromptAnswer::No, TPromptAnswer::Yes};
+  // The question form as it stands when the question is asked.
+  QImage form;
+  QString yes, no;
+  prompter.onAsk = [&](const TPromptRequest&) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() != "frmMsg") continue;
+      form = w->grab().toImage();
+      form.save("/tmp/flashgrab-question.png");
+      yes = w->findChild<QPushButton*>("btnYes")->text();
+      no = w->findChild<QPushButton*>("btnNo")->text();
+    }
+  };
   QStringList lines;
   host.Run(&request, [&](QDialog& d) {
     FlashHost::SelectRows(d, {1, 2});
@@ -307,6 +319,10 @@ TEST_F(Flashgrab, DeleteAsksAndRemovesTheSelectedRecords) {
     lines = FlashHost::Lines(d);
   });
   EXPECT_EQ(Texts(0), "Are you sure?");
+  EXPECT_EQ(prompter.requests[0].caption.toStdString(), "?");
+  EXPECT_EQ(form.size(), QSize(288, 86));
+  EXPECT_EQ(yes.toStdString(), "&Yes");
+  EXPECT_EQ(no.toStdString(), "&No");
   EXPECT_EQ(device.UsedSlots(), (std::vector<int>{0, 3}));
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[1].startsWith("A004"));
