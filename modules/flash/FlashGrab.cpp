@@ -32,7 +32,7 @@ QV_EXPORT int _ServiceFunction(int code, int* /*value*/, TUtilModuleArgs* reques
     if (g_frmFileQN2->Ready()) result = g_frmFileQN2->exec() == 1 ? 1 : 0;
   } catch (const std::exception& e) {
     // Nothing may leave the module: the program would not know what to do with it.
-    if (g_Log) g_Log->Message('E', "flashgrab:", e.what());
+    if (g_Log) g_Log->Error('E', "flashgrab:", e.what());
     result = 0;
   }
   delete g_frmFileQN2;

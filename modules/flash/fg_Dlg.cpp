@@ -227,7 +227,7 @@ void TfrmFileQN2::LoadLanguage() {
     const std::string file = ProgramFolder() + "/" + prefs.LanguageFile.c_str() + ".lng";
     g_StringResource->FileName = file.c_str();
     if (g_StringResource->LoadFromFile() != 0 && g_Log)
-      g_Log->Message('R', "Error loading resource file:", file.c_str());
+      g_Log->Error('R', "Error loading resource file:", file.c_str());
   }
   TStringResource& s = *g_StringResource;
   if (question) {
