@@ -155,13 +155,8 @@ TEST_F(Qn2, ReadsATraceWithItsEventsAndTextFiles) {
   EXPECT_EQ(trace.SupParams->OTDR.c_str(), std::string("001234"));
   EXPECT_EQ(trace.SupParams->MFID.c_str(), std::string("QN-3"));
   EXPECT_EQ(reader.PointsRead, 1000u);
-  // -5 dB + 15.0515 dB as a big-endian single: 0x41 0x20 0xD3 0x27 or near it.
-  float first = static_cast<float>(-5.0 + 5 * std::log10(1024.0));
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(first);
-  char expected[40];
-  std::snprintf(expected, sizeof expected, "%.3u %.3u %.3u %.3u  ", bits & 0xFF, (bits >> 8) & 0xFF,
-                (bits >> 16) & 0xFF, bits >> 24);
-  EXPECT_EQ(FirstLine(folder.File("flash2.txt")), expected);
+  // The first sample, -5 dB + 5 log10 1024 = 10.0515 (0x4120D2F1), least significant first.
+  EXPECT_EQ(FirstLine(folder.File("flash2.txt")), "241 210 032 065  ");
   EXPECT_EQ(FirstLine(folder.File("flashz.txt")), "-5.000000");
 }
 

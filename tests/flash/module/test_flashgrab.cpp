@@ -182,9 +182,11 @@ TEST_F(Flashgrab, ListsType300RecordsAndCopiesThem) {
   EXPECT_EQ(copy.SupParams->MFID.c_str(), std::string("QN-4"));
   EXPECT_EQ(copy.DataPts->TNDP, 16000);
   EXPECT_EQ(copy.DataPts->groups.Get(0)->values[10], 5010);
-  // AO: the sampling interval less the module's delay; AR: 10 km as time.
-  EXPECT_EQ(copy.FxdParams->AO, SorTrunc(copy.DistanceToTime(NsToDistance(10.0 - otdr.OwnUnit->Modules[1].dT_mx10, 1.468))));
-  EXPECT_EQ(copy.FxdParams->AR, SorTrunc(copy.DistanceToTime(10)));
+  // AO: the sampling interval (10 ns) less the module's delay as the unit keeps it (300);
+  // AR: 10 km as time at the group index 1.468.
+  ASSERT_EQ(otdr.OwnUnit->Modules[1].dT_mx10, 300);
+  EXPECT_EQ(copy.FxdParams->AO, -1450);
+  EXPECT_EQ(copy.FxdParams->AR, 489672);
   TSorData unnamed;
   ASSERT_TRUE(ReadSor(folder.File("N000.sor"), unnamed));
   EXPECT_EQ(unnamed.DataPts->groups.Get(0)->values[10], 7010);
@@ -225,10 +227,9 @@ TEST_F(Flashgrab, AModuleBeyondTheUnitHasNoDelay) {
   ASSERT_TRUE(ReadSor(folder.File("A001.sor"), a));
   ASSERT_TRUE(ReadSor(folder.File("A002.sor"), b));
   EXPECT_EQ(a.GenParams->NW, 1310);
-  EXPECT_EQ(a.FxdParams->AO, SorTrunc(a.DistanceToTime(NsToDistance(10.0, 1.468))));
+  EXPECT_EQ(a.FxdParams->AO, 50);   // 10 ns, no delay
   EXPECT_EQ(b.GenParams->NW, 1310);
-  EXPECT_EQ(b.FxdParams->AO, SorTrunc(b.DistanceToTime(NsToDistance(10.0 - 20, 1.468))));
-  EXPECT_LT(b.FxdParams->AO, 0);
+  EXPECT_EQ(b.FxdParams->AO, -50);  // 10 ns less 20
 }
 
 TEST_F(Flashgrab, TheChosenRevisionGoesIntoEveryCopy) {
@@ -418,6 +419,24 @@ TEST_F(Flashgrab, ListsType100RecordsWithoutALetter) {
   EXPECT_EQ(copy.DataPts->TNDP, 400);
   EXPECT_EQ(copy.FxdParams->PWU[0], 2000);
   EXPECT_EQ(device.PagesWritten, 4);  // the directory goes back after every copy command
+}
+
+TEST_F(Flashgrab, CopyingNothingStillSendsTheDirectoryBack) {
+  THandheldFlash device(100);
+  THandheldFlash::Record r;
+  r.points = 100;
+  device.AddRecordValues(0, r, Levels100(100));
+  Connect(device);
+  QString status;
+  host.Run(&request, [&](QDialog& d) {
+    FlashHost::Child<QListWidget>(d, "lbxFiles")->clearSelection();
+    FlashHost::SetTarget(d, folder.Path().string());
+    FlashHost::Click(d, "btnSave");
+    status = FlashHost::Status(d);
+  });
+  EXPECT_TRUE(fs::is_empty(folder.Path()));
+  EXPECT_EQ(device.PagesWritten, 4);
+  EXPECT_EQ(status.toStdString(), "Total: 1 files");
 }
 
 TEST_F(Flashgrab, AFailedDirectoryReadLeavesTheListEmpty) {
