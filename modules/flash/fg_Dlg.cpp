@@ -6,9 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <system_error>
-#include <unistd.h>
 
 // Core headers before the toolkit's.
 #include "core/TFileReplace.h"
@@ -40,7 +38,6 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
@@ -75,6 +72,17 @@ bool WriteVerified(TSorData& trace, const std::string& path, std::vector<std::ui
   if (ReplaceFileWith(path.c_str(), image.data(), image.size()) != frOk) return false;
   std::vector<std::uint8_t> back;
   return ReadWholeFile(path, back) && back == image;
+}
+
+// The language's font name and character set on a control that has no caption.
+void TakeLanguageFont(QWidget* widget, TStringResource& strings) {
+  const TString name = strings.GetFontName();
+  if (name.Length() > 0) {
+    QFont font = widget->font();
+    font.setFamily(QString::fromLocal8Bit(name.c_str()));
+    widget->setFont(font);
+  }
+  widget->setProperty("charset", CharsetFromCodePage(strings.GetCharset().c_str()));
 }
 
 // A copy waiting for its record's deletion.
@@ -243,19 +251,16 @@ void TfrmFileQN2::LoadLanguage() {
   LocalizeCaption(lblOptions, s, 41004);
   LocalizeCaption(lblSaveAsVer, s, 41006);
   LocalizeCaption(lblSaveTo, s, 41007);
-  const TString font = s.GetFontName();
-  const TString charset = s.GetCharset();
+  // The revision list and the option take the language's font and character set.
   cbxSaveAsVer->clear();
   for (const char* revision : kRevisions) cbxSaveAsVer->addItem(revision);
   cbxSaveAsVer->setCurrentIndex(0);
-  ApplyLanguageFont(cbxSaveAsVer, s, QString());
+  TakeLanguageFont(cbxSaveAsVer, s);
   clbOptions->clear();
   auto* option = new QListWidgetItem(Text(41011), clbOptions);
   option->setFlags(option->flags() | Qt::ItemIsUserCheckable);
   option->setCheckState(Qt::Unchecked);
-  ApplyLanguageFont(clbOptions, s, QString());
-  (void)font;
-  (void)charset;
+  TakeLanguageFont(clbOptions, s);
 }
 
 QString TfrmFileQN2::Text(int id) const { return LanguageText(id, FlashBuiltIn(id)); }

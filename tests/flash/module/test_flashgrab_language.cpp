@@ -59,7 +59,9 @@ TEST_F(FlashgrabLanguage, TheLanguageFileReplacesTheBuiltInTexts) {
   info.DevType = 300;
   TUtilModuleArgs request{&port, &info, nullptr};
   QString title, files, status;
+  int charset = 0;
   host.Run(&request, [&](QDialog& d) {
+    charset = FlashHost::Child<QComboBox>(d, "cbxSaveAsVer")->property("charset").toInt();
     title = d.windowTitle();
     files = FlashHost::Child<QLabel>(d, "lblFiles")->text();
     status = FlashHost::Status(d);
@@ -67,6 +69,7 @@ TEST_F(FlashgrabLanguage, TheLanguageFileReplacesTheBuiltInTexts) {
   EXPECT_EQ(title.toStdString(), "Handheld traces");
   EXPECT_EQ(files.toStdString(), "Stored:");
   EXPECT_EQ(status.toStdString(), "Total: 1 files");
+  EXPECT_EQ(charset, 204);  // the revision list takes the language's character set
 }
 
 TEST_F(FlashgrabLanguage, AMissingLanguageFileIsLoggedAndEnglishStays) {
