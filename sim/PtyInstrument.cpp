@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "sim/SimDevice.h"
+
 PtyInstrument::~PtyInstrument() { Close(); }
 
 bool PtyInstrument::Open() {
@@ -48,6 +50,11 @@ void PtyInstrument::Answer(std::uint8_t trigger, std::vector<Burst> bursts) {
 void PtyInstrument::Send(std::vector<std::uint8_t> bytes) {
   std::lock_guard<std::mutex> guard(lock);
   pending.emplace(Clock::now(), std::move(bytes));
+}
+
+void PtyInstrument::Attach(TSimDevice* attached) {
+  std::lock_guard<std::mutex> guard(lock);
+  device = attached;
 }
 
 std::vector<std::uint8_t> PtyInstrument::Received() const {
@@ -133,6 +140,11 @@ void PtyInstrument::Serve() {
         received.push_back(buffer[i]);
         auto answer = answers.find(buffer[i]);
         if (answer != answers.end()) Schedule(now, answer->second);
+        if (device) {
+          std::vector<Burst> bursts;
+          for (const TSimBurst& b : device->OnByte(buffer[i])) bursts.push_back({b.delayMs, b.bytes});
+          Schedule(now, bursts);
+        }
       }
     }
     arrived.notify_all();

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+class TSimDevice;
+
 class PtyInstrument {
 public:
   // Bytes sent delayMs after the previous burst of the same answer (the first burst:
@@ -39,6 +41,9 @@ public:
   void Answer(std::uint8_t trigger, std::vector<Burst> bursts);
   // Sends bytes now, unasked.
   void Send(std::vector<std::uint8_t> bytes);
+  // Every arriving byte also goes to a stateful device (not owned; null: none), whose
+  // answers are sent as they come. It is called from the serving thread.
+  void Attach(TSimDevice* device);
 
   std::vector<std::uint8_t> Received() const;
   void ClearReceived();
@@ -61,5 +66,6 @@ private:
   mutable std::condition_variable arrived;
   std::vector<std::uint8_t> received;
   std::map<std::uint8_t, std::vector<Burst>> answers;
+  TSimDevice* device = nullptr;
   std::multimap<Clock::time_point, std::vector<std::uint8_t>> pending;
 };

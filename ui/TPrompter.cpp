@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QVariant>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -19,12 +21,28 @@ TPromptAnswer AskCurrent(QWidget* parent, const QString& text, const QString& ca
 }
 }  // namespace
 
+constexpr const char* kPrompterProperty = "qv.prompter";
+
 TPrompter& TPrompter::Current() {
   static TMessageBoxPrompter boxes;
-  return g_installed ? *g_installed : boxes;
+  if (g_installed) return *g_installed;
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QVariant shared = app->property(kPrompterProperty);
+    if (shared.isValid())
+      if (auto* prompter = static_cast<TPrompter*>(shared.value<void*>())) return *prompter;
+  }
+  return boxes;
 }
 
-void TPrompter::Install(TPrompter* prompter) { g_installed = prompter; }
+void TPrompter::Install(TPrompter* prompter) {
+  g_installed = prompter;
+  if (QCoreApplication* app = QCoreApplication::instance())
+    app->setProperty(kPrompterProperty, QVariant::fromValue(static_cast<void*>(prompter)));
+}
+
+QString TPrompter::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+  return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+}
 
 void TPrompter::Error(QWidget* parent, const QString& text, const QString& caption) {
   AskCurrent(parent, text, caption, TPromptIcon::Error, TPromptButtons::Ok);
@@ -115,4 +133,10 @@ TPromptAnswer TRecordingPrompter::Ask(QWidget*, const TPromptRequest& request) {
   TPromptAnswer answer = answers.front();
   answers.erase(answers.begin());
   return answer;
+}
+
+QString TRecordingPrompter::ChooseFolder(QWidget*, const QString& title, const QString&) {
+  std::lock_guard<std::mutex> hold(lock_);
+  folderTitles.push_back(title);
+  return folderAnswer;
 }

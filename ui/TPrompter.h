@@ -27,10 +27,16 @@ class TPrompter {
 public:
   virtual ~TPrompter() = default;
   virtual TPromptAnswer Ask(QWidget* parent, const TPromptRequest& request) = 0;
+  // The folder browser: the folder chosen, or an empty text when the user cancelled. The
+  // base shows the toolkit's folder dialog (file-system folders only), at `start`.
+  virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);
 
-  // The prompter in force: the one installed last, else the one that shows Qt message boxes.
+  // The prompter in force: the one installed last, else the one the program installed (a
+  // module has its own copy of this code and finds the program's on the application
+  // object), else the one that shows Qt message boxes.
   static TPrompter& Current();
-  // Installs `prompter` (not owned); null restores the message boxes.
+  // Installs `prompter` (not owned); null restores the message boxes. The application
+  // object carries it too, so that the modules' boxes go through it.
   static void Install(TPrompter* prompter);
 
   // Shorthands over Current().
@@ -62,8 +68,12 @@ public:
   TRecordingPrompter& operator=(const TRecordingPrompter&) = delete;
 
   TPromptAnswer Ask(QWidget* parent, const TPromptRequest& request) override;
+  // Records the title in `folderTitles` and answers `folderAnswer`.
+  QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
 
   std::vector<TPromptRequest> requests;
+  std::vector<QString> folderTitles;
+  QString folderAnswer;
   std::vector<TPromptAnswer> answers;  // taken from the front, one per request
   TPromptAnswer fallback = TPromptAnswer::No;
   // Called for each request before answering (a test may inspect or act on the state).

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <thread>
@@ -105,4 +106,20 @@ TEST(Prompter, TheNoToAllQuestionShowsFourButtonsAndAnswersTheOnePressed) {
   EXPECT_EQ(TPrompter::QuestionNoToAll(nullptr, "q", "c"), TPromptAnswer::NoToAll);
   EXPECT_EQ(recorder.requests[0].buttons, TPromptButtons::YesNoToAllCancel);
   EXPECT_EQ(recorder.requests[0].icon, TPromptIcon::Question);
+}
+
+// A module has its own copy of the prompter code: it finds the program's prompter on the
+// application object, and nothing once the program restores the boxes.
+TEST(Prompter, TheInstalledPrompterIsLeftOnTheApplicationForModules) {
+  {
+    TRecordingPrompter recording;
+    QVariant shared = qApp->property("qv.prompter");
+    ASSERT_TRUE(shared.isValid());
+    EXPECT_EQ(shared.value<void*>(), static_cast<void*>(static_cast<TPrompter*>(&recording)));
+    recording.folderAnswer = "/chosen";
+    EXPECT_EQ(TPrompter::Current().ChooseFolder(nullptr, "Pick", "/start").toStdString(), "/chosen");
+    ASSERT_EQ(recording.folderTitles.size(), 1u);
+    EXPECT_EQ(recording.folderTitles[0].toStdString(), "Pick");
+  }
+  EXPECT_EQ(qApp->property("qv.prompter").value<void*>(), nullptr);
 }

@@ -1,0 +1,90 @@
+#pragma once
+// The program's side of flashgrab.so for the tests: the module loaded by file name from the
+// program folder, its two exports looked up by name, and the copy dialog driven while it is
+// shown modally (found by its name among the application's windows, its controls by theirs).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "app/modules/TUtilModuleArgs.h"
+#include "platform/DynamicLibrary.h"
+
+class TLogFile;
+
+class FlashHost {
+public:
+  using DllInitFn = TLogFile* (*)(TLogFile*);
+  using ServiceFn = int (*)(int, int*, TUtilModuleArgs*);
+
+  bool Load() {
+    if (!library.Open(std::string(QV_BIN_DIR) + "/flashgrab.so", true)) return false;
+    DllInit = reinterpret_cast<DllInitFn>(library.Symbol("_DllInit"));
+    Service = reinterpret_cast<ServiceFn>(library.Symbol("_ServiceFunction"));
+    return DllInit && Service;
+  }
+
+  // Calls service 1 as the program does; `act` runs once the dialog is up (not at all when
+  // the dialog is not shown). It closes the dialog with OK unless it closed it itself.
+  int Run(TUtilModuleArgs* request, std::function<void(QDialog&)> act = nullptr) {
+    shown = false;
+    QTimer::singleShot(0, [this, act] {
+      QDialog* dialog = FindDialog();
+      if (!dialog) return;
+      shown = true;
+      if (act) act(*dialog);
+      if (dialog->isVisible()) dialog->findChild<QPushButton*>("btnOk")->click();
+    });
+    int value = 1;
+    int result = Service(1, &value, request);
+    // A timer left over (no dialog shown) must not fire into the next test.
+    QCoreApplication::processEvents();
+    return result;
+  }
+
+  static QDialog* FindDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "frmFileQN2" && w->isVisible()) return qobject_cast<QDialog*>(w);
+    return nullptr;
+  }
+  template <class T>
+  static T* Child(QDialog& d, const char* name) {
+    T* child = d.findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+  static QStringList Lines(QDialog& d) {
+    QStringList lines;
+    QListWidget* list = Child<QListWidget>(d, "lbxFiles");
+    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+  }
+  static void SelectRows(QDialog& d, std::initializer_list<int> rows) {
+    QListWidget* list = Child<QListWidget>(d, "lbxFiles");
+    list->clearSelection();
+    for (int r : rows) list->item(r)->setSelected(true);
+  }
+  static void SelectAll(QDialog& d) { Child<QListWidget>(d, "lbxFiles")->selectAll(); }
+  static void SetTarget(QDialog& d, const std::string& folder) {
+    Child<QLineEdit>(d, "SaveToPath")->setText(QString::fromStdString(folder));
+  }
+  static void SetDeleteOption(QDialog& d, bool on) {
+    Child<QListWidget>(d, "clbOptions")->item(0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+  static void Click(QDialog& d, const char* name) { Child<QPushButton>(d, name)->click(); }
+  static QString Status(QDialog& d) { return Child<QStatusBar>(d, "StatusBar")->currentMessage(); }
+
+  DynamicLibrary library;
+  DllInitFn DllInit = nullptr;
+  ServiceFn Service = nullptr;
+  bool shown = false;
+};
