@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "core/TString.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TXKMDevInfo.h"
@@ -31,14 +32,27 @@ bool MeasureModuleHost::Load(const std::string& folder, const std::string& name,
   ok &= Bind(library, "_InitMeasure", InitMeasure, error);
   ok &= Bind(library, "_MeasStep", MeasStep, error);
   ok &= Bind(library, "_MeasFull", MeasFull, error);
-  ok &= Bind(library, "_GetModuleVersion", GetModuleVersion, error);
-  ok &= Bind(library, "_MD_AddDevice", MDAddDevice, error);
-  ok &= Bind(library, "_MD_DeleteDevice", MDDeleteDevice, error);
-  ok &= Bind(library, "_MD_ServiceFunction", MDServiceFunction, error);
-  ok &= Bind(library, "_MD_InitDevice", MDInitDevice, error);
-  ok &= Bind(library, "_MD_InitMeasure", MDInitMeasure, error);
-  ok &= Bind(library, "_MD_MeasFull", MDMeasFull, error);
-  ok &= Bind(library, "_MD_MeasStep", MDMeasStep, error);
+  // The version text and the device list are offered by some modules only.
+  std::string optional;
+  if (RequireDeviceList) {
+    ok &= Bind(library, "_GetModuleVersion", GetModuleVersion, error);
+    ok &= Bind(library, "_MD_AddDevice", MDAddDevice, error);
+    ok &= Bind(library, "_MD_DeleteDevice", MDDeleteDevice, error);
+    ok &= Bind(library, "_MD_ServiceFunction", MDServiceFunction, error);
+    ok &= Bind(library, "_MD_InitDevice", MDInitDevice, error);
+    ok &= Bind(library, "_MD_InitMeasure", MDInitMeasure, error);
+    ok &= Bind(library, "_MD_MeasFull", MDMeasFull, error);
+    ok &= Bind(library, "_MD_MeasStep", MDMeasStep, error);
+  } else {
+    Bind(library, "_GetModuleVersion", GetModuleVersion, optional);
+    Bind(library, "_MD_AddDevice", MDAddDevice, optional);
+    Bind(library, "_MD_DeleteDevice", MDDeleteDevice, optional);
+    Bind(library, "_MD_ServiceFunction", MDServiceFunction, optional);
+    Bind(library, "_MD_InitDevice", MDInitDevice, optional);
+    Bind(library, "_MD_InitMeasure", MDInitMeasure, optional);
+    Bind(library, "_MD_MeasFull", MDMeasFull, optional);
+    Bind(library, "_MD_MeasStep", MDMeasStep, optional);
+  }
   if (!ok) {
     library.Close();
     return false;
@@ -57,8 +71,10 @@ void MeasureModuleHost::Unload() {
 }
 
 int MeasureModuleHost::Attach(TPort* port, TXKMDevInfo* info) {
+  // As the program does: the record is a cell holding the model parameter file's text.
   int value = 0;
-  ServiceFunction(17, &value, info);
+  TString* file = &ModelFile;
+  ServiceFunction(17, &value, &file);
   int result = InitDevice(port, info);
   ServiceFunction(3, nullptr, &Unit);
   ServiceFunction(1, nullptr, &Name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TString.h"
 #include "platform/DynamicLibrary.h"
 
 class TLogFile;
@@ -15,7 +16,6 @@ class TParametersMF;
 class TPort;
 class TRangeView;
 class TSorData;
-class TString;
 class TUnitOTDR;
 class TXKMDevInfo;
 
@@ -54,9 +54,14 @@ public:
   const std::string& Error() const { return error; }
   DynamicLibrary& Library() { return library; }
 
-  // Service 17, _InitDevice, then services 3, 1 and 2 (their objects kept below).
-  // Returns _InitDevice's result.
+  // Service 17 (with ModelFile), _InitDevice, then services 3, 1 and 2 (their objects
+  // kept below). Returns _InitDevice's result.
   int Attach(TPort* port, TXKMDevInfo* info);
+  // The model parameter file handed over with service 17.
+  TString ModelFile;
+  // False: a module without _GetModuleVersion and the _MD_ exports loads too (those
+  // pointers stay null).
+  bool RequireDeviceList = true;
 
   using Request = MeasureRequest;
   struct Pass {
