@@ -31,9 +31,9 @@ bool ScanInt(const char* p, int& out) {
   const char* end = p + std::strlen(p);
   long long v = 0;
   auto r = std::from_chars(p, end, v);
-  if (r.ec == std::errc::result_out_of_range) return false;
-  if (r.ec != std::errc()) return false;
-  out = static_cast<int>(static_cast<std::uint32_t>(v));
+  // A number beyond the int range is no number here (a "%d" scan of it is undefined).
+  if (r.ec != std::errc() || v > 2147483647LL || v < -2147483648LL) return false;
+  out = static_cast<int>(v);
   return true;
 }
 
