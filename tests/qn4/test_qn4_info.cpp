@@ -50,7 +50,11 @@ TEST_F(Qn4Memory, InformationTable) {
   };
   for (const InfoCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(host.Load(QV_BIN_DIR, kModule)) << host.Error();  // a fresh device each time
+    // A fresh device each time; the blocks the last one hung on the trace go first, while
+    // their code is still loaded.
+    trace.FreeBlocks();
+    trace.InitBlocks();
+    ASSERT_TRUE(host.Load(QV_BIN_DIR, kModule)) << host.Error();
     TQn4Device fresh;
     fresh.InfoText = c.info;
     TMemoryPort memory(fresh);
@@ -96,6 +100,10 @@ TEST_F(Qn4Memory, ClockFromTheDescription) {
   } cases[] = {{"TAKT=25\r\n", 500}, {"TAKT=0\r\n", 1000}, {"TAKT=-3\r\n", 1000}, {"TAKT=fast\r\n", 1000}, {"", 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.takt);
+    // A fresh device each time; the blocks the last one hung on the trace go first, while
+    // their code is still loaded.
+    trace.FreeBlocks();
+    trace.InitBlocks();
     ASSERT_TRUE(host.Load(QV_BIN_DIR, kModule)) << host.Error();
     TQn4Device fresh;
     fresh.InfoText = std::string("OMID=SMD/1310/1550\r\n") + c.takt;
@@ -124,6 +132,10 @@ TEST_F(Qn4Memory, CalibrationDelayMovesTheZoomWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.info);
+    // A fresh device each time; the blocks the last one hung on the trace go first, while
+    // their code is still loaded.
+    trace.FreeBlocks();
+    trace.InitBlocks();
     ASSERT_TRUE(host.Load(QV_BIN_DIR, kModule)) << host.Error();
     TQn4Device fresh;
     fresh.InfoText = c.info;
