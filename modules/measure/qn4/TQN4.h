@@ -74,6 +74,7 @@ public:
   void FillSupplierParams();
 
   // Estimates: seconds for n sweeps, and the chunks of averaging that fit x seconds.
+  using TDeviceDSP::EstimateTime;
   double EstimateTime(const TParametersMF& set, double n);
   int AveragesForTime(const TParametersMF& set, double x);
 

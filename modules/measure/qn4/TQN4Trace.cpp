@@ -245,14 +245,15 @@ void TQN4::BuildTrace() {
   group->values.resize(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint32_t v = Accumulator.GetAt(i);
-    std::int32_t stored;
+    // Kept in 16 bits: the arithmetic wraps as the field does.
+    std::uint32_t stored;
     if (DataMode == 0) {
       double b = Accumulator.FullScale ? (double(v) - zero) * 4095 / Accumulator.FullScale : 0;
       if (!(b >= 0.001)) b = 0.001;
       const double level = 5 * std::log10(b) + 14.7;
-      stored = 32767 - Trunc32(level * 1000);
+      stored = 32767u - static_cast<std::uint32_t>(Trunc32(level * 1000));
     } else {
-      stored = 36028 - static_cast<std::int32_t>(v);
+      stored = 36028u - v;
     }
     group->values[std::size_t(i)] = static_cast<std::uint16_t>(stored);
   }
