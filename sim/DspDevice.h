@@ -35,6 +35,8 @@ public:
   TDspDevice();
 
   std::vector<TSimBurst> OnByte(std::uint8_t byte) override;
+  // True while a memory command still waits for its argument bytes.
+  bool Busy() const { return expected > 0; }
 
   std::uint8_t ProgramStatus = 110;  // status of the running program
   bool Running = false;

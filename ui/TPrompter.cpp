@@ -1,9 +1,14 @@
 #include "ui/TPrompter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
+
+#include <tuple>
+
+#include "ui/TLanguageBox.h"
 
 namespace {
 TPrompter* g_installed = nullptr;
@@ -41,6 +46,10 @@ TPromptAnswer TPrompter::QuestionCancel(QWidget* parent, const QString& text, co
   return AskCurrent(parent, text, caption, TPromptIcon::Question, TPromptButtons::YesNoCancel);
 }
 
+TPromptAnswer TPrompter::QuestionNoToAll(QWidget* parent, const QString& text, const QString& caption) {
+  return AskCurrent(parent, text, caption, TPromptIcon::Question, TPromptButtons::YesNoToAllCancel);
+}
+
 TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& request) {
   // A worker thread (the connection thread loading a module) may not show a window: the box
   // goes to the window thread. A box with only OK is posted and the worker goes on; a
@@ -70,14 +79,22 @@ TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& re
     case TPromptButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
     case TPromptButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
     case TPromptButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case TPromptButtons::YesNoToAllCancel:
+      buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel;
+      break;
   }
   if (!parent) parent = QApplication::activeWindow();
   QMessageBox box(icon, request.caption, request.text, buttons, parent);
   // An error box is modal to the whole application, as a task-modal box is.
   box.setWindowModality(request.icon == TPromptIcon::Error ? Qt::ApplicationModal : Qt::WindowModal);
+  // The buttons in the program's language.
+  for (auto [button, id, builtIn] : {std::tuple{QMessageBox::Yes, 1004, "&Yes"}, {QMessageBox::No, 1006, "&No"},
+                                     {QMessageBox::NoToAll, 1007, "No to &All"}, {QMessageBox::Cancel, 1001, "&Cancel"}})
+    if (QAbstractButton* b = box.button(button)) b->setText(LanguageText(id, builtIn));
   switch (box.exec()) {
     case QMessageBox::Yes: return TPromptAnswer::Yes;
     case QMessageBox::No: return TPromptAnswer::No;
+    case QMessageBox::NoToAll: return TPromptAnswer::NoToAll;
     case QMessageBox::Ok: return TPromptAnswer::Ok;
     default: return TPromptAnswer::Cancel;
   }

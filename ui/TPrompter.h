@@ -2,7 +2,7 @@
 // Every message box and question of the program goes through one prompter, so that tests
 // replace it and no headless run ever blocks on a box. Error boxes carry the stop icon (the
 // caption is the file path where a file is concerned); questions offer Yes and No (or Yes,
-// No and Cancel) with the question icon.
+// No and Cancel, or Yes, No, No to all and Cancel) with the question icon.
 #include <QString>
 
 #include <functional>
@@ -12,8 +12,8 @@
 class QWidget;
 
 enum class TPromptIcon { Information, Warning, Error, Question };
-enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class TPromptAnswer { Ok, Cancel, Yes, No };
+enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoToAllCancel };
+enum class TPromptAnswer { Ok, Cancel, Yes, No, NoToAll };
 
 // One box as it was asked for: what a test's prompter records.
 struct TPromptRequest {
@@ -39,6 +39,8 @@ public:
   static void Information(QWidget* parent, const QString& text, const QString& caption);
   static bool Question(QWidget* parent, const QString& text, const QString& caption);  // Yes
   static TPromptAnswer QuestionCancel(QWidget* parent, const QString& text, const QString& caption);
+  // Yes, No, No to all or Cancel: the save question of closing several windows in a row.
+  static TPromptAnswer QuestionNoToAll(QWidget* parent, const QString& text, const QString& caption);
 };
 
 // Shows real message boxes (QMessageBox), modal to `parent` or to the application. Asked

@@ -40,9 +40,10 @@ std::string PreviewDescription(const TSorData& trace, TLenUnit& unit) {
   const TSorBlockSupplierParameters& supplier = *trace.SupParams;
   std::string text = std::string(fixed.FormatDateTime().c_str()) + "\n";
 
+  // The "No." sign in code page 1251, as the trace's own texts are.
   std::string serial = Trimmed(supplier.OTDR.c_str());
-  text += std::string(supplier.MFID.c_str()) + " №" + (serial.empty() ? supplier.OMSN.c_str() : supplier.OTDR.c_str()) +
-          "\n";
+  text += std::string(supplier.MFID.c_str()) + " \xB9" +
+          (serial.empty() ? supplier.OMSN.c_str() : supplier.OTDR.c_str()) + "\n";
 
   char fibre[64];
   unit.FormatFibre(fibre, sizeof fibre, trace.GenParams->FT, trace.GenParams->NW);
@@ -55,11 +56,12 @@ std::string PreviewDescription(const TSorData& trace, TLenUnit& unit) {
   text += Printf("L1=%s %s\n", Distance(unit, trace.GetStartDistance()).c_str(), unit.GetName());
   text += Printf("L2=%s %s\n", Distance(unit, trace.GetEndDistance()).c_str(), unit.GetName());
 
-  int32_t seconds = trace.GetAveragingTime();
+  // The averaging time is kept in tenths of a second.
+  const int32_t tenths = trace.GetAveragingTime();
   if (trace.XKMParams->IsFast())
-    text += Printf("Time=%02.1f\n", static_cast<double>(seconds));
+    text += Printf("Time=%02.1f\n", tenths * 0.1);
   else if (trace.XKMParams->IsTime())
-    text += Printf("Time=%02d:%02d\n", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
+    text += Printf("Time=%02d:%02d\n", static_cast<int>(tenths / 600), static_cast<int>(tenths / 10 % 60));
   else
     text += Printf("Nav=%d\n", static_cast<int>(trace.GetAveragesCount()));
 

@@ -7,7 +7,8 @@ class TSorData;
 class TLenUnit;
 class TTrc;
 
-// The description under the preview: date and time, instrument and serial number, group
+// The description under the preview (code page 1251 text, as the trace holds its texts):
+// date and time, instrument and serial number, group
 // index and fibre, range and point spacing, start and end, averaging, pulse width; every
 // distance in the unit's current display unit.
 std::string PreviewDescription(const TSorData& trace, TLenUnit& unit);

@@ -61,6 +61,12 @@ TModuleFiles::TModuleFiles(TModuleDll& dll, const std::string& baseFolder)
 }
 
 TModuleFiles::~TModuleFiles() {
+  // The dialog may outlive this manager: it asks nothing of it any more.
+  if (openDialog) {
+    openDialog->PreviewSelectionChange = nullptr;
+    openDialog->PreviewDrawing = nullptr;
+    openDialog->PreviewButtonClick = nullptr;
+  }
   for (size_t i = kBuiltInFormats; i < formats.size(); ++i) TModuleDll::ReleaseModule(formats[i].Handle);
 }
 
@@ -70,7 +76,14 @@ void TModuleFiles::LoadFormats(TFileDialog* open, TFileDialog* save) {
   formats = ReadFormatTable(ini);
   openDialog = open;
   saveDialog = save;
-  if (openDialog) previewTrace = std::make_unique<TTrc>();
+  if (openDialog) {
+    previewTrace = std::make_unique<TTrc>();
+    openDialog->PreviewSelectionChange = [this](const std::string& fileName, bool exists, std::string& description) {
+      return PreviewSelectionChange(fileName, exists, description);
+    };
+    openDialog->PreviewDrawing = [this](bool exists) { return PreviewDrawing(exists); };
+    openDialog->PreviewButtonClick = [this] { PreviewButtonClick(); };
+  }
 }
 
 std::string TModuleFiles::FilterText(const TModuleFileExtInfo& entry) const {
@@ -153,7 +166,7 @@ int TModuleFiles::ReadTrace(TTrc* trace) {
   }
 }
 
-int TModuleFiles::LoadTrace(TTrc* trace) {
+int TModuleFiles::LoadTrace(TTrc* trace, bool report) {
   if (ReadTrace(trace)) {
     if (trace->Data->KeyEvents->TNKE <= 0 && g_Modules) {
       TAutoData request;
@@ -162,6 +175,7 @@ int TModuleFiles::LoadTrace(TTrc* trace) {
     }
     return 1;
   }
+  if (!report) return 0;
   std::string fileName = trace ? trace->FileName.c_str() : "";
   LogFileError("error loading data from file ", fileName);
   ShowLanguageError(nullptr, 3101, "Error reading file.", QString::fromLocal8Bit(fileName.c_str()));

@@ -44,8 +44,8 @@ public:
   // The file named by the document into its trace: 1 read, 0 not (nothing shown).
   int ReadTrace(TTrc* trace);
   // ReadTrace, then the analysis completes a trace without events; a failure is logged and
-  // shown (text 3101, the file as caption). 1 or 0.
-  int LoadTrace(TTrc* trace);
+  // shown (text 3101, the file as caption) unless report is false. 1 or 0.
+  int LoadTrace(TTrc* trace, bool report = true);
   // Asks for the name to save under: 0 cancelled; else 1..3 the SOR revisions 2.0, 1.1, 1.0,
   // 4.. the writable formats in table order (1 from the extended dialog).
   int ChooseSaveName(std::string& name, bool extended);

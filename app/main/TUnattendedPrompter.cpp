@@ -10,6 +10,7 @@ TPromptAnswer TUnattendedPrompter::AnswerFor(TPromptButtons buttons) {
     case TPromptButtons::OkCancel: return TPromptAnswer::Cancel;
     case TPromptButtons::YesNo: return TPromptAnswer::No;
     case TPromptButtons::YesNoCancel: return TPromptAnswer::Cancel;
+    case TPromptButtons::YesNoToAllCancel: return TPromptAnswer::Cancel;
   }
   return TPromptAnswer::Cancel;
 }

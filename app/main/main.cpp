@@ -11,6 +11,8 @@
 #include "app/main/TUnattendedPrompter.h"
 #include "app/main/sd_Main.h"
 #include "platform/ProgramFolder.h"
+#include "platform/UsbBackend.h"
+#include "platform/usb/LibUsbBackend.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -22,6 +24,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> tokens(argv + 1, argv + argc);
   // An unattended run answers every box, from the first one the start may show.
   if (IsUnattendedRun(tokens)) InstallUnattendedPrompter();
+  // The instruments' USB pipe devices are reached through libusb; without USB on this
+  // machine no pipe device is listed.
+  TLibUsbBackend usb;
+  if (usb.Available()) SetDefaultUsbBackend(&usb);
+  struct TUsbReset {
+    ~TUsbReset() { SetDefaultUsbBackend(nullptr); }
+  } usbReset;
   try {
     TfrmMain window(ProgramFolder());
     window.SetCommandLine(tokens);

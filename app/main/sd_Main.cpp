@@ -28,6 +28,7 @@
 #include "app/main/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/TMainTraceFiles.h"
+#include "app/main/TOverviewBox.h"
 #include "app/files/TModuleFiles.h"
 #include "app/main/TUnattendedPrompter.h"
 #include "app/modules/TModules.h"
@@ -36,15 +37,18 @@
 #include "core/TLenUnit.h"
 #include "core/TLogFile.h"
 #include "core/TStringResource.h"
+#include "core/TSorData.h"
 #include "core/TTH.h"
+#include "instrument/Cp210xdevice.h"
+#include "platform/UsbBackend.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
 #include "ui/TPrompter.h"
 #include "view/calc/TTrc.h"
 #include "view/child/sd_Child.h"
-#include "view/TOpenPreviewDialog.h"
-#include "view/TTracePreview.h"
+#include "view/TTrcOverview.h"
 #include "app/files/TQtFileDialog.h"
+#include "app/files/TQtOpenDialog.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -237,11 +241,15 @@ void TfrmMain::BuildLeftPanel() {
   lbxTrcList = new QListWidget(panLeftBottom);
   lbxTrcList->setObjectName("lbxTrcList");
   column->addWidget(lbxTrcList, 1);
-  OverviewBox = new QWidget(panLeftBottom);
+  OverviewBox = new TOverviewBox(panLeftBottom);
   OverviewBox->setObjectName("OverviewBox");
   OverviewBox->setMinimumHeight(90);
-  OverviewBox->setAutoFillBackground(true);
   column->addWidget(OverviewBox);
+  FOverview = std::make_unique<TTrcOverview>();
+  FOverview->SetTarget(OverviewBox->Canvas(), OverviewBox->ClientRect());
+  OverviewBox->OnResized = [this] { OverviewBoxResized(); };
+  OverviewBox->OnMouseDown = [this](double x, double y, bool pressed) { OverviewBoxMouse(x, y, pressed); };
+  OverviewBox->OnMouseUp = [this] { FOverviewDrag = 0; };
 
   auto* dock = new QToolBar("panLeftBottom", this);
   dock->setObjectName("panLeftBottomBar");
@@ -283,6 +291,8 @@ void TfrmMain::ReadProgramSettings() {
   ini.Load();
   FFirstActivation = 1;
   g_Log->SetLevel(ini.ReadInteger("common", "loglevel", 0));
+  // The USB ids of the instruments' pipe devices, for every device list made from now on.
+  SetDefaultUsbPipeIds(TVirtualComDeviceList::ReadPipeIds(ini));
 
   TString autoName = ini.ReadString("modules", "auto", "");
   if (!g_Modules->Dll()->LoadAutoModule(autoName.c_str())) {
@@ -293,8 +303,10 @@ void TfrmMain::ReadProgramSettings() {
   // The information module is optional: without a name there is nothing to load (and no box).
   TString infoName = ini.ReadString("modules", "info", "");
   if (infoName.Length() > 0) g_Modules->Dll()->LoadInfoModule(infoName.c_str());
-  // The file formats of [ext] and the open and save dialogs belong to the file-format
-  // manager; it joins here once it exists.
+  // The file formats of [ext]; the open and save dialogs are run by the file layer.
+  FOpenDialog = std::make_unique<TQtOpenDialog>(this);
+  FSaveDialog = std::make_unique<TQtFileDialog>(this, true);
+  g_Modules->Files()->LoadFormats(FOpenDialog.get(), FSaveDialog.get());
   g_Modules->Util()->BuildMenu(Menu("mnUtil"), ini);
 
   ApplyLanguage();
@@ -364,6 +376,7 @@ void TfrmMain::ApplyLanguage() {
   }
   ShowTraceMenus(Menu("mnWindow")->menuAction()->isVisible() ? 1 : 0);
   g_Modules->UpdateCaptions();
+  g_Modules->Files()->BuildFilters();  // the filters' texts are language texts
   if (g_LenUnit) g_LenUnit->LoadNames();
   UpdateRegimeLabels(0);
 }
@@ -504,6 +517,7 @@ void TfrmMain::FormActivate() {
   if (FPreferences.KeepWorkDir && FPreferences.WorkDir.Length() > 0)
     QDir::setCurrent(QString::fromLocal8Bit(FPreferences.WorkDir.c_str()));
   if (FPreferences.RegExtOnStart) g_Modules->RegisterFileTypes();
+  g_Modules->Files()->SetSaveAsExSetup(FPreferences.SaveAsExSetupFile.c_str());
   setAcceptDrops(FPreferences.EnableFilesDrop != 0);
 
   if (FArgs.FAutoRun) {
@@ -575,9 +589,21 @@ void ReadPlacement(const QWidget* window, int32_t* placement) {
 
 }  // namespace
 
-void TfrmMain::RestorePlacement() { PlaceWindow(this, FPreferences.WPS); }
+// The events window is found by its name, however it is built (a tool window or a dock).
+QWidget* TfrmMain::EventsWindow() const { return findChild<QWidget*>("frmEventsTable"); }
 
-void TfrmMain::StorePlacement() { ReadPlacement(this, FPreferences.WPS); }
+void TfrmMain::RestorePlacement() {
+  PlaceWindow(this, FPreferences.WPS);
+  if (QWidget* events = EventsWindow()) {
+    PlaceWindow(events, FPreferences.EPS);
+    ReadPlacement(events, FPreferences.EPS);  // where it really went (the screen may clip it)
+  }
+}
+
+void TfrmMain::StorePlacement() {
+  ReadPlacement(this, FPreferences.WPS);
+  if (QWidget* events = EventsWindow()) ReadPlacement(events, FPreferences.EPS);
+}
 
 // --- files ----------------------------------------------------------------------------
 
@@ -588,29 +614,49 @@ void TfrmMain::OpenFile(const QString& name) {
   FOpenedFiles.push_back(file);
   auto trc = std::make_unique<TTrc>(file.toLocal8Bit().constData());
   if (!g_Modules->Files()->LoadTrace(trc.get())) return;  // the file layer has shown why
+  const QStringList linked = LinkedFiles(*trc, file);
   TfrmChild* child = NewTraceWindow(file);
   child->AddTrace(trc.release(), true);
+  // The linked set opens in the same window, after one question.
+  if (!linked.isEmpty() &&
+      TPrompter::Question(this, Text(3607, "Open with linked files"), file)) {
+    for (const QString& name : linked) {
+      auto other = std::make_unique<TTrc>(name.toLocal8Bit().constData());
+      // A linked file that cannot be read is left out without a box.
+      if (g_Modules->Files()->LoadTrace(other.get(), false)) child->AddTrace(other.release(), true);
+    }
+  }
   child->FitView(true);
   child->parentWidget()->show();
-  // Linked files of the trace (linked sets) are not opened with it yet.
+}
+
+QStringList TfrmMain::LinkedFiles(const TTrc& trc, const QString& file) {
+  QStringList found;
+  const TSorBlockXKMParameters& x = *trc.Data->XKMParams;
+  const QDir folder = QFileInfo(file).absoluteDir();
+  for (size_t i = 0; i < x.names.size(); ++i) {
+    // The UTF-16 twin names the file whatever code page the 8-bit one was written in.
+    const QString name = i < x.wnames.size() && x.wnames[i].Length() > 0
+                             ? QString::fromUtf16(x.wnames[i].c_str(), x.wnames[i].Length())
+                             : QString::fromLocal8Bit(x.names[i].c_str());
+    if (name.size() <= 4) continue;  // too short to name a trace file
+    // Beside the opened file first (the set may have moved), then as stored. A stored name
+    // may come from another system: both separators count.
+    QString part = name;
+    part.replace('\\', '/');
+    const QString beside = folder.filePath(QFileInfo(part).fileName());
+    if (QFileInfo(beside).isFile())
+      found.append(beside);
+    else if (QFileInfo(name).isFile())
+      found.append(name);
+  }
+  return found;
 }
 
 void TfrmMain::FileOpen() {
   ActivateTraceBox(0);
-  TOpenPreviewDialog dialog(this);
-  TTracePreview preview(&dialog);
-  TModuleFiles* files = g_Modules->Files();
-  // The preview reads through the file layer, so converted formats preview as well.
-  preview.ReadTrace = [files](TTrc& trc) { return files->ReadTrace(&trc) != 0; };
-  preview.OnInfo = [](TTrc* trc) {
-    if (g_Modules) g_Modules->CallInfo(trc, 2);
-  };
-  files->BuildFilters();
-  dialog.setNameFilters(QtNameFilters(files->OpenFilter()));
-  const bool chosen = executeOpenDialog ? executeOpenDialog(dialog, preview) : dialog.Execute();
-  QString file;
-  if (chosen && !dialog.selectedFiles().isEmpty()) file = dialog.selectedFiles().first();
-  if (!file.isEmpty()) OpenFile(file);
+  std::string name;
+  if (g_Modules->Files()->ExecuteOpen(name) && !name.empty()) OpenFile(QString::fromLocal8Bit(name.c_str()));
   ActivateTraceBox(1);
 }
 
@@ -701,12 +747,12 @@ bool TfrmMain::FormCloseQuery() {
     bool canClose = true;
     child->FormCloseQuery(canClose);
     if (!canClose) {
-      FNoToAll = false;
+      FNoSaveQuestions = 0;
       return false;
     }
   }
   if (FPreferences.ConfirmExit && !TPrompter::Question(this, Text(3501, "Exit program?"), "?")) {
-    FNoToAll = false;
+    FNoSaveQuestions = 0;
     return false;
   }
   // All agreed: close them without asking again.
@@ -714,7 +760,7 @@ bool TfrmMain::FormCloseQuery() {
     child->FormClose();
     delete child->parentWidget();
   }
-  FNoToAll = false;
+  FNoSaveQuestions = 0;
   return true;
 }
 
@@ -764,9 +810,20 @@ void TfrmMain::FormClose() {
 
 // --- what the trace windows ask of the main window ------------------------------------
 
-TTrcOverview* TfrmMain::Overview() {
-  // The overview strip draws nothing yet: without a painter the windows leave it alone.
-  return nullptr;
+TTrcOverview* TfrmMain::Overview() { return FOverview.get(); }
+
+void TfrmMain::OverviewBoxResized() {
+  if (!FOverview) return;
+  FOverview->SetTarget(OverviewBox->Canvas(), OverviewBox->ClientRect());
+  FOverview->Cursor1 = FOverview->Cursor2 = -1;  // the new picture holds no cursor lines
+  if (TfrmChild* child = FActiveChild ? FActiveChild.data() : ActiveTraceWindow()) child->UpdateOverview();
+}
+
+void TfrmMain::OverviewBoxMouse(double xFraction, double yFraction, bool pressed) {
+  TfrmChild* child = ActiveTraceWindow();
+  if (!child) return;
+  if (pressed) FOverviewDrag = 1;
+  if (FOverviewDrag) child->TrcBox->SetViewCenter(xFraction, yFraction);
 }
 
 TImageList* TfrmMain::EventImages() {
@@ -814,6 +871,8 @@ void TfrmMain::OverviewChanged() { OverviewBox->update(); }
 
 void TfrmMain::LastChildClosed() {
   panLeft->setVisible(false);
+  OverviewBox->Clear();
+  FOverview->Cursor1 = FOverview->Cursor2 = -1;
   lbxTrcList->clear();
   ShowTraceMenus(0);
 }
@@ -827,10 +886,10 @@ void TfrmMain::EventsTableRelease(TfrmChild*) {}
 void TfrmMain::EventsTableHide() {}
 
 TCloseAnswer TfrmMain::AskCloseConfirm(const QString& caption, const QString& text) {
-  // The prompter offers Yes, No and Cancel; "No to all" is not offered by it.
-  switch (TPrompter::QuestionCancel(this, text, caption)) {
+  switch (TPrompter::QuestionNoToAll(this, text, caption)) {
     case TPromptAnswer::Yes: return TCloseAnswer::Yes;
     case TPromptAnswer::No: return TCloseAnswer::No;
+    case TPromptAnswer::NoToAll: return TCloseAnswer::NoToAll;
     default: return TCloseAnswer::Cancel;
   }
 }

@@ -32,9 +32,11 @@ class QTimer;
 class QToolBar;
 class TTH;
 class TTrc;
-class TOpenPreviewDialog;
-class TTracePreview;
+class TQtFileDialog;
+class TQtOpenDialog;
 class TMainTraceFiles;
+class TOverviewBox;
+class TTrcOverview;
 
 class TfrmMain : public QMainWindow, public MainContext {
   Q_OBJECT
@@ -68,10 +70,15 @@ public:
   // cannot be read is reported by the file layer and opens nothing. Every name asked for is
   // recorded (see OpenedFiles).
   void OpenFile(const QString& name);
-  // The open command: the open dialog with its trace preview, then OpenFile on the choice.
+  // The linked files a trace names that exist: each looked for beside the opened file, then
+  // under its stored name; names of four characters or fewer are skipped.
+  static QStringList LinkedFiles(const TTrc& trc, const QString& file);
+  // The open command: the file layer's open dialog with its trace preview, then OpenFile on
+  // the choice.
   void FileOpen();
-  // Runs the open dialog modally; true when a file was chosen. Tests replace it.
-  std::function<bool(TOpenPreviewDialog&, TTracePreview&)> executeOpenDialog;
+  // The open dialog (dlgOpen) and the save dialog (dlgSave) the file layer runs.
+  TQtOpenDialog* OpenDialog() const { return FOpenDialog.get(); }
+  TQtFileDialog* SaveDialog() const { return FSaveDialog.get(); }
   // A new trace window captioned with the file part of name, in the MDI area.
   TfrmChild* NewTraceWindow(const QString& name);
   // The trace windows, in the MDI area's order.
@@ -107,8 +114,8 @@ public:
   void EventsTableRelease(TfrmChild* window) override;
   void EventsTableHide() override;
   TCloseAnswer AskCloseConfirm(const QString& caption, const QString& text) override;
-  bool NoToAll() const override { return FNoToAll; }
-  void SetNoToAll(bool on) override { FNoToAll = on; }
+  bool NoToAll() const override { return FNoSaveQuestions != 0; }
+  void SetNoToAll(bool on) override { FNoSaveQuestions = on ? 1 : 0; }
   bool FileSavedThisRun() const override { return FSavedOnce != 0; }
   void NoteFileSaved() override { FSavedOnce = 1; }
   bool ExportToSpreadsheet() const override;
@@ -163,7 +170,7 @@ public:
   QLabel* lblDBLValue = nullptr;
   QLabel* lblTrcListCaption = nullptr;
   QListWidget* lbxTrcList = nullptr;
-  QWidget* OverviewBox = nullptr;
+  TOverviewBox* OverviewBox = nullptr;
   QToolBar* ToolBar = nullptr;
   QToolBar* ToolBarSmall = nullptr;
   QLabel* lblStatusText = nullptr;  // panel 0: the instrument's state
@@ -190,6 +197,8 @@ private:
   void ApplyStartToken(const std::string& token);
   // Writes one [hardware] value with the TCP port type into quorvex.ini at once.
   void WriteHardwareSetting(const char* key, const std::string& value);
+  // The events window (named "frmEventsTable"), null while there is none.
+  QWidget* EventsWindow() const;
   void RestorePlacement();
   void StorePlacement();
   void ExecuteOwnAction(QAction* action);
@@ -197,6 +206,9 @@ private:
   QLabel* ReadoutLabel(TReadout which) const;
   // The MDI area changed its active window: the old one is deactivated, the new one activated.
   void SubWindowActivated(QMdiSubWindow* window);
+  // The strip was made anew: its painter takes the new size, the active window draws again.
+  void OverviewBoxResized();
+  void OverviewBoxMouse(double xFraction, double yFraction, bool pressed);
 
   std::string FFolder;
   std::vector<std::string> FCommandLine;
@@ -206,8 +218,10 @@ private:
   QTimer* FIdleTimer = nullptr;
   bool FClosed = false;
   bool FAutoEnded = false;  // the unattended run ended the program
-  bool FNoToAll = false;
   std::unique_ptr<TMainTraceFiles> FTraceFiles;
+  std::unique_ptr<TTrcOverview> FOverview;  // the overview strip's painter
+  std::unique_ptr<TQtOpenDialog> FOpenDialog;
+  std::unique_ptr<TQtFileDialog> FSaveDialog;
   QPointer<TfrmChild> FActiveChild;    // the window the shared displays follow
   QPointer<TfrmChild> FPreviousChild;  // the one active before it
 };

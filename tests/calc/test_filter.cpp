@@ -344,6 +344,28 @@ TEST(ZeroCorrection, LiftsAnUndershootingTail) {
   }
 }
 
+// The offset from the two tail samples: a pair that gives no finite offset stops the correction.
+TEST(ZeroCorrection, OffsetFromTheTailSamples) {
+  struct Case {
+    double nearer, farther;
+    bool ok;
+    double offset;
+  } cases[] = {
+      {1, 2, true, 0},          // not curved enough: no offset
+      {-1, 0, true, -0.5},      // -1 / (0 + 2)
+      {-2, -1, true, -4.0 / 3}, // -4 / (-1 + 4)
+      {-1, -2, false, 0},       // ratio exactly 2: the division has nothing to divide by
+      {-3, -6, false, 0},
+      {-1e300, 1e-300, false, 0},  // the square overflows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nearer << " " << c.farther);
+    double offset = 99;
+    EXPECT_EQ(TSorFilter::ZeroOffset(c.nearer, c.farther, offset), c.ok);
+    EXPECT_DOUBLE_EQ(offset, c.offset);
+  }
+}
+
 TEST(ZeroCorrection, LeavesOtherTracesAlone) {
   struct Case {
     const char* what;

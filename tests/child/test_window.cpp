@@ -1,5 +1,6 @@
 // The trace window with its controls, adding traces, fitting the view, the status bar, the
 // view-area texts, the marker readouts and the drawing of its traces.
+#include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -299,4 +300,20 @@ TEST_F(TChildFixture, EveryTraceDrawnActiveOnTop) {
   Box().Repaint();
   EXPECT_GT(colourCount(t0->Color), 100);
   EXPECT_EQ(colourCount(t1->Color), 0);
+}
+
+// A window narrower than the status panels together cuts the last panels off at its edge;
+// no panel is laid over another, and each keeps its width.
+TEST_F(TChildFixture, StatusPanelsInANarrowWindowStaySideBySide) {
+  for (int width : {900, 300}) {
+    Window->resize(width, 300);
+    Window->show();
+    QApplication::processEvents();
+    for (int i = 0; i + 1 < TfrmChild::kStatusPanels; ++i) {
+      const QRect a = Window->StatusPanels[i]->geometry(), b = Window->StatusPanels[i + 1]->geometry();
+      EXPECT_GE(b.left(), a.right() + 1) << width << " panel " << i;
+      EXPECT_EQ(a.top(), b.top());
+    }
+    EXPECT_EQ(Window->StatusPanels[2]->width(), 90);
+  }
 }

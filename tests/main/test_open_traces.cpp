@@ -17,10 +17,11 @@
 
 #include "../support/SorCorpus.h"
 #include "../support/TempDir.h"
+#include "app/files/TQtOpenDialog.h"
+#include "app/main/TOverviewBox.h"
 #include "app/main/sd_Main.h"
 #include "ui/TPrompter.h"
 #include "view/TOpenPreviewDialog.h"
-#include "view/TTracePreview.h"
 #include "view/TTrcBox.h"
 #include "view/calc/TTrc.h"
 #include "view/calc/TrcCalc.h"
@@ -103,22 +104,26 @@ TEST_F(OpenTracesTest, OpenCommandPreviewsThroughTheFileLayerAndOpensTheChoice) 
   if (files.size() < 2) GTEST_SKIP() << "no SOR corpus";
   TfrmMain window(dir.Path().string());
   const QString path = QString::fromStdString(files[0].string());
-  int32_t previewPoints = -1;
-  bool infoHooked = false;
-  window.executeOpenDialog = [&](TOpenPreviewDialog& dialog, TTracePreview& preview) {
+  bool previewed = false;
+  int drawn = 0;
+  window.OpenDialog()->executeDialog = [&](TOpenPreviewDialog& dialog) {
+    dialog.GetPaintBox()->resize(155, 98);
     dialog.DoSelectionChange(path);
-    if (preview.Trace()) previewPoints = PointsHeld(preview.Trace()->Data);
-    infoHooked = static_cast<bool>(preview.OnInfo);
+    previewed = dialog.FileExistsFlag && dialog.GetFileDescription().contains("Tp=");
+    const QImage& image = dialog.GetPaintBox()->Image();
+    const QRgb background = dialog.GetPaintBox()->palette().color(QPalette::Base).rgb();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != background;
     dialog.selectFile(path);
     return true;
   };
   window.Action("actFileOpen")->trigger();
-  EXPECT_EQ(previewPoints, points[0]);
-  EXPECT_TRUE(infoHooked);
+  EXPECT_TRUE(previewed);
+  EXPECT_GT(drawn, 100);
   ASSERT_EQ(window.TraceWindowCount(), 1);
   EXPECT_EQ(window.TraceWindows()[0]->windowTitle(), QString::fromStdString(files[0].filename().string()));
   // A cancelled dialog opens nothing.
-  window.executeOpenDialog = [](TOpenPreviewDialog&, TTracePreview&) { return false; };
+  window.OpenDialog()->executeDialog = [](TOpenPreviewDialog&) { return false; };
   window.Action("actFileOpen")->trigger();
   EXPECT_EQ(window.TraceWindowCount(), 1);
 }
@@ -147,10 +152,14 @@ TEST_F(OpenTracesTest, GrabShowsTheTraceInItsColourOnThePlot) {
   // The plot's rectangle in the grab.
   const QRect plot(active->TrcBox->mapTo(window.get(), QPoint(0, 0)), active->TrcBox->size());
   ASSERT_TRUE(shot.rect().contains(plot));
-  int inPlot = 0, outside = 0;
+  // The overview strip shows the active trace in its colour too.
+  const QRect strip(window->OverviewBox->mapTo(window.get(), QPoint(0, 0)), window->OverviewBox->size());
+  int inPlot = 0, inStrip = 0, outside = 0;
   for (int y = 0; y < shot.height(); ++y)
     for (int x = 0; x < shot.width(); ++x)
-      if ((shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) ++(plot.contains(x, y) ? inPlot : outside);
+      if ((shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+        ++(plot.contains(x, y) ? inPlot : strip.contains(x, y) ? inStrip : outside);
+  EXPECT_GT(inStrip, strip.width() / 2);
   EXPECT_GT(inPlot, 100) << "trace colour " << std::hex << colour;
   EXPECT_EQ(outside, 0);
 }

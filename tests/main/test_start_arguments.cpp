@@ -59,6 +59,7 @@ TEST(UnattendedPrompter, NeverWaitsAndTakesTheSafeAnswer) {
   EXPECT_EQ(TUnattendedPrompter::AnswerFor(TPromptButtons::OkCancel), TPromptAnswer::Cancel);
   EXPECT_EQ(TUnattendedPrompter::AnswerFor(TPromptButtons::YesNo), TPromptAnswer::No);
   EXPECT_EQ(TUnattendedPrompter::AnswerFor(TPromptButtons::YesNoCancel), TPromptAnswer::Cancel);
+  EXPECT_EQ(TUnattendedPrompter::AnswerFor(TPromptButtons::YesNoToAllCancel), TPromptAnswer::Cancel);
   EXPECT_TRUE(IsUnattendedRun({"a.sor", "/Auto"}));
   EXPECT_FALSE(IsUnattendedRun({"a.sor", "-h", "AUTO"}));
 }

@@ -71,9 +71,9 @@ void MeasureModuleHost::Unload() {
 }
 
 int MeasureModuleHost::Attach(TPort* port, TXKMDevInfo* info) {
-  // As the program does: the record is a cell holding the model parameter file's text.
   int value = 0;
-  TString* file = &ModelFile;
+  TString model(ModelFile.c_str());
+  TString* file = &model;
   ServiceFunction(17, &value, &file);
   int result = InitDevice(port, info);
   ServiceFunction(3, nullptr, &Unit);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/TString.h"
 #include "platform/DynamicLibrary.h"
 
 class TLogFile;
@@ -16,6 +15,7 @@ class TParametersMF;
 class TPort;
 class TRangeView;
 class TSorData;
+class TString;
 class TUnitOTDR;
 class TXKMDevInfo;
 
@@ -54,11 +54,9 @@ public:
   const std::string& Error() const { return error; }
   DynamicLibrary& Library() { return library; }
 
-  // Service 17 (with ModelFile), _InitDevice, then services 3, 1 and 2 (their objects
-  // kept below). Returns _InitDevice's result.
+  // Service 17, _InitDevice, then services 3, 1 and 2 (their objects kept below).
+  // Returns _InitDevice's result.
   int Attach(TPort* port, TXKMDevInfo* info);
-  // The model parameter file handed over with service 17.
-  TString ModelFile;
   // False: a module without _GetModuleVersion and the _MD_ exports loads too (those
   // pointers stay null).
   bool RequireDeviceList = true;
@@ -74,6 +72,8 @@ public:
   Pass Measure(const TParametersMF& set, const TXKMDevInfo& info, TSorData* trace, TRangeView* view, bool averaged,
                Request request = {}, int maxSteps = 1000);
 
+  // The model settings file handed to service 17 as the program hands it (a TString**).
+  std::string ModelFile;
   TUnitOTDR* Unit = nullptr;
   TString* Name = nullptr;
   TString* Serial = nullptr;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -73,4 +75,34 @@ TEST(Prompter, RecordingPrompterRecordsRequestsOfOtherThreads) {
   worker.join();
   ASSERT_EQ(prompter.requests.size(), 1u);
   EXPECT_EQ(prompter.requests[0].text, "from a worker");
+}
+
+// The close question with "No to all": four buttons with the language's texts, and the
+// answer of the button pressed.
+TEST(Prompter, TheNoToAllQuestionShowsFourButtonsAndAnswersTheOnePressed) {
+  for (auto [button, answer] : {std::pair{QMessageBox::NoToAll, TPromptAnswer::NoToAll},
+                                {QMessageBox::Yes, TPromptAnswer::Yes}, {QMessageBox::Cancel, TPromptAnswer::Cancel}}) {
+    QStringList texts;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&, button = button] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      for (QAbstractButton* b : box->buttons()) texts << b->text();
+      box->button(button)->click();
+    });
+    presser.start(10);
+    TMessageBoxPrompter boxes;
+    TPrompter::Install(&boxes);
+    const TPromptAnswer got = TPrompter::QuestionNoToAll(nullptr, "\nData not saved. Save?", "a.sor");
+    TPrompter::Install(nullptr);
+    presser.stop();
+    EXPECT_EQ(got, answer);
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"&Cancel", "&No", "&Yes", "No to &All"}));
+  }
+  TRecordingPrompter recorder;
+  recorder.answers = {TPromptAnswer::NoToAll};
+  EXPECT_EQ(TPrompter::QuestionNoToAll(nullptr, "q", "c"), TPromptAnswer::NoToAll);
+  EXPECT_EQ(recorder.requests[0].buttons, TPromptButtons::YesNoToAllCancel);
+  EXPECT_EQ(recorder.requests[0].icon, TPromptIcon::Question);
 }

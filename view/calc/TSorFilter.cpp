@@ -212,6 +212,17 @@ void TSorFilter::SmoothAdaptive(TSorData* data) {
   }
 }
 
+bool TSorFilter::ZeroOffset(double nearer, double farther, double& offset) {
+  offset = 0;
+  if (!(2.5 * nearer < farther)) return std::isfinite(nearer) && std::isfinite(farther);
+  // Two samples in the ratio 2 leave nothing to divide by, and an overflowing square is no
+  // offset either: an infinite one would turn the whole tail into non-numbers.
+  const double c = -nearer * nearer / (farther - 2 * nearer);
+  if (!std::isfinite(c)) return false;
+  offset = c;
+  return true;
+}
+
 void TSorFilter::CorrectZero() {
   if (!trace) return;
   TSorData* d = trace;
@@ -286,13 +297,8 @@ void TSorFilter::CorrectZero() {
 
   // 6. The offset of the zero level.
   int half = (jB - a) / 2;
-  double y1 = -lin(v[a + 2 * half]), y2 = -lin(v[a + half]);
   double c = 0;
-  if (2.5 * y2 < y1) {
-    double den = y1 - 2 * y2;
-    if (den == 0) return;
-    c = -y2 * y2 / den;
-  }
+  if (!ZeroOffset(-lin(v[a + half]), -lin(v[a + 2 * half]), c)) return;
   c -= lin(v[a]);
   for (double& sample : v) sample = x->ScaleBelowMax(x->LinearToLevel(lin(sample) + c));
 

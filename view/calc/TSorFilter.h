@@ -48,6 +48,10 @@ public:
   void SmoothAdaptive(TSorData* data = nullptr);
   void SmoothFir(TSorData* data = nullptr);
   void CorrectZero();
+  // The linear offset that brings a tail undershooting the bottom back to it, from the two
+  // tail samples on the linear scale (nearer, then the one twice as far); false when the
+  // samples give no finite offset, and the trace is then left as it is.
+  static bool ZeroOffset(double nearer, double farther, double& offset);
   // After a file was read: a trace saved while shown smoothed is smoothed again (adaptive).
   // Returns 1 when it smoothed.
   int ReapplyStored();

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QFontMetrics>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -156,12 +157,20 @@ TfrmChild::TfrmChild(MainContext& main, QWidget* parent) : QWidget(parent), main
   QFont small = font();
   small.setPixelSize(10);
   StatusBar->setFont(small);
+  // The panels sit side by side at their designed widths, without a layout: a window narrower
+  // than all of them cuts the last ones off at its edge instead of laying them over each other.
+  auto* strip = new QWidget(StatusBar);
+  strip->setObjectName("StatusPanelStrip");
+  const int panelHeight = QFontMetrics(small).height() + 4;
+  int x = 0;
   for (int i = 0; i < kStatusPanels; ++i) {
-    StatusPanels[i] = new QLabel(StatusBar);
-    StatusPanels[i]->setFixedWidth(kStatusWidths[i]);
+    StatusPanels[i] = new QLabel(strip);
     StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusBar->addWidget(StatusPanels[i]);
+    StatusPanels[i]->setGeometry(x, 0, kStatusWidths[i], panelHeight);
+    x += kStatusWidths[i] + 2;
   }
+  strip->setMinimumSize(0, panelHeight);
+  StatusBar->addWidget(strip, 1);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -363,6 +363,19 @@ int TDeviceDSP::Jump(std::uint16_t address) {
 
 double TDeviceDSP::ClockPeriod() const { return 2000.0 / Record.Clock; }
 
+int TDeviceDSP::LogStep(const char* text, int number) {
+  error = 0;
+  std::uint8_t status = 0;
+  ReadStatus(&status);
+  if (g_Log) {
+    std::string step = std::string(text ? text : "") + "-res";
+    char n[16];
+    std::snprintf(n, sizeof n, "%d", number);
+    g_Log->Error('O', step.c_str(), n);
+  }
+  return ErrorByte();
+}
+
 // ---- the description text ----
 
 int TDeviceDSP::ReadDeviceText(char* buffer, int length) {

@@ -49,6 +49,9 @@ public:
   int Jump(std::uint16_t address);
   int ReadDeviceText(char* buffer, int length);
   double ClockPeriod() const;
+  // A failed step for the log: clears the error byte, asks the status (to resynchronise
+  // the link), logs "<text>-res" with the number; answers the error byte.
+  int LogStep(const char* text, int number);
 
   TIdentDevCom IdentDevCom;
   TXKMDevInfo Record;

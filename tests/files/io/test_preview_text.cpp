@@ -40,7 +40,7 @@ protected:
 TEST_F(PreviewTextTest, GoldenLines) {
   EXPECT_EQ(PreviewDescription(trace, unit),
             "14.11.2023   22:13:20\n"
-            "QX-100 №1234\n"
+            "QX-100 \xB9" "1234\n"
             "n=1.50000 \t SM-1550\n"
             "Lmax=20 km \t dL=4 m\n"
             "L1=0.0000 km\n"
@@ -52,15 +52,19 @@ TEST_F(PreviewTextTest, GoldenLines) {
 TEST_F(PreviewTextTest, AveragingLineAndSerialFallback) {
   struct Case {
     int fast, timed;
+    int tenths;  // the averaging time is kept in tenths of a second
     const char* line;
-  } cases[] = {{0, 0, "Nav=4096\n"}, {1, 0, "Time=95.0\n"}, {0, 1, "Time=01:35\n"}, {1, 1, "Time=95.0\n"}};
+  } cases[] = {{0, 0, 95, "Nav=4096\n"},     {1, 0, 95, "Time=9.5\n"},  {0, 1, 95, "Time=00:09\n"},
+               {1, 1, 95, "Time=9.5\n"},     {0, 1, 1234, "Time=02:03\n"}, {1, 0, 125, "Time=12.5\n"},
+               {0, 1, 36000, "Time=60:00\n"}, {0, 1, 0, "Time=00:00\n"}};
   for (const Case& c : cases) {
     trace.XKMParams->SetFast(c.fast);
     trace.XKMParams->SetTime(c.timed);
+    trace.FxdParams->AT = static_cast<uint16_t>(c.tenths);
     EXPECT_NE(PreviewDescription(trace, unit).find(c.line), std::string::npos) << c.line;
   }
   trace.SupParams->OTDR = "   ";
-  EXPECT_NE(PreviewDescription(trace, unit).find("QX-100 №OM-9\n"), std::string::npos);
+  EXPECT_NE(PreviewDescription(trace, unit).find("QX-100 \xB9" "OM-9\n"), std::string::npos);
 }
 
 TEST_F(PreviewTextTest, FeetAndAnEmptyTraceGiveTextNotACrash) {

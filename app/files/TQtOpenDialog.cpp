@@ -1,0 +1,63 @@
+#include "app/files/TQtOpenDialog.h"
+
+#include "app/files/TQtFileDialog.h"
+#include "core/TString.h"
+#include "view/TOpenPreviewDialog.h"
+
+namespace {
+
+QString FromCp1251(const std::string& bytes) {
+  QString text;
+  text.reserve(qsizetype(bytes.size()));
+  for (unsigned char c : bytes) text += QChar(Cp1251ToUtf16(c));
+  return text;
+}
+
+}  // namespace
+
+TQtOpenDialog::TQtOpenDialog(QWidget* parent) : dialog(std::make_unique<TOpenPreviewDialog>(parent)) {
+  dialog->OnSelectionChange = [this](TOpenPreviewDialog*) { SelectionChange(); };
+  dialog->OnPaintBoxPaint = [this](TOpenPreviewDialog*) { Paint(); };
+  dialog->OnButtonClick = [this](TOpenPreviewDialog*) {
+    if (PreviewButtonClick) PreviewButtonClick();
+  };
+  executeDialog = [](TOpenPreviewDialog& d) { return d.Execute(); };
+}
+
+TQtOpenDialog::~TQtOpenDialog() {
+  dialog->OnSelectionChange = nullptr;
+  dialog->OnPaintBoxPaint = nullptr;
+  dialog->OnButtonClick = nullptr;
+}
+
+void TQtOpenDialog::SelectionChange() {
+  // Nothing to preview unless an existing file is selected and a manager answers for it.
+  if (!dialog->FileExistsFlag) return;
+  std::string description;
+  const bool readable = PreviewSelectionChange &&
+                        PreviewSelectionChange(dialog->SelectedPath().toLocal8Bit().toStdString(), true, description);
+  dialog->FileExistsFlag = readable;
+  if (readable) dialog->SetFileDescription(FromCp1251(description));
+}
+
+void TQtOpenDialog::Paint() {
+  TPreviewPaintBox* box = dialog->GetPaintBox();
+  Overview.SetTarget(box->Canvas(), box->ClientRect());
+  if (!PreviewDrawing) return;
+  const TPreviewDrawing drawing = PreviewDrawing(dialog->FileExistsFlag);
+  if (!drawing.trace) return;
+  Overview.DrawTrace(drawing.trace, nullptr, drawing.withBackground, drawing.zoomFrame, true, drawing.yOffset,
+                     drawing.yScale, drawing.xScale, nullptr);
+}
+
+bool TQtOpenDialog::Execute() {
+  const QStringList filters = QtNameFilters(Filter);
+  dialog->setNameFilters(filters);
+  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog->selectNameFilter(filters[FilterIndex - 1]);
+  if (!FileName.empty()) dialog->selectFile(QString::fromLocal8Bit(FileName.c_str()));
+  if (!executeDialog || !executeDialog(*dialog) || dialog->selectedFiles().isEmpty()) return false;
+  FileName = dialog->selectedFiles().front().toLocal8Bit().toStdString();
+  FilterIndex = static_cast<int>(filters.indexOf(dialog->selectedNameFilter())) + 1;
+  if (FilterIndex < 1) FilterIndex = 1;
+  return true;
+}

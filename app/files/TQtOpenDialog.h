@@ -1,0 +1,35 @@
+#pragma once
+// The program's open dialog as the file-format manager uses it: a TFileDialog over the open
+// dialog with its trace preview (TOpenPreviewDialog). The dialog's selection, paint and button
+// events go to the preview hooks the manager set; the preview box is painted with an
+// overview painter as the hooks' drawing says.
+#include <functional>
+#include <memory>
+
+#include "app/files/TFileDialog.h"
+#include "view/TTrcOverview.h"
+
+class QWidget;
+class TOpenPreviewDialog;
+
+class TQtOpenDialog final : public TFileDialog {
+public:
+  explicit TQtOpenDialog(QWidget* parent);
+  ~TQtOpenDialog() override;
+  TQtOpenDialog(const TQtOpenDialog&) = delete;
+  TQtOpenDialog& operator=(const TQtOpenDialog&) = delete;
+
+  bool Execute() override;
+
+  TOpenPreviewDialog* Dialog() const { return dialog.get(); }
+  // Runs the prepared dialog modally; true when a file was chosen. Tests replace it.
+  std::function<bool(TOpenPreviewDialog&)> executeDialog;
+
+  TTrcOverview Overview;
+
+private:
+  void SelectionChange();
+  void Paint();
+
+  std::unique_ptr<TOpenPreviewDialog> dialog;
+};

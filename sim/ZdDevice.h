@@ -1,0 +1,106 @@
+#pragma once
+// The device side of a ZD reflectometer on top of the simulated DSP memories:
+// identification (type and status, the status choosing the memory-access form), the
+// device text in program memory (three characters to a word), the optical unit's serial
+// memory in pages, control words, the parameter block taken from data memory (0x91),
+// chunks of sweeps that fill the trace memory from a signal, and the reads of that
+// memory (0x76 block, overlap and compressed overlap reads, 0x78 zero and 0x7A noise).
+//
+// Choices where the instrument is not described:
+// - The trace memory holds the sum of every sample since the last parameter block, by
+//   bank (the overlap code last selected, 0 before any) and absolute address. A chunk
+//   adds sweeps x Sum x ADC sample to every stored sample; the ADC sample of trace point
+//   P is FullScale x (1 - Signal[P]) (a strong signal gives a small sum), Signal 0 past
+//   the end of the vector.
+// - Trace points are laid out over the sections of the block in table order, each
+//   section followed by the gap the host expects (GapPoints with the device's lsT); with
+//   TagSections the first sample of each section holds TagSum instead.
+// - In Z mode (block word 42) the sections hold the even samples; the odd ones are packed
+//   20 bits each into the program words (from 8192) and data words of the two banks the
+//   preliminary block names, shifted right as the host expects from the full-scale sum.
+// - Overlap reads send each sum shifted right by the request's shift; a value that does
+//   not fit 16 bits is saturated and sent as 0xFFFF and a run length.
+// - Checksums follow block and overlap replies when the program status is 104 or more.
+// - The wait signal comes ChunkMs after the chunk start: form 0 a byte (then 0x00 asks
+//   the count), forms 1 and 2 the count as a word; the count is the accumulations since
+//   the block was taken.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/DspDevice.h"
+
+class TZdDevice : public TDspDevice {
+public:
+  TZdDevice();
+
+  std::vector<TSimBurst> OnByte(std::uint8_t byte) override;
+
+  int AccessForm() const { return Status > 106 ? 2 : Status > 101 ? 1 : 0; }
+  int UnitKind() const { return AccessForm() == 2 ? 2 : 1; }
+  // Writes the text into program memory at the address the information reply gives.
+  void SetDeviceText(const std::string& text);
+  // The unit memory image: "00", CRC-16 high byte first, the text and its NUL.
+  enum UnitFault { kUnitOk = 0, kBadCrc = 1, kNoMark = 2, kNoNul = 4 };
+  static std::vector<std::uint8_t> UnitImage(const std::string& text, int faults = kUnitOk, std::size_t size = 4096);
+  // The first stored sample's place of each section in the trace (as the host reads it).
+  std::vector<int> SectionStarts() const;
+  // The sum stored for trace point P (even samples in Z mode).
+  std::uint32_t StoredSum(int bank, int address) const;
+
+  // Instrument description.
+  std::vector<std::uint8_t> UnitMemory;
+  int MissingPage = -1;           // page address (before folding) that gets no reply
+  std::array<std::uint8_t, 8> StatusRecord{};
+  std::uint8_t SwitchRegister = 0x5A;
+  std::uint16_t AdcReading = 0x8000;
+  int AdcFullScale = 4095;
+  int lsT = 6;
+  std::vector<double> Signal;     // per trace point, 0..1
+  bool TagSections = false;
+  std::uint32_t TagSum = 0x00ABCDEF;
+  int ChunkMs = 5;
+  std::uint16_t AdrPrm = 0x3F00;
+
+  // Faults.
+  bool Silent91 = false;
+  std::uint8_t Reply91 = 7;
+  bool SilentWait = false;
+  int CorruptChecksums = 0;       // the next block/overlap replies with a wrong checksum
+  int SilentTraceReads = 0;       // the next block/overlap reads with no reply
+  std::vector<std::uint16_t> OverlapWords;  // when set: the words of the next overlap reply
+  std::array<std::uint16_t, 3> OverlapPositions{};  // compressed overlap reply
+
+  // What the host did.
+  std::vector<std::uint16_t> ControlWords;
+  std::vector<std::uint8_t> ChannelModes;
+  std::vector<std::uint8_t> OverlapCodes;
+  std::vector<std::vector<std::uint16_t>> Blocks;  // every parameter block taken
+  std::vector<std::vector<std::uint8_t>> ChunkStarts;
+  std::vector<std::vector<std::uint8_t>> TraceRequests;  // 0x76/0x78/0x7A with arguments
+  std::vector<std::pair<int, int>> DacWrites;
+  std::uint32_t Accumulations = 0;
+  std::uint32_t Sweeps = 0;
+
+private:
+  std::vector<TSimBurst> Run();
+  std::vector<TSimBurst> Chunk(int takt, int sum, int accumulations);
+  std::vector<TSimBurst> BlockRead();
+  std::vector<TSimBurst> OverlapRead();
+  std::vector<TSimBurst> ZeroRead(bool noise);
+  void Fill();
+  std::uint32_t SumAt(int bank, int address, int shift) const;
+  TSimBurst Reply(std::vector<std::uint8_t> bytes) const { return TSimBurst{AnswerDelayMs, std::move(bytes)}; }
+
+  std::uint8_t zdCommand = 0;
+  std::size_t zdExpected = 0;
+  std::vector<std::uint8_t> zdArgs;
+  int switchStep = 0;
+  bool waitPending = false;  // form 0: the signal byte was sent, 0x00 asks the count
+  int bank = 0;
+  int sampleSum = 1;
+  std::map<int, std::vector<std::uint32_t>> memory;  // bank -> 16384 sums
+  std::map<int, std::vector<std::uint32_t>> packedP, packedD;  // Z mode second banks
+};

@@ -1,0 +1,378 @@
+// tracecardlib.so loaded by name from a program folder and called through its exports, as the
+// program and the launcher call it. Its modal dialog and boxes are driven by a timer, the way
+// a user would: fill in a field, press a button.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "core/TLogFile.h"
+#include "platform/DynamicLibrary.h"
+#include "tests/support/ElfSymbols.h"
+#include "tests/tracecard/ModuleFolder.h"
+#include "tests/tracecard/TracecardFixtures.h"
+#include "tools/tracecard/TracecardExports.h"
+#include "view/calc/TTrc.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace tracecard_test;
+
+namespace {
+
+class TracecardHost {
+public:
+  bool Load(const std::string& path) {
+    if (!library.Open(path)) return false;
+    DllInit = reinterpret_cast<TTracecardDllInitFn>(library.Symbol("_DllInit"));
+    Service = reinterpret_cast<TTracecardServiceFn>(library.Symbol("_ServiceFunction"));
+    Show = reinterpret_cast<TShowTracecardFn>(library.Symbol("_ShowTracecard"));
+    return DllInit && Service && Show;
+  }
+  DynamicLibrary library;
+  TTracecardDllInitFn DllInit = nullptr;
+  TTracecardServiceFn Service = nullptr;
+  TShowTracecardFn Show = nullptr;
+};
+
+// Acts on the first visible top-level window that `match` accepts, once, from inside the
+// modal loop that shows it. Whatever is still open after 10 s is closed, so that a test that
+// goes wrong fails instead of hanging.
+class Driver {
+public:
+  Driver(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> act) : match_(match), act_(act) {
+    clock_.start();
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (!done_ && match_(w)) {
+          done_ = true;
+          act_(w);
+          return;
+        }
+        if (clock_.elapsed() > 10000)
+          if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+      }
+    });
+    timer_.start();
+  }
+  bool Done() const { return done_; }
+
+private:
+  std::function<bool(QWidget*)> match_;
+  std::function<void(QWidget*)> act_;
+  QTimer timer_;
+  QElapsedTimer clock_;
+  bool done_ = false;
+};
+
+bool IsDialog(QWidget* w) { return w->objectName() == "frmTracecard"; }
+bool IsBox(QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }
+
+template <class T>
+T* Child(QWidget* w, const char* name) {
+  T* child = w->findChild<T*>(name);
+  EXPECT_NE(child, nullptr) << name;
+  return child;
+}
+
+// The text and caption of a box, then the box closed as the user would.
+struct SeenBox {
+  std::string text;
+  std::string caption;
+};
+std::function<void(QWidget*)> Record(SeenBox& seen) {
+  return [&seen](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    seen.text = box->text().toStdString();
+    seen.caption = box->windowTitle().toStdString();
+    box->accept();
+  };
+}
+
+class TracecardModule : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(host.Load(folder.Library())) << host.library.Error(); }
+
+  std::string Fixture(const std::string& name) {
+    WriteFixtureFile(folder.File(name));
+    return folder.File(name);
+  }
+
+  ModuleFolder folder;
+  TracecardHost host;
+};
+
+TEST(TracecardExports, DynamicSymbolsAreTheEntryPointsAlone) {
+  std::string error;
+  const auto symbols = DefinedDynamicSymbols(std::string(QV_BIN_DIR) + "/tracecardlib.so", &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(symbols, std::set<std::string>({"_DllInit", "_ServiceFunction", "_ShowTracecard"}));
+}
+
+TEST_F(TracecardModule, DllInitKeepsTheLogAndGivesItBack) {
+  TLogFile log(folder.File("quorvex.log").c_str());
+  EXPECT_EQ(host.DllInit(&log), &log);
+  EXPECT_EQ(host.DllInit(nullptr), nullptr);
+}
+
+TEST_F(TracecardModule, OtherServicesAndMissingDocumentsAnswerZero) {
+  TTrc document;
+  int value = 0;
+  for (int type : {0, 3, -1, 1000}) EXPECT_EQ(host.Service(type, &value, &document), 0) << type;
+  EXPECT_EQ(host.Service(1, &value, nullptr), 0);
+  EXPECT_EQ(host.Show(nullptr, nullptr, 0, 1), 0);
+}
+
+TEST_F(TracecardModule, OkInFileModeWritesTheFieldIntoTheFile) {
+  std::string path = Fixture("a.sor");
+  const auto before = ReadBytes(path);
+  std::string caption;
+  bool tool = false;
+  Driver driver(IsDialog, [&](QWidget* w) {
+    caption = w->windowTitle().toStdString();
+    tool = (w->windowFlags() & Qt::WindowType_Mask) == Qt::Tool;
+    Child<QLineEdit>(w, "EditCID")->setText("Set by the user");
+    Child<QPushButton>(w, "btnOk")->click();
+  });
+  EXPECT_EQ(host.Show(path.data(), nullptr, 0, 1), 1);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(caption, "Information - [a.sor]");
+  EXPECT_TRUE(tool);
+
+  TSorData back;
+  TSorFile in(path.c_str(), "rb");
+  back.Read(in);
+  ASSERT_EQ(in.error, 0);
+  EXPECT_STREQ(back.GenParams->CID.c_str(), "Set by the user");
+  auto oldBlocks = Blocks(before);
+  auto newBlocks = Blocks(ReadBytes(path));
+  ASSERT_EQ(oldBlocks.size(), newBlocks.size());
+  ASSERT_TRUE(newBlocks.count("Odd"));
+  for (const auto& [id, bytes] : oldBlocks)
+    if (id != "GenParams" && id != "Cksum") EXPECT_EQ(newBlocks[id], bytes) << id;
+}
+
+TEST_F(TracecardModule, CancelWritesNothing) {
+  std::string path = Fixture("a.sor");
+  const auto before = ReadBytes(path);
+  Driver driver(IsDialog, [](QWidget* w) {
+    Child<QLineEdit>(w, "EditCID")->setText("dropped");
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  EXPECT_EQ(host.Show(path.data(), nullptr, 0, 0), 0);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(TracecardModule, AnUnreadableFileGivesBox3101AndNoDialog) {
+  std::string path = folder.File("missing.sor");
+  SeenBox seen;
+  Driver driver(IsBox, Record(seen));
+  Driver noDialog(IsDialog, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  EXPECT_EQ(host.Show(path.data(), nullptr, 0, 1), 0);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_FALSE(noDialog.Done());
+  EXPECT_EQ(seen.text, "Error reading file.");
+  EXPECT_EQ(seen.caption, path);
+}
+
+TEST_F(TracecardModule, AFailedWriteGivesBox3102AndKeepsTheFile) {
+  std::string path = Fixture("a.sor");
+  const auto before = ReadBytes(path);
+  SeenBox seen;
+  Driver dialog(IsDialog, [](QWidget* w) {
+    Child<QLineEdit>(w, "EditCID")->setText("never written");
+    Child<QPushButton>(w, "btnOk")->click();
+  });
+  Driver box(IsBox, Record(seen));
+  int result = -1;
+  {
+    FileSizeLimit limit;
+    result = host.Show(path.data(), nullptr, 0, 1);
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(box.Done());
+  EXPECT_EQ(seen.text, "Error writing file.");
+  EXPECT_EQ(seen.caption, path);
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(TracecardModule, TraceModeEditsTheProgramsCopy) {
+  TTrc document;
+  FillFixture(*document.Data);
+  document.FileName = "/traces/span 3.sor";
+  int value = 0;
+  std::string caption;
+  Driver edit(IsDialog, [&](QWidget* w) {
+    caption = w->windowTitle().toStdString();
+    Child<QLineEdit>(w, "EditOP")->setText("Night shift");
+    Child<QPushButton>(w, "btnOk")->click();
+  });
+  EXPECT_EQ(host.Service(1, &value, &document), 1);
+  EXPECT_EQ(caption, "Information - [span 3.sor]");
+  EXPECT_STREQ(document.Data->GenParams->OP.c_str(), "Night shift");
+}
+
+TEST_F(TracecardModule, ReadOnlyTraceModeCannotBeConfirmed) {
+  TTrc document;
+  FillFixture(*document.Data);
+  int value = 0;
+  bool okEnabled = true, cidReadOnly = false;
+  Driver look(IsDialog, [&](QWidget* w) {
+    okEnabled = Child<QPushButton>(w, "btnOk")->isEnabled();
+    cidReadOnly = Child<QLineEdit>(w, "EditCID")->isReadOnly();
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  EXPECT_EQ(host.Service(2, &value, &document), 0);
+  EXPECT_FALSE(okEnabled);
+  EXPECT_TRUE(cidReadOnly);
+}
+
+// The clipboard outlives the library: Copy on one file, unload, load again, Paste on another.
+TEST_F(TracecardModule, TheClipboardSurvivesAnUnload) {
+  std::string a = Fixture("a.sor");
+  const auto aBefore = ReadBytes(a);
+  TSorData plain;
+  plain.SupParams->OMSN = "own";
+  std::string b = folder.File("b.sor");
+  ASSERT_EQ(plain.SaveToFile(b.c_str(), "wb"), 0);
+
+  {
+    Driver copy(IsDialog, [](QWidget* w) {
+      Child<QLineEdit>(w, "EditCID")->setText("Copied cable");
+      Child<QPushButton>(w, "btnCopy")->click();
+      Child<QPushButton>(w, "btnCancel")->click();
+    });
+    char display[] = "Span A";
+    EXPECT_EQ(host.Show(a.data(), display, 0, 1), 0);
+    ASSERT_TRUE(copy.Done());
+  }
+  EXPECT_EQ(ReadBytes(a), aBefore);  // Copy is no OK
+  host.library.Close();
+  EXPECT_EQ(ReadText(folder.File("quorvex._sv")),
+            "[tracecard.save]\r\n"
+            "CID=Copied cable\r\n"
+            "FID=Fibre 12\r\n"
+            "FT=652\r\n"
+            "OL=Exchange North\r\n"
+            "TL=Cabinet 9\r\n"
+            "CCD=CC-41\r\n"
+            "CDF=RC\r\n"
+            "OP=M. Ortega\r\n"
+            "CMT=after repair\r\n"
+            "FileName=Span A\r\n"
+            "\r\n");
+
+  ASSERT_TRUE(host.Load(folder.Library())) << host.library.Error();
+  std::string shownSource;
+  Driver paste(IsDialog, [&](QWidget* w) {
+    shownSource = Child<QLabel>(w, "lblFileName")->text().toStdString();
+    Child<QPushButton>(w, "btnPaste")->click();
+    Child<QPushButton>(w, "btnOk")->click();
+  });
+  EXPECT_EQ(host.Show(b.data(), nullptr, 0, 1), 1);
+  EXPECT_EQ(shownSource, "Span A");
+  TSorData back;
+  TSorFile in(b.c_str(), "rb");
+  back.Read(in);
+  ASSERT_EQ(in.error, 0);
+  const TSorBlockGeneralParameters& g = *back.GenParams;
+  EXPECT_STREQ(g.CID.c_str(), "Copied cable");
+  EXPECT_STREQ(g.FID.c_str(), "Fibre 12");
+  EXPECT_EQ(g.FT, 652);
+  EXPECT_STREQ(g.OL.c_str(), "Exchange North");
+  EXPECT_STREQ(g.TL.c_str(), "Cabinet 9");
+  EXPECT_STREQ(g.CCD.c_str(), "CC-41");
+  EXPECT_STREQ(g.CDF.c_str(), "RC");
+  EXPECT_STREQ(g.OP.c_str(), "M. Ortega");
+  EXPECT_STREQ(g.CMT.c_str(), "after repair");
+  EXPECT_STREQ(back.SupParams->OMSN.c_str(), "own");
+}
+
+// Paste alone is a change the caller is told about, even when the dialog is then cancelled.
+TEST_F(TracecardModule, PasteCountsAsAChange) {
+  std::string path = Fixture("a.sor");
+  Driver paste(IsDialog, [](QWidget* w) {
+    Child<QPushButton>(w, "btnPaste")->click();
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  EXPECT_EQ(host.Show(path.data(), nullptr, 0, 1), 1);
+}
+
+// The preferences of the program folder: the distance unit and a language file (whose caption
+// format is taken only while it takes the same text).
+TEST_F(TracecardModule, PreferencesChooseTheUnitAndTheLanguage) {
+  std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nDistanceUnit=ft\r\nLanguageFile=test\r\n";
+  std::ofstream(folder.File("test.lng")) << "charset=1251\r\n\r\n[Texts]\r\n20101=Kabel:\r\n20000=Info %s\r\n";
+  std::string path = Fixture("a.sor");
+  std::string title, cid, lmax, lres;
+  Driver look(IsDialog, [&](QWidget* w) {
+    title = w->windowTitle().toStdString();
+    cid = Child<QLabel>(w, "lblCID")->text().toStdString();
+    lmax = Child<QLabel>(w, "lblLmaxUnit")->text().toStdString();
+    lres = Child<QLabel>(w, "lblLresUnit")->text().toStdString();
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  host.Show(path.data(), nullptr, 1, 1);
+  EXPECT_EQ(title, "Info a.sor");
+  EXPECT_EQ(cid, "Kabel:");
+  EXPECT_EQ(lmax, "ft");
+  EXPECT_EQ(lres, "ft");
+
+  // A caption format that would read another argument is not used.
+  std::ofstream(folder.File("test.lng")) << "[Texts]\r\n20000=Info %d\r\n";
+  Driver again(IsDialog, [&](QWidget* w) {
+    title = w->windowTitle().toStdString();
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  host.Show(path.data(), nullptr, 1, 1);
+  EXPECT_EQ(title, "Information - [a.sor]");
+}
+
+// Languages that cannot be loaded leave the English texts and an 'R' entry in the log that the
+// launcher's call opens in the program folder.
+TEST_F(TracecardModule, ALanguageThatCannotBeLoadedLeavesEnglish) {
+  std::string path = Fixture("a.sor");
+  struct {
+    const char* name;
+    const char* entry;
+  } cases[] = {{"!Russian", "R E\t Error loading resource:  !Russian"},
+               {"nowhere", "R E\t Error loading resource file: "}};
+  for (const auto& c : cases) {
+    std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nLanguageFile=" << c.name << "\r\n";
+    std::string cid;
+    Driver look(IsDialog, [&](QWidget* w) {
+      cid = Child<QLabel>(w, "lblCID")->text().toStdString();
+      Child<QPushButton>(w, "btnCancel")->click();
+    });
+    host.Show(path.data(), nullptr, 1, 1);
+    EXPECT_EQ(cid, "Cable ID:") << c.name;
+    EXPECT_NE(ReadText(folder.File("quorvex.log")).find(c.entry), std::string::npos)
+        << c.name << "\n" << ReadText(folder.File("quorvex.log"));
+  }
+}
+
+// In trace mode only OK counts: a Paste that is then cancelled answers 0, so the program keeps
+// its own fields.
+TEST_F(TracecardModule, TraceModeAnswersByTheButtonThatClosedIt) {
+  TTrc document;
+  FillFixture(*document.Data);
+  int value = 0;
+  Driver paste(IsDialog, [](QWidget* w) {
+    Child<QPushButton>(w, "btnPaste")->click();
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  EXPECT_EQ(host.Service(1, &value, &document), 0);
+  EXPECT_TRUE(paste.Done());
+}
+
+}  // namespace

@@ -1,0 +1,495 @@
+// Trace reading on the simulated core: the sum scale, block reads with checksums and
+// retries, overlap and compressed overlap reads, walks over memory sections with their
+// gap fills, zero and noise, Z mode, and the seam corrections on synthetic data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "instrument/TUnitOTDR.h"
+#include "modules/measure/common/MeasureErrors.h"
+#include "sim/FibreModel.h"
+#include "tests/zd/ZdRig.h"
+
+namespace {
+
+const char* const kText = "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n";
+
+// One chunk measured and the sum scale the chunk processing would set for it.
+void Measure(ZdRig& rig, TParametersMF& set) {
+  rig.sim.AdcFullScale = rig.device.Adc->FullScale;  // the converter the device text names
+  ASSERT_EQ(rig.device.ApplyParameters(set), 1) << rig.Log();
+  rig.device.StartPulses(set.dL, set.Serial, set.Takt, set.Sum);
+  ASSERT_EQ(rig.device.WaitChunk(set), 1) << rig.Log();
+  TSumScale& s = rig.device.Scale;
+  s.FullScaleSum = static_cast<std::uint32_t>(rig.device.Adc->FullScale * rig.device.SweepCount * set.Sum);
+  s.ZeroSum = static_cast<std::uint32_t>(set.Sum * rig.device.SweepCount) + s.FullScaleSum;
+  s.Wide = 0;
+  s.Normalize();
+}
+
+struct ScaleCase {
+  std::uint32_t full, zero;
+  int wide;
+  int rightShift, leftShift;
+  std::uint32_t normFull;
+  std::uint32_t in, out;
+};
+
+class SumScale : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(SumScale, NormalizeAndConvert) {
+  const ScaleCase c = GetParam();
+  TSumScale s;
+  s.FullScaleSum = c.full;
+  s.ZeroSum = c.zero;
+  s.Wide = c.wide;
+  s.Normalize();
+  EXPECT_EQ(s.RightShift, c.rightShift);
+  EXPECT_EQ(s.LeftShift, c.leftShift);
+  EXPECT_EQ(s.NormFullScale, c.normFull);
+  EXPECT_EQ(s.Convert(c.in), c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SumScale,
+    ::testing::Values(
+        // 4095 (12 bits) is brought up to 24 bits; a sum of 95 leaves 4000 << 12.
+        ScaleCase{4095, 5000, 0, 0, 12, 4095u << 12, 95, 4000u << 12},
+        // A sum above the full scale is no signal.
+        ScaleCase{4095, 5000, 0, 0, 12, 4095u << 12, 4096, 0},
+        // At or above the zero sum, the zero sum is taken off first.
+        ScaleCase{4095, 5000, 0, 0, 12, 4095u << 12, 5095, 4000u << 12},
+        // 26 bits: shifted right by 2 into 24 (the zero sum too).
+        ScaleCase{(1u << 26) - 1, 1u << 27, 0, -2, 0, (1u << 24) - 1, 0, (1u << 24) - 1},
+        // Wide values keep 27 bits.
+        ScaleCase{(1u << 26) - 1, 1u << 27, 1, 0, 1, ((1u << 26) - 1) << 1, 1, ((1u << 26) - 2) << 1},
+        ScaleCase{0, 0, 0, 0, 24, 0, 0, 0}));
+
+TEST(ZdSumScale, BitCount) {
+  EXPECT_EQ(TSumScale::BitCount(0), 0);
+  EXPECT_EQ(TSumScale::BitCount(1), 1);
+  EXPECT_EQ(TSumScale::BitCount(8), 4);
+  EXPECT_EQ(TSumScale::BitCount(0xFFFFFF), 24);
+  EXPECT_EQ(TSumScale::BitCount(1ull << 40), 41);
+}
+
+class ZdRead : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(rig.Attach(), 0) << rig.Log();
+    rig.Fill(set, 100000, 1, 2, 1);
+    set.Options.crcMode = 1;  // status 107: the instrument sends checksums
+    rig.sim.Signal.assign(20000, 0.0);
+    for (std::size_t i = 0; i < rig.sim.Signal.size(); ++i) rig.sim.Signal[i] = 0.8 * std::exp(-0.0004 * i);
+    Measure(rig, set);
+  }
+  ZdRig rig{107, kText};
+  TParametersMF set;
+};
+
+TEST_F(ZdRead, BlockReadGivesTheStoredSums) {
+  std::vector<std::uint32_t> v(100);
+  ASSERT_EQ(rig.device.TZD41::LoadBlock(10, 1, 100, 0, v.data(), 0), 1);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(v[static_cast<std::size_t>(i)], rig.sim.StoredSum(0, 576 + 10 + i)) << i;
+  EXPECT_EQ(rig.device.ServiceFunction(11, nullptr, nullptr), 0);
+}
+
+TEST_F(ZdRead, OneBadChecksumIsAskedAgainAndCounted) {
+  rig.sim.CorruptChecksums = 1;
+  std::vector<std::uint32_t> v(50);
+  ASSERT_EQ(rig.device.LoadBlock(0, 1, 50, 0, v.data(), 0), 1);
+  EXPECT_EQ(v[49], rig.sim.StoredSum(0, 576 + 49));
+  EXPECT_EQ(rig.device.ServiceFunction(11, nullptr, nullptr), 1);
+  EXPECT_EQ(rig.Count("Bad CRC-res"), 1);
+  int requests = 0;
+  for (const auto& r : rig.sim.TraceRequests) requests += r[0] == 0x76;
+  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(rig.device.ErrorByte(), 0);
+}
+
+TEST_F(ZdRead, ThreeMissingRepliesGiveError22WithThreeLogLines) {
+  rig.sim.SilentTraceReads = 3;
+  std::vector<std::uint32_t> v(50);
+  EXPECT_EQ(rig.device.TZD41::LoadBlock(0, 1, 50, 0, v.data(), 0), 0);
+  EXPECT_EQ(rig.device.ErrorByte(), measure_error::kBlockRead);
+  EXPECT_EQ(rig.Count("ld_block:-res"), 3);
+}
+
+TEST_F(ZdRead, ThreeBadChecksumsGiveError22) {
+  rig.sim.CorruptChecksums = 3;
+  std::vector<std::uint32_t> v(50);
+  EXPECT_EQ(rig.device.TZD41::LoadBlock(0, 1, 50, 0, v.data(), 0), 0);
+  EXPECT_EQ(rig.device.ErrorByte(), measure_error::kBlockRead);
+  EXPECT_EQ(rig.Count("Bad CRC-res"), 3);
+  EXPECT_EQ(rig.device.ServiceFunction(11, nullptr, nullptr), 3);
+}
+
+TEST_F(ZdRead, OverlapRunOfFiveSaturatedPoints) {
+  rig.sim.OverlapWords = {10, 0xFFFF, 5, 20};
+  std::vector<std::uint32_t> v(7, 1);
+  const std::uint32_t f = 50000;
+  ASSERT_EQ(rig.device.TZD41::LoadOverlap(0, 1, 7, 0, v.data(), 30000, f), 1) << rig.Log();
+  EXPECT_EQ(v, (std::vector<std::uint32_t>{10, f, f, f, f, f, 20}));
+  // A limit above the escape value keeps it.
+  rig.sim.OverlapWords = {0xFFFF, 2};
+  std::vector<std::uint32_t> w(2);
+  ASSERT_EQ(rig.device.TZD41::LoadOverlap(0, 1, 2, 0, w.data(), 30000, 70000), 1);
+  EXPECT_EQ(w, (std::vector<std::uint32_t>{0xFFFF, 70000}));
+}
+
+TEST_F(ZdRead, OverlapRunPastTheRequestFailsCleanly) {
+  std::vector<std::uint32_t> v(7);
+  // The first reply has a run past the request (the scripted words are used once); the
+  // rest of it is dropped and the retry reads the real sums.
+  rig.sim.OverlapWords = {0xFFFF, 500, 1, 2, 3};
+  EXPECT_EQ(rig.device.TZD41::LoadOverlap(0, 1, 7, -12, v.data(), 30000, 0xFFFFFF), 1);
+  EXPECT_EQ(rig.Count("ld_over:-res"), 1);
+  EXPECT_EQ(rig.Count("Bad CRC"), 0);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(v[static_cast<std::size_t>(i)], (rig.sim.StoredSum(0, 576 + i) >> 12) << 8);
+  // Every attempt broken: error 22 after four attempts, no hang.
+  rig.sim.SilentTraceReads = 4;
+  EXPECT_EQ(rig.device.TZD41::LoadOverlap(0, 1, 7, -12, v.data(), 30000, 0xFFFFFF), 0);
+  EXPECT_EQ(rig.device.ErrorByte(), measure_error::kBlockRead);
+  EXPECT_EQ(rig.Count("ld_over:-res"), 5);
+}
+
+TEST_F(ZdRead, OverlapWithShiftedWords) {
+  // Sums shifted right by 12 fit 16 bits; the values come back shifted left by 8 at most.
+  std::vector<std::uint32_t> v(20);
+  ASSERT_EQ(rig.device.TZD41::LoadOverlap(5, 1, 20, -12, v.data(), 60000, 0xFFFFFF), 1) << rig.Log();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(v[static_cast<std::size_t>(i)], (rig.sim.StoredSum(0, 576 + 5 + i) >> 12) << 8);
+}
+
+TEST_F(ZdRead, CompressedOverlapReadsOneRangeWhenThePositionsAreClose) {
+  rig.device.CmdOver = 1;
+  rig.device.Table.Sections[0].Length = 2000;
+  rig.device.TraceBase = 576;
+  // p0 - p2 <= 42: one range from the first point up to p0.
+  rig.sim.OverlapPositions = {576 + 301, 576 + 900, 576 + 290};
+  std::vector<std::uint32_t> v(1000, 7);
+  const std::uint32_t f = 123456;
+  rig.sim.TraceRequests.clear();
+  ASSERT_EQ(rig.device.LoadOverlapRanges(100, 1, 1000, 0, v.data(), 4000, f, 0), 1) << rig.Log();
+  ASSERT_EQ(rig.sim.TraceRequests.size(), 2u);
+  const auto& ask = rig.sim.TraceRequests[0];
+  EXPECT_EQ(ask.size(), 12u);
+  EXPECT_EQ(static_cast<std::int16_t>(ask[6] << 8 | ask[7]), -1);  // minus the step
+  EXPECT_EQ(ask[8] << 8 | ask[9], 3 + 0x4000);
+  EXPECT_EQ(ask[10] << 8 | ask[11], 2000);  // threshold / 2
+  const auto& block = rig.sim.TraceRequests[1];
+  EXPECT_EQ(block[4] << 8 | block[5], 576 + 100);  // from the first point
+  // 200 points asked as whole 64-byte pieces: ((600 + 65) / 64 x 64 - 2) / 3 = 212.
+  int n = (block[8] << 8 | block[9]) & 0x3FFF;
+  EXPECT_EQ(n, 212);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(v[static_cast<std::size_t>(i)], rig.sim.StoredSum(0, 576 + 100 + i)) << i;
+  for (std::size_t i = static_cast<std::size_t>(n); i < v.size(); ++i) EXPECT_EQ(v[i], f) << i;
+  rig.device.CmdOver = 0;
+  EXPECT_EQ(rig.device.LoadOverlapRanges(100, 1, 10, 0, v.data(), 4000, f, 0), 0);
+}
+
+TEST_F(ZdRead, ZeroAndNoise) {
+  std::uint32_t zero = 0, noise = 7, full = 0;
+  ASSERT_EQ(rig.device.TZD41::ReadZero(100, 1, 50, &zero, &noise, &full), 1);
+  double mean = 0;
+  for (int i = 0; i < 50; ++i) mean += rig.sim.StoredSum(0, 576 + 100 + i);
+  mean /= 50;
+  EXPECT_EQ(zero, rig.device.Scale.ScaleMean(mean));
+  EXPECT_EQ(full, rig.device.Scale.NormFullScale);
+  EXPECT_GE(noise, 1u);  // the signal falls over the 50 points: not a zero spread
+  EXPECT_EQ(rig.sim.TraceRequests.back()[0], 0x7A);
+}
+
+TEST_F(ZdRead, ScaledSumsAreRescaledIn64Bits) {
+  rig.device.Opt.sseMode = 1;
+  rig.sim.Signal.assign(20000, 0.0);
+  rig.sim.AdcFullScale = 4095;
+  rig.sim.Sweeps = 10000;  // sums of 40 million per point, 10 billion per 256 points
+  rig.device.Scale.FullScaleSum = 4095u * 10000u;
+  std::vector<std::uint32_t> v(4);
+  ASSERT_EQ(rig.device.TZD41::LoadBlock(0, 256, 4, -1, v.data(), 1), 1) << rig.Log();
+  for (int k = 0; k < 4; ++k) {
+    std::uint64_t sum = 0;
+    for (int q = 0; q < 256; ++q) sum += rig.sim.StoredSum(0, 576 + k * 256 + q);
+    std::uint64_t sent = sum >> 9;  // shift byte -1 - 8
+    EXPECT_GT(sent << 8, 0xFFFFFFFFull);  // the 32-bit product would wrap
+    EXPECT_EQ(v[static_cast<std::size_t>(k)], static_cast<std::uint32_t>((sent << 8) / 256)) << k;
+  }
+}
+
+// A plan of three sections (tagged first samples) read whole at step 1: every section
+// starts where the instrument says, and the host's gap points repeat the last value read.
+TEST(ZdSections, ReadOverThreeSectionsFillsTheGaps) {
+  ZdRig rig(107, kText);
+  ASSERT_EQ(rig.Attach(), 0);
+  TParametersMF set;
+  rig.Fill(set, 100000, 1, 2, 1);
+  set.Options.crcMode = 1;
+  ASSERT_EQ(rig.device.ApplyParameters(set), 1);
+  TZD49& d = rig.device;
+  d.WindowPoints = 30000;
+  d.Skipped = 0;
+  d.PlanOverlaps();
+  ASSERT_EQ(d.Table.Count, 3);
+  ASSERT_EQ(d.UploadParameters(), 1);
+  rig.sim.TagSections = true;
+  rig.sim.Signal.assign(40000, 0.3);
+  d.StartPulses(set.dL, set.Serial, set.Takt, set.Sum);
+  ASSERT_EQ(d.WaitChunk(set), 1);
+  std::vector<int> starts = rig.sim.SectionStarts();
+  ASSERT_EQ(starts, (std::vector<int>{0, 6000 + 3, 6003 + 8192 + 3}));
+  EXPECT_EQ(d.GapPoints(0, 1), 3);
+  EXPECT_EQ(d.GapPoints(1, 1), 3);
+  const int total = 6000 + 3 + 8192 + 3 + 15808;
+  std::vector<std::uint32_t> v(static_cast<std::size_t>(total), 0xDEAD);
+  rig.sim.OverlapCodes.clear();
+  ASSERT_EQ(d.LoadBlock(0, 1, total, 0, v.data(), 0), 1) << rig.Log();
+  EXPECT_EQ(rig.sim.OverlapCodes, (std::vector<std::uint8_t>{5, 4, 0}));
+  const std::uint32_t plain = rig.sim.StoredSum(5, 8192 + 1);
+  for (int s : starts) EXPECT_EQ(v[static_cast<std::size_t>(s)], rig.sim.TagSum) << s;
+  for (int i : {6000, 6001, 6002, 14195, 14196, 14197}) EXPECT_EQ(v[static_cast<std::size_t>(i)], plain) << i;
+  for (int i : {5999, 6004, 14194, 14199, total - 1}) EXPECT_EQ(v[static_cast<std::size_t>(i)], plain) << i;
+  // The ring and base of the device are as before the walk.
+  EXPECT_EQ(d.TraceBase, 576u);
+  // Starting inside the second section's gap: the gap points take its first value.
+  std::vector<std::uint32_t> w(10, 0);
+  ASSERT_EQ(d.LoadBlock(6001, 1, 10, 0, w.data(), 0), 1);
+  EXPECT_EQ(w[0], rig.sim.TagSum);
+  EXPECT_EQ(w[1], rig.sim.TagSum);
+  EXPECT_EQ(w[2], rig.sim.TagSum);
+  EXPECT_EQ(w[3], plain);
+}
+
+// The same fibre read plainly and in Z mode (odd samples from the second bank, 20 bits
+// packed into program and data words) gives the same trace within a small tolerance.
+TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
+  TFibreDescription fibre;
+  fibre.length = 20;
+  fibre.noise = false;
+  fibre.spacingKm = 0.0025;
+  fibre.events = {TFibreEvent{6, 0.5, 0}};
+  TFibreLevels levels = SimulateFibreLevels(fibre);
+  std::vector<double> signal;
+  for (double level : levels.levels) signal.push_back(0.9 * std::pow(10.0, level / 5.0));
+  signal.resize(40000, 0.0);
+
+  auto read = [&](int modeZ, std::vector<std::uint32_t>& out, int n) {
+    ZdRig rig(107, "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n");
+    ASSERT_EQ(rig.Attach(), 0);
+    rig.sim.Signal = signal;
+    rig.sim.AdcFullScale = 1023;
+    TParametersMF set;
+    rig.Fill(set, 1300000, 4, 8, 1);
+    set.Options.ModeZ = static_cast<std::uint32_t>(modeZ);
+    set.Options.crcMode = 1;
+    Measure(rig, set);
+    ASSERT_EQ(rig.device.Opt.ModeZ, static_cast<std::uint32_t>(modeZ));
+    out.assign(static_cast<std::size_t>(n), 0);
+    std::uint32_t full = 0, limit = 0;
+    ASSERT_EQ(rig.device.ReadTrace(0, 1, n, out.data(), &full, &limit), 1) << rig.Log();
+    EXPECT_EQ(full, rig.device.Scale.NormFullScale);
+  };
+  const int n = 12000;
+  std::vector<std::uint32_t> plain, z;
+  read(0, plain, n);
+  read(2, z, n);
+  ASSERT_EQ(plain.size(), z.size());
+  const double fullScale = static_cast<double>(*std::max_element(plain.begin(), plain.end()));
+  int off = 0;
+  for (int i = 2; i < n - 2; ++i)
+    if (std::fabs(double(plain[static_cast<std::size_t>(i)]) - double(z[static_cast<std::size_t>(i)])) > 0.01 * fullScale) {
+      ++off;
+    }
+  // Only the points next to the steps (the splice and the fibre end) differ: Z mode takes
+  // the mean of neighbouring samples at the end.
+  EXPECT_LT(off, 20) << "points off by more than 1 % of full scale";
+}
+
+// ---- seams on synthetic data ----
+
+class Seams : public ::testing::Test {
+protected:
+  void SetUp() override {
+    d.Serial = 1;
+    d.Takt = 2;
+    d.lsT = 6;
+    d.PulseCode = 5;
+    d.Table.Count = 2;
+    d.Table.Sections[0].Length = 2000;
+    d.Table.Sections[1].Length = 4000;
+  }
+  TZD49 d;
+};
+
+TEST_F(Seams, OffsetOfTheFirstSectionIsRemoved) {
+  std::vector<std::uint32_t> v(6000, 100000);
+  for (int i = 0; i < 2003; ++i) v[static_cast<std::size_t>(i)] = 100500;
+  d.CorrectSeams(v.data(), 0, 6000, 1);
+  for (int i = 0; i < 2003; ++i) ASSERT_EQ(v[static_cast<std::size_t>(i)], 100000u) << i;
+  EXPECT_EQ(v[5000], 100000u);
+}
+
+TEST_F(Seams, AnEventAcrossTheSeamStopsTheCorrection) {
+  std::vector<std::uint32_t> v(6000, 100000);
+  for (int i = 0; i < 2003; ++i) v[static_cast<std::size_t>(i)] = 100500;
+  // A reflection inside the first window: a rise of two points, gone w points later.
+  for (int i = 1400; i < 1404; ++i) v[static_cast<std::size_t>(i)] = 900000;
+  std::vector<std::uint32_t> before = v;
+  d.CorrectSeams(v.data(), 0, 6000, 1);
+  EXPECT_EQ(v[100], 100500u);
+}
+
+TEST_F(Seams, OneSectionOnlySmooths) {
+  d.Table.Count = 1;
+  std::vector<std::uint32_t> v(6000, 100000);
+  for (int i = 0; i < 2003; ++i) v[static_cast<std::size_t>(i)] = 100500;
+  d.CorrectSeams(v.data(), 0, 6000, 1);
+  EXPECT_EQ(v[100], 100500u);
+}
+
+TEST_F(Seams, SmoothSeamKeepsInsideTheArray) {
+  std::vector<std::uint32_t> v(30, 5);
+  EXPECT_EQ(d.SmoothSeam(v.data(), 25, 30, 1), 0);
+  EXPECT_EQ(d.SmoothSeam(v.data(), -1, 30, 1), 0);
+  for (int i = 0; i < 30; ++i) v[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i < 10 ? 0 : 400);
+  EXPECT_EQ(d.SmoothSeam(v.data(), 8, 30, 1), 1);
+  // The step is spread over a running mean of four points.
+  EXPECT_GT(v[12], 0u);
+  EXPECT_LT(v[12], 400u);
+}
+
+// Reads that start far into the trace, short reads and reads past the seams: the
+// correction's positions are places in the array, never outside it.
+TEST_F(Seams, NoAccessOutsideTheValues) {
+  for (int a : {-500, 0, 1500, 1990, 2003, 5000, 9000}) {
+    for (int n : {1, 11, 40, 700, 3000}) {
+      for (int factor : {1, 2}) {
+        std::vector<std::uint32_t> v(static_cast<std::size_t>(n), 1000);
+        d.CorrectSeams(v.data(), a, n, factor);
+        for (std::uint32_t x : v) ASSERT_LE(x, 1000u);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct GapCase {
+  int lsT, serial, takt, modeZ, step;
+  std::vector<int> gaps;  // sections 0..3
+};
+
+class GapPointsTable : public ::testing::TestWithParam<GapCase> {};
+
+// K = lsT x Serial (halved in Z mode) / Takt / step; section i's gap is C(i) less the
+// gap before it, C(j) = (j + 1) K + 0.4 truncated.
+TEST_P(GapPointsTable, Table) {
+  const GapCase c = GetParam();
+  TZD49 d;
+  d.lsT = static_cast<std::int16_t>(c.lsT);
+  d.Serial = static_cast<std::int16_t>(c.serial);
+  d.Takt = static_cast<std::int16_t>(c.takt);
+  d.Opt.ModeZ = static_cast<std::uint32_t>(c.modeZ);
+  for (std::size_t i = 0; i < c.gaps.size(); ++i) EXPECT_EQ(d.GapPoints(static_cast<int>(i), c.step), c.gaps[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GapPointsTable,
+                         ::testing::Values(GapCase{6, 1, 2, 0, 1, {3, 3, 6, 6}},    // K 3
+                                           GapCase{6, 4, 8, 0, 1, {3, 3, 6, 6}},    // K 3
+                                           GapCase{6, 4, 8, 2, 1, {1, 2, 2, 4}},    // K 1.5: 1, 3-1, 4-2, 6-2
+                                           GapCase{7, 2, 2, 0, 2, {3, 4, 6, 8}},    // K 3.5: 3, 7-3, 10-4, 14-6
+                                           GapCase{6, 1, 2, 0, 0, {0, 0, 0, 0}}));  // no step: no gap
+
+TEST(ZdPieces, SectionReadGoesInPortSizedPieces) {
+  struct Case {
+    int blockSize;
+    int rate;
+    int piece;
+  };
+  for (Case c : {Case{0, 115200, 64}, Case{0, 921600, 512}, Case{30, 921600, 10}, Case{-1, 9600, 1000}}) {
+    ZdRig rig(107, kText);
+    ASSERT_EQ(rig.Attach(), 0);
+    TParametersMF set;
+    rig.Fill(set, 100000, 1, 2, 1);
+    set.Options.crcMode = 1;
+    Measure(rig, set);
+    rig.port.BlockSize = c.blockSize;
+    rig.port.Rate = static_cast<std::uint32_t>(c.rate);
+    rig.sim.TraceRequests.clear();
+    std::vector<std::uint32_t> v(1000);
+    std::uint32_t full = 0, limit = 0;
+    ASSERT_EQ(rig.device.ReadTrace(0, 1, 1000, v.data(), &full, &limit), 1);
+    ASSERT_FALSE(rig.sim.TraceRequests.empty());
+    const auto& first = rig.sim.TraceRequests.front();
+    EXPECT_EQ((first[8] << 8 | first[9]) & 0x3FFF, c.piece) << c.blockSize;
+    EXPECT_EQ(rig.sim.TraceRequests.size(), static_cast<std::size_t>((1000 + c.piece - 1) / c.piece));
+    // Converted: a larger sum is a smaller value.
+    EXPECT_EQ(v[10], rig.device.Scale.Convert(rig.sim.StoredSum(0, 576 + 10)));
+  }
+}
+
+TEST(ZdZero, ZeroOverTheSectionsIsTheMeanOfTheSections) {
+  ZdRig rig(107, kText);
+  ASSERT_EQ(rig.Attach(), 0);
+  TParametersMF set;
+  rig.Fill(set, 100000, 1, 2, 1);
+  set.Options.crcMode = 1;
+  rig.sim.Signal.assign(20000, 0.25);
+  Measure(rig, set);
+  std::uint32_t zero = 0, noise = 9, full = 0;
+  ASSERT_EQ(rig.device.ReadZero(100, 1, 400, &zero, &noise, &full), 1) << rig.Log();
+  const double sum = rig.sim.StoredSum(0, 576 + 100);
+  EXPECT_EQ(zero, rig.device.Scale.ScaleMean(sum));
+  EXPECT_EQ(noise, 0u);  // a flat signal has no spread
+  EXPECT_EQ(full, rig.device.Scale.NormFullScale);
+  // Without a reply: error 21 from the first request, nothing hangs.
+  ZdRig silent(107, kText);
+  ASSERT_EQ(silent.Attach(), 0);
+  silent.device.Table.Count = 1;
+  silent.device.Table.Sections[0].Length = 1000;
+  TZdDevice quiet;
+  TMemoryPort dead(quiet);
+  silent.device.Port = &dead;  // a port that was never opened answers nothing
+  EXPECT_EQ(silent.device.ReadZero(0, 1, 100, &zero, &noise, &full), 0);
+  EXPECT_EQ(silent.device.ErrorByte(), measure_error::kFiveBytes);
+}
+
+}  // namespace
+
+namespace {
+
+// A threshold far below the limit at a deep shift: the range is first read at the full
+// threshold into a second buffer, then again two bits less deep, and the two joined.
+TEST(ZdOverlap, LowThresholdReadsTwiceAndJoins) {
+  ZdRig rig(107, kText);
+  ASSERT_EQ(rig.Attach(), 0);
+  TParametersMF set;
+  rig.Fill(set, 100000, 1, 2, 1);
+  set.Options.crcMode = 1;
+  rig.sim.Signal.assign(20000, 0.5);
+  Measure(rig, set);
+  rig.sim.TraceRequests.clear();
+  std::vector<std::uint32_t> v(40);
+  const std::uint32_t f = 0xFFFFFF;
+  ASSERT_EQ(rig.device.TZD41::LoadOverlap(0, 1, 40, -4, v.data(), 100, f), 1) << rig.Log();
+  ASSERT_EQ(rig.sim.TraceRequests.size(), 2u);
+  const auto& first = rig.sim.TraceRequests[0];
+  const auto& second = rig.sim.TraceRequests[1];
+  EXPECT_EQ(static_cast<std::int8_t>(first[1]), -4);
+  EXPECT_EQ(first[10] << 8 | first[11], 16384);
+  EXPECT_EQ(static_cast<std::int8_t>(second[1]), -2);
+  EXPECT_EQ(second[10] << 8 | second[11], 400);
+  // Neither read saturates here: each value is the deep read plus one when the shallow
+  // read is not zero, at the shallow read's scale (2 bits).
+  for (int i = 0; i < 40; ++i) {
+    std::uint32_t deep = rig.sim.StoredSum(0, 576 + i) >> 4;
+    std::uint32_t shallow = rig.sim.StoredSum(0, 576 + i) >> 2;
+    EXPECT_EQ(v[static_cast<std::size_t>(i)], ((shallow != 0 ? 1u : 0u) + ((deep << 4) >> 2)) << 2) << i;
+  }
+}
+
+}  // namespace
