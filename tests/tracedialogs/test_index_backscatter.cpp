@@ -123,6 +123,7 @@ TEST(Backscatter, ReflectionReadoutFollowsTheCoefficientOneToOne) {
   EXPECT_EQ(dialog.lblRValue->text(), QString::number(r, 'f', 3));
   Type(dialog.BC, "-75.5");
   EXPECT_EQ(dialog.lblRValue->text(), QString::number(r + 4.5, 'f', 3));
+  Grab(dialog, "backscatter");
 
   dialog.btnOk->click();
   EXPECT_EQ(d->FxdParams->BC, 755);
@@ -167,5 +168,34 @@ TEST(Backscatter, CaptionsAndUnits) {
   EXPECT_EQ(dialog.lblBC->text(), "&Backscatter Coefficient:");
   EXPECT_EQ(dialog.lblRUnit->text(), "dB");
   EXPECT_EQ(dialog.lblBCUnit->text(), "dB");
-  Grab(dialog, "backscatter");
+}
+
+// ---- values the edits cannot show ----
+
+TEST(OutOfRangeValues, OkWithoutAnEditKeepsTheTracesValueAndAnEditStillApplies) {
+  struct Case {
+    int32_t gi;
+    int16_t bc;
+  } cases[] = {{0, 0}, {299792, 300}, {146800, 950}};
+  for (const Case& c : cases) {
+    for (bool edit : {false, true}) {
+      TMarkedWindow m;
+      TSorBlockFixedParameters* f = m.trc->Data->FxdParams;
+      f->GI = c.gi;
+      f->BC = c.bc;
+      {
+        TfrmRI dialog(m.window);
+        if (edit) Type(dialog.RI, "1.47");
+        dialog.Ok();
+      }
+      {
+        TfrmBC dialog(m.window);
+        if (edit) Type(dialog.BC, "-70");
+        dialog.Ok();
+      }
+      EXPECT_EQ(f->GI, edit ? 147000 : c.gi) << c.gi << " " << edit;
+      EXPECT_EQ(f->BC, edit ? 700 : c.bc) << c.bc << " " << edit;
+      EXPECT_EQ(m.window.Modified, edit);
+    }
+  }
 }

@@ -39,6 +39,7 @@ TfrmBC::TfrmBC(TTraceWindowLink& w) : QDialog(w.Window()), window(w) {
   BC = NewNumberEdit(grpBC, -90, -40, 0.1, 1);
   BC->setGeometry(190, 50, 90, 22);
   lblBC->setBuddy(BC);
+  lblR->setBuddy(BC);  // the readout takes no focus; its mnemonic leads to the edit
   lblBCUnit = NewLabel(grpBC, 286, 50, 50);
   btnOk = new QPushButton(this);
   btnOk->setGeometry(180, 94, 80, 28);
@@ -52,6 +53,7 @@ TfrmBC::TfrmBC(TTraceWindowLink& w) : QDialog(w.Window()), window(w) {
     setWindowTitle(FileNameOnly(TraceFileName(trace)));
     TSorData* d = trace->Data;
     BC->setValue(d->FxdParams->GetBackscatter());
+    shown = BC->value();
     TTrcBox* plot = window.Plot();
     if (plot->GetRegime() == rgReflection) {
       const double r1 = ReflectanceBetween(d, d->DistanceToTime(MarkerKm(plot, 1)), d->DistanceToTime(MarkerKm(plot, 3)));
@@ -75,8 +77,10 @@ void TfrmBC::BCChange() {
 
 void TfrmBC::Ok() {
   const double value = EditValue(BC);
-  // Compared as the trace stores it: tenths of a dB, sign turned.
-  if (trace && std::trunc(-value / 0.1 + 0.5) != trace->Data->FxdParams->BC) {
+  // Compared as the trace stores it: tenths of a dB, sign turned. A coefficient outside the
+  // edit's limits (0 in files that have none) opens as the nearest limit; left so, it is not a
+  // change, so the events' reflectances are not moved by a value nobody chose.
+  if (trace && value != shown && std::trunc(-value / 0.1 + 0.5) != trace->Data->FxdParams->BC) {
     ChangeBackscatter(trace->Data, value);
     window.Reactivate();
     window.UpdateMarkerReadouts();

@@ -41,4 +41,5 @@ private:
   TTraceWindowLink& window;
   TTrc* trace = nullptr;
   double r = 0;
+  double shown = 0;  // the value the edit opened with
 };

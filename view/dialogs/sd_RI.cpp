@@ -71,6 +71,7 @@ TfrmRI::TfrmRI(TTraceWindowLink& w) : QDialog(w.Window()), window(w) {
   if (trace) {
     setWindowTitle(FileNameOnly(TraceFileName(trace)));
     RI->setValue(trace->Data->FxdParams->GetGroupIndex());
+    shown = RI->value();
     // The places under the markers, as times of flight: what stays fixed when the index changes.
     TTrcBox* plot = window.Plot();
     t1 = DistanceToTime(MarkerAt(plot, 1) * 0.0001, RI->value());
@@ -91,7 +92,8 @@ void TfrmRI::RIChange() {
 void TfrmRI::Ok() {
   const double value = EditValue(RI);
   // The edit holds five decimals, the trace the index x 100000: compared as the trace stores it.
-  if (trace && std::trunc(value / 0.00001 + 0.5) != trace->Data->FxdParams->GI) {
+  // An index outside the edit's limits opens as the nearest limit; left so, it is not a change.
+  if (trace && value != shown && std::trunc(value / 0.00001 + 0.5) != trace->Data->FxdParams->GI) {
     ChangeGroupIndex(trace->Data, value);
     window.FitView(false);
     TTrcBox* plot = window.Plot();

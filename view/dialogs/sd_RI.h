@@ -43,4 +43,5 @@ private:
   TTraceWindowLink& window;
   TTrc* trace = nullptr;
   double t1 = 0, t3 = 0;
+  double shown = 0;  // the value the edit opened with
 };
