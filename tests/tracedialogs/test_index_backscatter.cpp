@@ -112,10 +112,13 @@ int32_t Spike(int32_t i) { return i >= 500 && i < 504 ? 2000 : 8000 + i * 4; }
 TEST(Backscatter, ReflectionReadoutFollowsTheCoefficientOneToOne) {
   TMarkedWindow m(Spike);
   m.window.Box->SetRegime(rgReflection);
-  SetMarkers(m.window, 9800, 10020);
   TSorData* d = m.trc->Data;
-  const double r = ReflectanceBetween(d, d->DistanceToTime(0.98), d->DistanceToTime(1.002));
-  ASSERT_NE(r, 0);
+  // Marker 1 on the slope before the spike, marker 3 on its peak.
+  const int32_t base = static_cast<int32_t>(d->TimeToDistance(490 * 200.0) * 10000);
+  const int32_t peak = static_cast<int32_t>(d->TimeToDistance(501 * 200.0) * 10000);
+  SetMarkers(m.window, base, peak);
+  const double r = ReflectanceBetween(d, d->DistanceToTime(base * 0.0001), d->DistanceToTime(peak * 0.0001));
+  ASSERT_GT(r, -80.0 + 1);  // a real peak, not the coefficient a flat place gives
 
   TfrmBC dialog(m.window);
   EXPECT_EQ(dialog.BC->text(), "-80.0");
