@@ -15,6 +15,7 @@ namespace {
 struct ShiftCase {
   int32_t yMax;  // the plot's Y range 0..yMax on a 400-pixel plot
 };
+inline void PrintTo(const ShiftCase& c, std::ostream* os) { *os << "yMax " << c.yMax; }
 class ShiftStep : public ::testing::TestWithParam<ShiftCase> {};
 }  // namespace
 

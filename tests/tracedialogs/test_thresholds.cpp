@@ -25,6 +25,7 @@ struct THCase {
   const char* ct;
   uint16_t LT, RT, ET, CT;  // stored
 };
+inline void PrintTo(const THCase& c, std::ostream* os) { *os << c.lt << " " << c.rt << " " << c.et << " " << c.ct; }
 class ThresholdsOk : public ::testing::TestWithParam<THCase> {};
 }  // namespace
 
