@@ -12,7 +12,7 @@ bool TZD49::ReadAdc(std::uint8_t channel, std::uint16_t* result) {
   std::uint8_t bytes[2] = {0xA5, channel};
   if (!SendBytes(bytes, 2)) return false;
   std::uint8_t reply[2];
-  if (Port->Read(reply, 2) < 2) return false;
+  if (Port->Read(reply, 2) <= 0) return false;
   if (result) *result = static_cast<std::uint16_t>(reply[0] | reply[1] << 8);
   return true;
 }
@@ -75,11 +75,11 @@ int TZD49::Temperature10() {
   if (Params->Options.twoK) SelectChannel(0);
   std::uint8_t command = 0xB3;
   std::uint8_t reply[9];
-  if (!SendBytes(&command, 1) || Port->Read(reply, 8) < 8) return 0;
+  if (!SendBytes(&command, 1) || Port->Read(reply, 8) <= 0) return 0;
   if (TS == 2) Port->Sleep(450);
   Port->Sleep(300);
   command = 0x00;
-  if (!SendBytes(&command, 1) || Port->Read(reply, 9) < 9) return 0;
+  if (!SendBytes(&command, 1) || Port->Read(reply, 9) <= 0) return 0;
   const int v = static_cast<std::int16_t>(reply[1] << 8 | reply[0]);
   return TS == 2 ? v * 5 / 8 : v * 5;
 }
