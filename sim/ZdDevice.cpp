@@ -274,7 +274,9 @@ double TZdDevice::ZeroFraction() const {
 }
 
 double TZdDevice::Output(std::size_t sample) const {
-  double signal = sample < Signal.size() ? std::max(Signal[sample], 0.0) : 0.0;
+  // A control word with bit 7 (pulse code 0) fires no laser: only the zero level.
+  bool dark = !ControlWords.empty() && (ControlWords.back() & 0x80) != 0;
+  double signal = sample < Signal.size() && !dark ? std::max(Signal[sample], 0.0) : 0.0;
   bool gain = !ControlWords.empty() && (ControlWords.back() & 4) != 0;
   if (gain) signal /= std::pow(10.0, 0.2 * std::fabs(GainStepDb));  // the low-gain step
   return std::clamp(ZeroFraction() + signal, 0.0, 1.0);

@@ -27,7 +27,8 @@
 //   z = (DAC - DacAtZero) / DacSpan, clipped to 0..1, linear as the calibration
 //   expects; before any DAC write and in forms 1 and 2 z is ZeroFixed. g is
 //   10^(-0.2 |GainStepDb|) while the control word's gain bit (4, the low gain the extra
-//   passes use) is set, else 1.
+//   passes use) is set, else 1. A control word with bit 7 set (pulse code 0, as the
+//   zero-level measurement sends) fires no laser: Signal counts as 0.
 // - The converter channels (0xA5) answer from AdcChannels (AdcReading for others); the
 //   temperature sensor answers 0xB3 with 8 bytes and the 0x00 after it with 9, the first
 //   two the signed raw value SensorRaw, low byte first.
