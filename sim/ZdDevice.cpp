@@ -262,6 +262,16 @@ std::uint32_t TZdDevice::StoredSum(int code, int address) const {
     int P = starts[i] + (address - s[3]);
     if (TagSections && address == s[3]) return TagSum;
     std::size_t sample = static_cast<std::size_t>(z ? 2 * P : P);
+    if (SignalTicks > 0 && !z) {
+      // The sample's time: the block's start offset (word 35, in fours of ticks) and the
+      // sampling step of the last chunk start.
+      int takt = 2;
+      if (!ChunkStarts.empty()) {
+        const std::vector<std::uint8_t>& c = ChunkStarts.back();
+        takt = c[0] == 0x8F ? c[1] * 2 : c[0] == 0x88 ? 4 : c[0] == 0x89 ? 8 : 2;
+      }
+      sample = static_cast<std::size_t>((b[35] * 4 + static_cast<long long>(P) * takt) / SignalTicks);
+    }
     double adc = std::round(AdcFullScale * (1.0 - Output(sample)));
     return static_cast<std::uint32_t>(static_cast<double>(Sweeps) * sampleSum * adc);
   }

@@ -72,6 +72,10 @@ public:
   int AdcFullScale = 4095;
   int lsT = 6;
   std::vector<double> Signal;     // per trace point, 0..1
+  // When above 0: Signal is a time series of that many clock ticks a sample, and trace
+  // point P of a chunk is sampled at the block's start offset + P x the sampling step, so
+  // a later start (a further sampling phase) sees the signal later.
+  int SignalTicks = 0;
   bool TagSections = false;
   std::uint32_t TagSum = 0x00ABCDEF;
   int ChunkMs = 5;
