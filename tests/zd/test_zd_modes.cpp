@@ -67,6 +67,7 @@ struct ModeCase {
   double lmaxNs = 200000;
   int serial = 1, takt = 2;
   bool compare = true;  // the slope against the plain trace
+  int phases = 1;       // the merged trace counts the sweeps of one phase
 };
 
 Result Measure(const ModeCase& c) {
@@ -94,7 +95,9 @@ Result Measure(const ModeCase& c) {
   for (int i = 0; i < 200 && state != 7 && r.result == 0; ++i) r.result = rig.device.MeasStep(&trace, &view, &state);
   r.lastState = state;
   EXPECT_EQ(r.result, 0) << rig.Log();
-  EXPECT_EQ(trace.FxdParams->NAV, 63 * 4);
+  // Every sweep of the set (ScaleAVR as the device made it a multiple of its pulses).
+  EXPECT_EQ(static_cast<std::uint32_t>(trace.FxdParams->NAV * c.phases),
+            static_cast<std::uint32_t>(rig.device.Params->ScaleAVR) * rig.device.Params->AVR);
   r.slope = SlopeOverTime(trace, trace.FxdParams->PointToTime(0) + 20000, trace.FxdParams->PointToTime(0) + 90000);
   if (c.check) c.check(rig, trace);
   return r;
@@ -122,16 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ZdRig& rig, const TSorData&) { EXPECT_GE(rig.device.Opt.crcMode, 1u); }},
         // Two and four sampling phases interleaved into one trace of finer spacing.
         // Each phase starts 4 ticks later: with a step of 4 ticks per phase they interleave.
+        // (Phases advance only on devices without the TS sensor.)
         ModeCase{"TwoPhases", [](ZdRig& rig, TParametersMF& s) { Phases(rig, s, 1); },
                  [](ZdRig& rig, const TSorData& t) {
                    EXPECT_NEAR(t.FxdParams->GetPointSpacingNs(0), rig.device.PointSpacing() / 2, 1e-3);
                  },
-                 "MFID=ZD-700\r\nSN=XKM\r\nTS=1\r\n", 200000, 1, 8, false},
+                 "MFID=ZD-700\r\nSN=XKM\r\n", 200000, 1, 8, true, 2},
         ModeCase{"FourPhases", [](ZdRig& rig, TParametersMF& s) { Phases(rig, s, 3); },
                  [](ZdRig& rig, const TSorData& t) {
                    EXPECT_NEAR(t.FxdParams->GetPointSpacingNs(0), rig.device.PointSpacing() / 4, 1e-3);
                  },
-                 "MFID=ZD-700\r\nSN=XKM\r\nTS=1\r\n", 200000, 1, 16, false},
+                 "MFID=ZD-700\r\nSN=XKM\r\n", 200000, 1, 16, true, 4},
         // The low-gain extra pass: the saturated launch is taken from it (MAX of a gain pass).
         ModeCase{"GainPass",
                  [](ZdRig& rig, TParametersMF& s) {
