@@ -9,9 +9,11 @@
 #include <cmath>
 #include <vector>
 
+#include "core/TSorData.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
+#include "modules/measure/common/TLinCode.h"
 #include "modules/measure/zd/TZD49.h"
 #include "sim/MemoryPort.h"
 #include "sim/ZdDevice.h"
@@ -92,5 +94,60 @@ void BM_ZdRead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ZdRead)->Arg(15360)->Arg(79872)->Unit(benchmark::kMillisecond);
+
+// The host's work of one read step once the sums are in: the kept accumulator added, the
+// spike filter, the tail correction, the linearity correction and the trace assembly, on
+// a clean trace (range 0) and on one with a strong reflection every 500 points (range 1).
+// Goal: under 10 ms at 79 872 points, linear in the point count.
+void BM_ZdReadStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool peaks = state.range(1) != 0;
+  TZD49 device;
+  device.UnitObj = new TUnitOTDR("SMD/B", 1310, 1550);
+  device.UnitObj->Tfrc = 1000;
+  device.UnitObj->LF = 0.02;
+  device.UnitObj->LF2 = 0.01;
+  device.Serial = 4;
+  device.Takt = 2;
+  device.Opt.hwFilter = 0;
+  device.Scale.NormFullScale = 1u << 24;
+  TLinCode fresh;
+  fresh.Main.Step = 1;
+  fresh.Main.Count = n;
+  fresh.Main.Allocate();
+  for (int i = 0; i < n; ++i) {
+    double v = 0.13 + 0.6 * std::exp(-0.00005 * i);
+    if (peaks && i % 500 < 4) v = 1.0;
+    fresh.Main.Data[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(v * (1u << 24));
+  }
+  fresh.FullScale = 1u << 24;
+  fresh.Zero = static_cast<std::uint32_t>(0.13 * (1u << 24));
+  fresh.Noise = 200;
+  fresh.Sweeps = 960;
+  fresh.NoiseStart = n - n / 10;
+  fresh.NoiseLength = n / 10;
+  TLinCode kept;
+  kept.Assign(fresh);
+  TSorData trace;
+  for (auto _ : state) {
+    TLinCode A;
+    A.Assign(fresh);
+    A.Accumulate(kept);
+    device.Opt.hwFilter = 1;  // the spike filter runs with the hardware filter on,
+    device.FilterSpikes(A);
+    device.Opt.hwFilter = 0;  // the tail correction with it off: each measured once here
+    device.CorrectTail(A);
+    A.Linearize(device.UnitObj->LF, device.UnitObj->LF2);
+    device.BuildTrace(&A, &trace);
+    benchmark::DoNotOptimize(trace.DataPts->TNDP);
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_ZdReadStep)
+    ->Args({15360, 0})
+    ->Args({15360, 1})
+    ->Args({79872, 0})
+    ->Args({79872, 1})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

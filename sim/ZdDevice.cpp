@@ -102,6 +102,14 @@ std::vector<TSimBurst> TZdDevice::OnByte(std::uint8_t byte) {
         Put16LE(b, Accumulations);
         return {Reply(b)};
       }
+      if (sensorPending) {
+        sensorPending = false;
+        std::vector<std::uint8_t> b(9, 0);
+        b[0] = static_cast<std::uint8_t>(SensorRaw & 0xFF);
+        b[1] = static_cast<std::uint8_t>((SensorRaw >> 8) & 0xFF);
+        return {Reply(b)};
+      }
+      LiveMode = false;
       return {};
     case 0x91: {
       std::vector<std::uint16_t> block(Data.begin() + AdrPrm, Data.begin() + AdrPrm + kBlockWords);
@@ -116,6 +124,8 @@ std::vector<TSimBurst> TZdDevice::OnByte(std::uint8_t byte) {
     case 0xB0:
       return {Reply(std::vector<std::uint8_t>(StatusRecord.begin(), StatusRecord.end()))};
     case 0xB3:
+      if (SilentSensor) return {};
+      sensorPending = true;
       return {Reply(std::vector<std::uint8_t>(8, 0))};
     default:
       return TDspDevice::OnByte(byte);
@@ -149,13 +159,19 @@ std::vector<TSimBurst> TZdDevice::Run() {
       return {};
     case 0xA3:
       DacWrites.emplace_back(zdArgs[0], static_cast<std::int16_t>(w16(1)) * 16);
+      if (zdArgs[0] == 1) OffsetDac = static_cast<std::uint16_t>(w16(1)) * 16;
       return {Reply({1})};
     case 0xA5: {
+      AdcAsked.push_back(zdArgs[0]);
+      if (SilentAdc) return {};
+      auto it = AdcChannels.find(zdArgs[0]);
       std::vector<std::uint8_t> b;
-      Put16LE(b, AdcReading);
+      Put16LE(b, it != AdcChannels.end() ? it->second : AdcReading);
       return {Reply(b)};
     }
     case 0x05: {
+      LiveMode = true;
+      LiveCount = w16(0);
       std::vector<std::uint8_t> b;
       Put16LE(b, w16(0));
       return {Reply(b)};
@@ -246,11 +262,34 @@ std::uint32_t TZdDevice::StoredSum(int code, int address) const {
     int P = starts[i] + (address - s[3]);
     if (TagSections && address == s[3]) return TagSum;
     std::size_t sample = static_cast<std::size_t>(z ? 2 * P : P);
-    double signal = sample < Signal.size() ? Signal[sample] : 0.0;
-    double adc = std::round(AdcFullScale * (1.0 - std::clamp(signal, 0.0, 1.0)));
+    if (SignalTicks > 0 && !z) {
+      // The sample's time: the block's start offset (word 35, in fours of ticks) and the
+      // sampling step of the last chunk start.
+      int takt = 2;
+      if (!ChunkStarts.empty()) {
+        const std::vector<std::uint8_t>& c = ChunkStarts.back();
+        takt = c[0] == 0x8F ? c[1] * 2 : c[0] == 0x88 ? 4 : c[0] == 0x89 ? 8 : 2;
+      }
+      sample = static_cast<std::size_t>((b[35] * 4 + static_cast<long long>(P) * takt) / SignalTicks);
+    }
+    double adc = std::round(AdcFullScale * (1.0 - Output(sample)));
     return static_cast<std::uint32_t>(static_cast<double>(Sweeps) * sampleSum * adc);
   }
   return 0;
+}
+
+double TZdDevice::ZeroFraction() const {
+  if (AccessForm() != 0 || OffsetDac < 0 || DacSpan == 0) return std::clamp(ZeroFixed, 0.0, 1.0);
+  return std::clamp((OffsetDac - DacAtZero) / DacSpan, 0.0, 1.0);
+}
+
+double TZdDevice::Output(std::size_t sample) const {
+  // A control word with bit 7 (pulse code 0) fires no laser: only the zero level.
+  bool dark = !ControlWords.empty() && (ControlWords.back() & 0x80) != 0;
+  double signal = sample < Signal.size() && !dark ? std::max(Signal[sample], 0.0) : 0.0;
+  bool gain = !ControlWords.empty() && (ControlWords.back() & 4) != 0;
+  if (gain) signal /= std::pow(10.0, 0.2 * std::fabs(GainStepDb));  // the low-gain step
+  return std::clamp(ZeroFraction() + signal, 0.0, 1.0);
 }
 
 std::uint32_t TZdDevice::SumAt(int code, int address, int shift) const {
@@ -274,8 +313,7 @@ void TZdDevice::Fill() {
   int s = full >= 0xFFF00 ? static_cast<int>(std::ceil(std::log2(full / 0xFFF00))) : 0;
   auto odd = [&](int L) -> std::uint32_t {
     std::size_t sample = static_cast<std::size_t>(2 * L + 1);
-    double signal = sample < Signal.size() ? Signal[sample] : 0.0;
-    double adc = std::round(AdcFullScale * (1.0 - std::clamp(signal, 0.0, 1.0)));
+    double adc = std::round(AdcFullScale * (1.0 - Output(sample)));
     return static_cast<std::uint32_t>(static_cast<double>(Sweeps) * sampleSum * adc) >> s & 0xFFFFF;
   };
   for (int w = 0; w < 8192; ++w) {

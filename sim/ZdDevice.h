@@ -21,6 +21,19 @@
 // - Overlap reads send each sum shifted right by the request's shift; a value that does
 //   not fit 16 bits is saturated and sent as 0xFFFF and a run length.
 // - Checksums follow block and overlap replies when the program status is 104 or more.
+// - The receiver's output is the zero level plus the optical signal, clipped to the
+//   converter's range: y = min(z + g x Signal[P], 1), and the ADC sample is
+//   FullScale x (1 - y). Form 0 moves z with the offset DAC (command 0xA3, mode 1):
+//   z = (DAC - DacAtZero) / DacSpan, clipped to 0..1, linear as the calibration
+//   expects; before any DAC write and in forms 1 and 2 z is ZeroFixed. g is
+//   10^(-0.2 |GainStepDb|) while the control word's gain bit (4, the low gain the extra
+//   passes use) is set, else 1. A control word with bit 7 set (pulse code 0, as the
+//   zero-level measurement sends) fires no laser: Signal counts as 0.
+// - The converter channels (0xA5) answer from AdcChannels (AdcReading for others); the
+//   temperature sensor answers 0xB3 with 8 bytes and the 0x00 after it with 9, the first
+//   two the signed raw value SensorRaw, low byte first.
+// - Live mode: 0x05 with a count starts it and echoes the count; a 0x00 outside a wait
+//   or sensor read stops it.
 // - The wait signal comes ChunkMs after the chunk start: form 0 a byte (then 0x00 asks
 //   the count), forms 1 and 2 the count as a word; the count is the accumulations since
 //   the block was taken.
@@ -59,10 +72,24 @@ public:
   int AdcFullScale = 4095;
   int lsT = 6;
   std::vector<double> Signal;     // per trace point, 0..1
+  // When above 0: Signal is a time series of that many clock ticks a sample, and trace
+  // point P of a chunk is sampled at the block's start offset + P x the sampling step, so
+  // a later start (a further sampling phase) sees the signal later.
+  int SignalTicks = 0;
   bool TagSections = false;
   std::uint32_t TagSum = 0x00ABCDEF;
   int ChunkMs = 5;
   std::uint16_t AdrPrm = 0x3F00;
+
+  double ZeroFixed = 0.0;
+  int DacAtZero = 16384;
+  double DacSpan = 65536;
+  double GainStepDb = 0;
+  std::map<std::uint8_t, std::uint16_t> AdcChannels;
+  std::int16_t SensorRaw = 0;
+  // The zero level as a fraction of full scale and the receiver output of a sample.
+  double ZeroFraction() const;
+  double Output(std::size_t sample) const;
 
   // Faults.
   bool Silent91 = false;
@@ -81,6 +108,12 @@ public:
   std::vector<std::vector<std::uint8_t>> ChunkStarts;
   std::vector<std::vector<std::uint8_t>> TraceRequests;  // 0x76/0x78/0x7A with arguments
   std::vector<std::pair<int, int>> DacWrites;
+  std::vector<std::uint8_t> AdcAsked;
+  bool SilentAdc = false;
+  bool SilentSensor = false;
+  bool LiveMode = false;
+  std::uint16_t LiveCount = 0;
+  int OffsetDac = -1;  // -1: never written
   std::uint32_t Accumulations = 0;
   std::uint32_t Sweeps = 0;
 
@@ -98,7 +131,8 @@ private:
   std::size_t zdExpected = 0;
   std::vector<std::uint8_t> zdArgs;
   int switchStep = 0;
-  bool waitPending = false;  // form 0: the signal byte was sent, 0x00 asks the count
+  bool waitPending = false;
+  bool sensorPending = false;  // form 0: the signal byte was sent, 0x00 asks the count
   int bank = 0;
   int sampleSum = 1;
   std::map<int, std::vector<std::uint32_t>> memory;  // bank -> 16384 sums

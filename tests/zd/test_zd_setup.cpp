@@ -140,6 +140,7 @@ TEST_P(RefusedSetUp, IsLoggedAndSendsNothing) {
   const RefusedCase c = GetParam();
   ZdRig rig(107, kNoSensor);
   ASSERT_EQ(rig.Attach(), 0);
+  rig.sim.Blocks.clear();  // those of the attach's offset calibration
   if (c.endAddress) rig.device.Record.EndAddress = static_cast<std::uint16_t>(c.endAddress);
   TParametersMF set;
   rig.Fill(set, 100000, c.serial, c.takt, c.sum);
@@ -223,6 +224,8 @@ TEST(ZdSetUp, ParameterBlockIsTheSameInEveryForm) {
   for (int status : {101, 102, 107}) {
     ZdRig rig(status, kNoSensor);
     ASSERT_EQ(rig.Attach(), 0) << status;
+    rig.sim.Blocks.clear();  // those of the attach's offset calibration
+    rig.sim.BlockCommands = 0;
     TParametersMF set;
     rig.Fill(set, 1000000, 1, 2, 1);
     set.L1 = 200000;
@@ -256,6 +259,7 @@ TEST(ZdSetUp, ParameterBlockIsTheSameInEveryForm) {
 TEST(ZdSetUp, ZModeUploadsThePreliminaryBlockFirst) {
   ZdRig rig(107, "MFID=ZD-700\r\nOVL=3\r\n");
   ASSERT_EQ(rig.Attach(), 0);
+  rig.sim.Blocks.clear();  // those of the attach's offset calibration
   TParametersMF set;
   rig.Fill(set, 1000000, 4, 8, 1);
   set.Options.ModeZ = 2;

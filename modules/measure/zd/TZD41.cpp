@@ -162,8 +162,6 @@ void TZD41::ParseDeviceText(const char* text) {
 
 void TZD41::DelayFromText(TIni&) {}
 
-int TZD41::CalibrateOffset(double) { return 0; }
-
 // ---- control ----
 
 bool TZD41::SendBytes(const std::uint8_t* bytes, int n) {
@@ -233,10 +231,6 @@ int TZD41::OwnService(unsigned char code, int* value, void*) {
 }
 
 // ---- the step protocol ----
-
-void TZD41::StartMeasure(TSorData*) {
-  if (ApplyParameters(*Params)) StartPulses();
-}
 
 bool TZD41::WaitStep() { return WaitChunk(*Params) != 0; }
 

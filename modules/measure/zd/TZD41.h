@@ -15,6 +15,8 @@ class TArrayParameters;
 class TIni;
 class TLinCode;
 class TMLinCode;
+class TRangeView;
+class TSorData;
 class TUnitOTDR;
 
 class TZD41 : public TDeviceDSP {
@@ -63,8 +65,34 @@ public:
   void ParseDeviceText(const char* text);
   // The device text's delay key; only a device with a delay of its own reads it.
   virtual void DelayFromText(TIni& ini);
-  // Offset calibration of the attach: comes with the chunk processing; answers 0 here.
+  // Offset calibration of the attach: steps the offset DAC until the zero level lies in
+  // range, then sets it from the measured slope. 1 done, 0 failed (error byte or no level).
   virtual int CalibrateOffset(double target);
+  double MeasureZeroLevel();
+  int ZeroStep(TParametersMF& set, TLinCode& A);
+  // Service 16: 0 stops the live mode, 1 starts it from the parameter file.
+  int SetLiveMode(int n);
+
+  // ---- chunk processing ----
+  void LayoutSections(TLinCode& A, const TRangeView& V);
+  int ReadSections(TLinCode& A);
+  int ProcessChunk(TLinCode& A);
+  void FilterSpikes(TLinCode& A);
+  void CorrectTail(TLinCode& A);
+  int ExtraPass(TLinCode** cell, TParametersMF* set, TRangeView* view);
+  void PrepareTrace(TParametersMF& set, TSorData* trace);
+  void ReleaseAccumulators();
+  // The factor of the current module's power switch.
+  double SwitchFactor() const;
+
+  // ---- estimates ----
+  double EstimateTime(const TParametersMF& set, int averages) const;
+  int ChunksForTime(const TParametersMF& set, double seconds) const;
+  int ExtraPassSweeps(const TParametersMF& set) const;
+  int MeasFull(TSorData* trace, char averaged) override;
+
+  // Sampling phases a measurement may ask for (the pass list's columns).
+  static constexpr std::uint32_t kMaxPhases = 16;
   double BaseInterval() const { return ClockPeriod(); }
 
   // ---- state ----
@@ -136,6 +164,9 @@ protected:
   bool WaitStep() override;
   void ReadData(TSorData& trace, TRangeView& view) override;
   void StartPulses() override;
+  double EstimateTime(const TParametersMF& set) const override;
+  int ChunksForTime(const TParametersMF& set, int seconds) const override;
+  void ApplyMeasParams(TSorData* trace, bool fast) override;
   int OwnService(unsigned char code, int* value, void* record) override;
   const char* MeasFilePath() const override { return Record.MeasFile; }
   std::uint16_t DeviceType() const override { return Record.DevType; }
@@ -144,6 +175,8 @@ protected:
   TString* SerialText() override { return &SerialTxt; }
   int TraceCapacity() const override { return Capacity; }
 
+  // A zero-level measurement as a fraction of full scale; false on error or no full scale.
+  bool MeasureZero(double& fraction);
   // Sends bytes in one write; false while the error byte is set.
   bool SendBytes(const std::uint8_t* bytes, int n);
   // The ring and absolute address of point a, as the reads send them.

@@ -1,5 +1,6 @@
 #include "modules/measure/zd/TZD49.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,10 +129,26 @@ int TZD49::OwnService(unsigned char code, int* value, void* record) {
     case 11:
       return static_cast<int>(Opt.crcMode) - 1;
     case 17: {
+      // Without a path there is nothing to load: the call is not taken.
       TString* const* path = static_cast<TString* const*>(record);
-      if (path && *path) LoadModelSettings((*path)->c_str());
+      if (!path || !*path) return 0;
+      LoadModelSettings((*path)->c_str());
       return 1;
     }
+    case 12: {
+      int t = Temperature10();
+      if (value) *value = t;
+      return t;
+    }
+    case 14: {
+      const int mode = record ? *static_cast<const int*>(record) : 0;
+      double p = 0;
+      if (!ReadPower(&p, mode)) return 0;
+      if (value) *value = static_cast<int>(std::clamp(p * 1000, -2e9, 2e9));
+      return 1;
+    }
+    case 16:
+      return SetLiveMode(value ? *value : 2);
     case 6:
       if (value) *value = OffsetDac;
       return 1;

@@ -62,6 +62,16 @@ public:
   // Reads the model settings file (section Model); false when it cannot be read.
   bool LoadModelSettings(const char* path);
 
+  // The sensors: a converter channel (command 0xA5), the temperature in degrees Celsius
+  // and the optical power at the port (dBm; a negative mode gives the raw reading x 8).
+  bool ReadAdc(std::uint8_t channel, std::uint16_t* result);
+  bool ReadTemperature(double* out);
+  bool ReadPower(double* out, int mode);
+  // Service 12: the temperature in 0.1 degrees C, 0 when not allowed or no sensor.
+  int Temperature10();
+  // The data-dependent blocks of the trace from an acquisition.
+  void BuildTrace(TLinCode* A, TSorData* T);
+
   TZdSectionTable Table;
   std::int32_t BlockExponent = 0;
   std::int16_t AdrPrm = 0x3F00;
@@ -72,6 +82,7 @@ public:
   static int ZeroReadCounter;
 
 protected:
+  void ReadData(TSorData& trace, TRangeView& view) override;
   int OwnService(unsigned char code, int* value, void* record) override;
 
 private:
