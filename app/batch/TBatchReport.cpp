@@ -78,8 +78,10 @@ void TBatchReport::FillHeader() {
   Header.OMID = t.SupParams->MFID.c_str();
   Header.OMSN = t.SupParams->OMSN.c_str();
   if (Batch.TitleCount() < 8) return;
-  for (int i = 0; i < 7; ++i) Header.Titles[static_cast<size_t>(i)] = Batch.GetTitle(i + 1);
-  Header.LengthNorm = Batch.GetTitle(8);
+  // Titles counted from 1 as the editor labels them: cable brand .. date of manufacture,
+  // then the launch reel length.
+  for (int i = 0; i < 7; ++i) Header.Titles[static_cast<size_t>(i)] = Batch.GetTitle(i);
+  Header.LengthNorm = Batch.GetTitle(7);
   Header.Limit = LimitFor(Header.WaveLength, Header.Limit);
   Header.Average = Format("%.3f", AverageAttenuation(Batch));
 }
