@@ -53,8 +53,8 @@ std::string TBatchReport::Key(const std::string& text) {
 
 void TBatchReport::SetProtocolHeader() {
   if (Batch.GetMode() != 1) return;
-  Header.ShowLogo = false;
-  Header.MainTitle = "Протокол " + Batch.GetProtocol();
+  Header.Protocol = true;
+  Header.ProtocolName = Batch.GetProtocol();
 }
 
 std::string TBatchReport::LimitFor(const std::string& text, const std::string& designed) {

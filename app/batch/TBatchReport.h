@@ -11,8 +11,10 @@
 // The texts of the report header and summaries. Values the batch does not give keep the
 // designed texts (the limit "0,220", empty titles).
 struct TBatchReportHeader {
-  std::string MainTitle = "Сопроводительный паспорт";
-  bool ShowLogo = true;  // logo and address line: passports only
+  // Mode 1: the heading is the protocol's ("Протокол " and its name) and the logo and
+  // address line are hidden; mode 0 keeps the passport heading.
+  bool Protocol = false;
+  std::string ProtocolName;
   std::string Lmax, WaveLength, PulseWidth, OMID, OMSN;
   std::vector<std::string> Titles = std::vector<std::string>(7);  // titles 1..7
   std::string LengthNorm;                                          // title 8

@@ -134,8 +134,7 @@ TEST(BatchReport, HeaderOfPassportAndProtocol) {
   for (int i = 0; i < 8; ++i) list.Titles[static_cast<size_t>(i)] = "t" + std::to_string(i);
   TBatchReport passport(list);
   const TBatchReportHeader& h = passport.Header;
-  EXPECT_EQ(h.MainTitle, "Сопроводительный паспорт");
-  EXPECT_TRUE(h.ShowLogo);
+  EXPECT_FALSE(h.Protocol);
   EXPECT_EQ(h.WaveLength, "1310.0");
   EXPECT_EQ(h.PulseWidth, "100");
   EXPECT_EQ(h.OMID, "QX-100");
@@ -150,8 +149,8 @@ TEST(BatchReport, HeaderOfPassportAndProtocol) {
   list.SetProtocol("P-9");
   list.AddTitle("ninth");
   TBatchReport protocol(list);
-  EXPECT_EQ(protocol.Header.MainTitle, "Протокол P-9");
-  EXPECT_FALSE(protocol.Header.ShowLogo);
+  EXPECT_TRUE(protocol.Header.Protocol);
+  EXPECT_EQ(protocol.Header.ProtocolName, "P-9");
   EXPECT_EQ(protocol.Header.LengthNorm, "t7");
 
   // Fewer than eight titles: titles, limit and average keep the designed texts.
