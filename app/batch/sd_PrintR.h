@@ -1,0 +1,56 @@
+#pragma once
+// The batch report: a cable passport (mode 0) or a test protocol (mode 1) of the batch on A4
+// portrait pages, made of two reports run one after the other: the header with the cable
+// titles and the first trace's settings, the fibre table (module groups side by side) and
+// its summary; then the fibre types with their refractive index and the signature fields.
+// The window is never shown: it holds the reports and runs them into the print preview, the
+// printer or a PDF. The rows restart at every run, so a preview that paints again prints the
+// same pages.
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/batch/TBatchReport.h"
+#include "ui/report/TReport.h"
+
+class QPrinter;
+class QPrintPreviewDialog;
+
+class TfrmPrintR : public QWidget {
+public:
+  TfrmPrintR(QWidget* owner, TBatchDataList* batch);
+  ~TfrmPrintR() override;
+
+  // The passport's logo and address line (the issuing organisation's; from the settings).
+  void SetOrganisation(const QImage& logo, const QString& location);
+
+  // Both reports laid out, first then second (the composite report).
+  TReportDocument RunReport();
+  void QCReportAddReports(TReportDocument& doc);
+  void QCDetail1NeedData(bool& more);
+  void QCDetail2NeedData(bool& more);
+  void SetProtocolHeader();
+  void FillHeader();
+
+  std::unique_ptr<QPrintPreviewDialog> CreatePreview();
+  bool Preview();
+  // null: the system's default printer. False (LastError says why) on failure.
+  bool PrintReport(QPrinter* printer = nullptr);
+  bool SavePdf(const QString& path);
+
+  TBatchDataList* Batch;
+  TBatchReport Data;
+  TReport QCDetail1, QCDetail2;
+  QString LastError;
+
+private:
+  TReportItem* Label(TReport& report, const QString& name) const;
+  void SetText(TReport& report, const QString& name, const QString& text);
+};
+
+// The main window's batch report command: builds the report of the batch and previews it
+// (print 0), prints it (1) or writes it as PDF to pdfPath (2). False on failure (error
+// through the prompter).
+bool RunBatchReport(QWidget* owner, TBatchDataList& batch, int print, const QString& pdfPath = QString());
