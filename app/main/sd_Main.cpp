@@ -47,6 +47,10 @@
 #include "view/calc/TTrc.h"
 #include "view/child/sd_Child.h"
 #include "view/TTrcOverview.h"
+#include "view/TQProgressBar.h"
+#include "instrument/TArrayParameters.h"
+#include "instrument/otdr/TOTDR.h"
+#include "instrument/measure/sd_Meas.h"
 #include "app/files/TQtFileDialog.h"
 #include "app/files/TQtOpenDialog.h"
 
@@ -92,6 +96,7 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   BuildToolBars();
   BuildLeftPanel();
   BuildStatusBar();
+  BuildMeasurement();
 
   ReadProgramSettings();
 
@@ -265,12 +270,13 @@ void TfrmMain::BuildStatusBar() {
   FStatusImage = new QLabel(this);
   FStatusImage->setObjectName("FStatusImage");
   FStatusImage->setFixedWidth(21);
-  FProgressBar = new QProgressBar(this);
+  FProgressBar = new TQProgressBar(this);
   FProgressBar->setObjectName("FProgressBar");
   FProgressBar->setFixedWidth(75);
-  FProgressBar->setRange(0, 100);
-  FProgressBar->setValue(10);
-  FProgressBar->setTextVisible(false);
+  FProgressBar->SetMin(0);
+  FProgressBar->SetMax(100);
+  FProgressBar->SetPosition(10);
+  FProgressBar->SetShowText(false);
   QSizePolicy keep = FProgressBar->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
   FProgressBar->setSizePolicy(keep);
@@ -447,6 +453,7 @@ void TfrmMain::UpdateActions() {
     QAction* y = Action(("actZoomYSelect" + std::to_string(i)).c_str());
     y->setChecked(y->data().toInt() == vert);
   }
+  for (const char* name : {"actMeasProxy1", "actMeasProxy2"}) MeasProxyUpdate(Action(name));
 }
 
 void TfrmMain::ExecuteOwnAction(QAction* action) {
@@ -466,6 +473,7 @@ void TfrmMain::ExecuteOwnAction(QAction* action) {
     FPreferences.ZoomVertValue = tag;
   } else if (name.rfind("actBatchAddMode", 0) == 0) {
     FPreferences.Add2BatchMode = tag;
+  } else if (ExecuteMeasAction(action)) {
   } else if (name == "actCmpTrcListUp" && lbxTrcList->currentRow() > 0) {
     lbxTrcList->setCurrentRow(lbxTrcList->currentRow() - 1);
   } else if (name == "actCmpTrcListDown" && lbxTrcList->currentRow() + 1 < lbxTrcList->count()) {
@@ -716,11 +724,6 @@ void TfrmMain::dropEvent(QDropEvent* event) {
 
 // --- instrument -----------------------------------------------------------------------
 
-void TfrmMain::ConnectDevice() {
-  // The instrument object connects here once it exists; until then no instrument is found.
-  FDeviceConnected = 0;
-}
-
 void TfrmMain::StartAutoMeasurement() {
   // The averaged measurement starts here once the instrument exists; without an instrument
   // the unattended run has failed.
@@ -791,6 +794,8 @@ void TfrmMain::FormClose() {
     FPreferences.Save((FFolder + "/trc_user.ini").c_str());
   }
 
+  // The instrument goes while its modules are still loaded (its port is their code).
+  ReleaseMeasurement();
   delete FThresholds;
   FThresholds = nullptr;
   delete g_LenUnit;
