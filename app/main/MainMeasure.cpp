@@ -272,6 +272,7 @@ void TfrmMain::MeasStart(QAction* sender) {
       if (fresh) FMeasWindow = NewTraceWindow(QString::fromLocal8Bit(name.c_str()));
       FMeasWindow->AddTrace(trc, fresh);
       FMeasWindow->SetModified();
+      if (fresh) FMeasWindow->parentWidget()->show();
     }
     auto* run = new TMeasure(*this, FMeasWindow.data());
     run->Analysis = (FPreferences.DoAuto || FParameters->flAuto) ? 1 : 0;
@@ -419,6 +420,7 @@ void TfrmMain::UpdateDevicePanel(int mode) {
   const char* id = unit->ID.c_str();
   TString section = unit->GetCurrentModuleName();
   FParameters->ReadDeviceFile(FDevice->DeviceFile.c_str(), id, section, 1);
+  unit->SelectModule(section.c_str());
   const bool automatic = FParameters->flAuto != 0;
   if (automatic) SText[8]->setText(Txt(31009, "Auto measurement"));
   const QString autoText = Txt(26010, "Auto");
@@ -456,8 +458,8 @@ void TfrmMain::UpdateDevicePanel(int mode) {
     s6 += QString::asprintf("%.3lf ", FParameters->GetGroupIndex());
     section = unit->GetCurrentModuleName();
     const int r = FParameters->ReadDeviceFile(FDevice->DeviceFile.c_str(), id, section, n + 1);
+    unit->SelectModule(section.c_str());  // the wrap selects wavelength 1 again
     if (r >= 0) break;
-    unit->SelectModule(section.c_str());
   }
   SText[1]->setText(s1.trimmed());
   SText[2]->setText(s2.trimmed());

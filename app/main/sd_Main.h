@@ -225,7 +225,7 @@ public:
   QLabel* FStatusImage = nullptr;   // panel 1
   TQProgressBar* FProgressBar = nullptr;  // panel 2
   QWidget* VelPanel = nullptr;  // hidden side panel: the device texts SText1..SText8
-  QLabel* SText[9] = {};
+  QLabel* SText[9] = {};  // 1..8
   std::unique_ptr<TOTDR> FDevice;
   std::unique_ptr<TArrayParameters> FParameters;
   QPointer<TMeasure> FMeasure;

@@ -95,9 +95,22 @@ TEST_F(MainMeasureTest, ProxyButtonsFollowTheStateTableAndEnterSwitchesAFastMeas
   EXPECT_TRUE(Act("actMeasAverStart")->shortcut().isEmpty());
   EXPECT_EQ(Act("actMeasFastStart")->shortcut(), QKeySequence(Qt::Key_Return));
 
-  measure.Set("step.endless", 1);
+  // Three displays of live data, then the run waits at its fourth step.
+  measure.SetText("steps", "3:0,3:0,3:0");
+  measure.Set("data.live", 1);
+  const long calls = measure.Get("step.calls");
+  measure.Set("step.release", calls + 3);
+  measure.Set("step.hold", 1);
   Act("actMeasProxy2")->trigger();  // fast
   ASSERT_TRUE(ServeUntil([&] { return window->Measuring.load() == 1; }));
+  ASSERT_TRUE(ServeUntil([&] { return measure.Get("step.calls") >= calls + 4; }));
+  THandOver::ServeFor(std::chrono::milliseconds(100));
+  // The look of the main window while the live measurement runs.
+  window->UpdateActions();
+  window->grab().save("/tmp/mainmeas_live.png");
+  measure.Set("step.endless", 1);
+  measure.Set("step.hold", 0);
+  measure.Set("step.release", 1000000);
   EXPECT_EQ(measure.Get("initmeasure.averaged"), 0);
   window->UpdateActions();
   EXPECT_EQ(Act("actMeasProxy1")->text(), Act("actMeasAverStart")->text());
@@ -110,8 +123,6 @@ TEST_F(MainMeasureTest, ProxyButtonsFollowTheStateTableAndEnterSwitchesAFastMeas
   TfrmChild* fastWindow = window->MeasWindow();
   ASSERT_NE(fastWindow, nullptr);
 
-  // The look of the main window while the live measurement runs.
-  window->grab().save("/tmp/mainmeas_live.png");
 
   // Enter (proxy 1 = averaged start) quick-stops the fast run and continues averaged in the
   // same window.
