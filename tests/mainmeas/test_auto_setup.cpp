@@ -16,6 +16,7 @@
 #include "core/TSorData.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TXKMDevInfo.h"
+#include "instrument/measure/sd_Progress.h"
 #include "modules/analysis/automat/TAutoData.h"
 #include "sim/FibreModel.h"
 #include "tests/support/TempDir.h"
@@ -292,4 +293,34 @@ TEST_F(AutoSetupTest, ProbeTracesGoToATemporaryFolderWhenTheProgramFolderCannotB
   back.Read(in);
   EXPECT_EQ(in.error, 0);
   EXPECT_EQ(back.KeyEvents->events.Count(), 2);
+}
+
+class MainAutoSetupTest : public mainmeas_test::MainMeasFixture {};
+
+// The program's analysis module finds the end of the scripted 5 km fibre in the probe: L is
+// 8 km, so the range is 10 km with 4 averages and 30 ns pulses.
+TEST_F(MainAutoSetupTest, AnAutomaticStartProbesTheFibreAndChoosesTheRangeForItsLength) {
+  if (!fs::exists(fs::path(QV_BIN_DIR) / "automat.so")) GTEST_SKIP() << "no analysis module built";
+  fs::copy_file(fs::path(QV_BIN_DIR) / "automat.so", Path("automat.so"));
+  WriteFile("quorvex.ini", QuorvexIni() + "[modules]\r\nauto=automat.so\r\n");
+  WriteFile("auto500.ini", "[MEAS]\r\nLmax=40\r\nPulse=300\r\nAVR=4\r\n[MEAS1]\r\nLmax=120\r\nPulse=3000\r\nAVR=16\r\n"
+                           "[MEAS2]\r\nLmax=240\r\nPulse=10000\r\nAVR=32\r\n");
+  WriteDeviceFile("SM/1.55", {"SM/1.55"}, "flAuto=1\r\n");
+  measure.SetText("steps", "3:0,7:0,3:0,7:0");
+  Open();
+  ASSERT_NE(window->Parameters(), nullptr);
+  ASSERT_EQ(window->Parameters()->flAuto, 1);
+  Act("actMeasProxy1")->trigger();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(g_Modules->FAutoRange, 10);
+  EXPECT_EQ(g_Modules->FAutoAverages, 4);
+  EXPECT_EQ(g_Modules->FAutoPulse, 30);
+  EXPECT_TRUE(fs::exists(Path("auto0.sor")));
+  TIni ini(window->DeviceObject()->DevInfo->MeasFile);
+  ASSERT_EQ(ini.Load(), 0);
+  const TIniKey* lmax = ini.FindSection("MEAS") ? ini.FindSection("MEAS")->FindKey("Lmax") : nullptr;
+  ASSERT_NE(lmax, nullptr);
+  EXPECT_DOUBLE_EQ(std::atof(lmax->Value().c_str()), TableRange(10));
+  EXPECT_EQ(window->TraceWindowCount(), 1);
+  EXPECT_FALSE(window->Progress()->isVisible());
 }
