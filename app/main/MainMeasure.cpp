@@ -196,6 +196,18 @@ bool TfrmMain::ExecuteMeasAction(QAction* action) {
     MeasStopQuick();
   } else if (name == "actMeasProxy1" || name == "actMeasProxy2" || name == "actStart") {
     MeasProxy(action);
+  } else if (name == "actPowerFrm") {
+    // The power window again, with the linear reading panel and its OK button.
+    if (FPowerWindow) {
+      FPowerWindow->hide();
+      FPowerWindow->LinearMode = 1;
+      FPowerWindow->show();
+    }
+  } else if (name == "actAdvancedSetup") {
+    // The instrument's extra set-up text, when it has one (service 13).
+    const char* text = nullptr;
+    if (FDevice && FDevice->ServiceFunction(13, nullptr, &text) && text)
+      TPrompter::Information(this, QString::fromLocal8Bit(text), "Info");
   } else {
     return false;
   }

@@ -539,6 +539,7 @@ void TfrmMain::FormActivate() {
     FConnectionTried = 1;
   }
   if (FArgs.FAutoRun) StartAutoMeasurement();
+  UpdateDevicePanel(0);
 }
 
 void TfrmMain::ApplyStartToken(const std::string& token) {
@@ -730,7 +731,9 @@ void TfrmMain::StartAutoMeasurement() {
   if (!FDeviceConnected) {
     if (g_Log) g_Log->Error('M', "automatic measurement failed:", "no instrument connected");
     FinishAutoRun(false);
+    return;
   }
+  MeasStart(Action("actMeasAverStart"));
 }
 
 void TfrmMain::FinishAutoRun(bool succeeded) {
@@ -781,6 +784,8 @@ void TfrmMain::FormClose() {
   if (FClosed) return;
   FClosed = true;
   FIdleTimer->stop();
+  // The power monitor stops, and a running pass ends before its window goes.
+  StopDeviceActivity();
   // Trace windows still open (an unattended end, a window destroyed without closing) go
   // first, while everything they reach is still there.
   disconnect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::SubWindowActivated);

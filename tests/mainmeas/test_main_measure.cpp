@@ -267,3 +267,13 @@ TEST(MeasName, OnlyAFormatWithOneIntegerConversionIsUsed) {
   };
   for (const Case& c : cases) EXPECT_EQ(TfrmMain::MeasName(c.format, c.counter), c.name) << c.format;
 }
+
+TEST_F(MainMeasureTest, ClosingTheProgramDuringAMeasurementEndsItFirst) {
+  WriteDeviceFile("SM/1.55", {"SM/1.55"});
+  Open();
+  measure.Set("step.endless", 1);
+  Act("actMeasProxy2")->trigger();
+  ASSERT_TRUE(ServeUntil([&] { return window->Measuring.load() == 1; }));
+  window.reset();  // the close quick-stops the pass and frees the instrument
+  EXPECT_EQ(measure.Get("step.in") == 5 || measure.Get("step.in") == 6, true);
+}
