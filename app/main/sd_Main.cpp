@@ -48,6 +48,10 @@
 #include "view/child/sd_Child.h"
 #include "view/events/sd_EvTbl.h"
 #include "view/TTrcOverview.h"
+#include "view/TQProgressBar.h"
+#include "instrument/TArrayParameters.h"
+#include "instrument/otdr/TOTDR.h"
+#include "instrument/measure/sd_Meas.h"
 #include "app/files/TQtFileDialog.h"
 #include "app/files/TQtOpenDialog.h"
 
@@ -96,6 +100,7 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   // The events table: one window beside the trace windows, its key-event page first.
   FEventsTable = new TfrmEventsTable(this);
   FEventsTable->pgcEvents->setCurrentWidget(FEventsTable->tbsEventsSOR);
+  BuildMeasurement();
 
   ReadProgramSettings();
 
@@ -269,12 +274,13 @@ void TfrmMain::BuildStatusBar() {
   FStatusImage = new QLabel(this);
   FStatusImage->setObjectName("FStatusImage");
   FStatusImage->setFixedWidth(21);
-  FProgressBar = new QProgressBar(this);
+  FProgressBar = new TQProgressBar(this);
   FProgressBar->setObjectName("FProgressBar");
   FProgressBar->setFixedWidth(75);
-  FProgressBar->setRange(0, 100);
-  FProgressBar->setValue(10);
-  FProgressBar->setTextVisible(false);
+  FProgressBar->SetMin(0);
+  FProgressBar->SetMax(100);
+  FProgressBar->SetPosition(10);
+  FProgressBar->SetShowText(false);
   QSizePolicy keep = FProgressBar->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
   FProgressBar->setSizePolicy(keep);
@@ -453,6 +459,7 @@ void TfrmMain::UpdateActions() {
     QAction* y = Action(("actZoomYSelect" + std::to_string(i)).c_str());
     y->setChecked(y->data().toInt() == vert);
   }
+  for (const char* name : {"actMeasProxy1", "actMeasProxy2"}) MeasProxyUpdate(Action(name));
 }
 
 void TfrmMain::ExecuteOwnAction(QAction* action) {
@@ -472,6 +479,7 @@ void TfrmMain::ExecuteOwnAction(QAction* action) {
     FPreferences.ZoomVertValue = tag;
   } else if (name.rfind("actBatchAddMode", 0) == 0) {
     FPreferences.Add2BatchMode = tag;
+  } else if (ExecuteMeasAction(action)) {
   } else if (name == "actCmpTrcListUp" && lbxTrcList->currentRow() > 0) {
     lbxTrcList->setCurrentRow(lbxTrcList->currentRow() - 1);
   } else if (name == "actCmpTrcListDown" && lbxTrcList->currentRow() + 1 < lbxTrcList->count()) {
@@ -537,6 +545,7 @@ void TfrmMain::FormActivate() {
     FConnectionTried = 1;
   }
   if (FArgs.FAutoRun) StartAutoMeasurement();
+  UpdateDevicePanel(0);
 }
 
 void TfrmMain::ApplyStartToken(const std::string& token) {
@@ -726,18 +735,15 @@ void TfrmMain::dropEvent(QDropEvent* event) {
 
 // --- instrument -----------------------------------------------------------------------
 
-void TfrmMain::ConnectDevice() {
-  // The instrument object connects here once it exists; until then no instrument is found.
-  FDeviceConnected = 0;
-}
-
 void TfrmMain::StartAutoMeasurement() {
   // The averaged measurement starts here once the instrument exists; without an instrument
   // the unattended run has failed.
   if (!FDeviceConnected) {
     if (g_Log) g_Log->Error('M', "automatic measurement failed:", "no instrument connected");
     FinishAutoRun(false);
+    return;
   }
+  MeasStart(Action("actMeasAverStart"));
 }
 
 void TfrmMain::FinishAutoRun(bool succeeded) {
@@ -789,6 +795,8 @@ void TfrmMain::FormClose() {
   if (FClosed) return;
   FClosed = true;
   FIdleTimer->stop();
+  // The power monitor stops, and a running pass ends before its window goes.
+  StopDeviceActivity();
   // Trace windows still open (an unattended end, a window destroyed without closing) go
   // first, while everything they reach is still there.
   disconnect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::SubWindowActivated);
@@ -804,6 +812,8 @@ void TfrmMain::FormClose() {
   delete FEventsTable;
   FEventsTable = nullptr;
 
+  // The instrument goes while its modules are still loaded (its port is their code).
+  ReleaseMeasurement();
   delete FThresholds;
   FThresholds = nullptr;
   delete g_LenUnit;

@@ -19,6 +19,7 @@
 #include "app/prefs/TTraceColors.h"
 #include "app/prefs/TTrcPreferences.h"
 #include "core/TString.h"
+#include "instrument/measure/TMeasureHost.h"
 #include "view/child/MainContext.h"
 
 class QAction;
@@ -27,7 +28,13 @@ class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QProgressBar;
+class TArrayParameters;
+class TMeasure;
+class TOTDR;
+class TPowerMeasure;
+class TfrmPowerMeas;
+class TfrmProgress;
+class TQProgressBar;
 class QTimer;
 class QToolBar;
 class TTH;
@@ -39,7 +46,7 @@ class TfrmEventsTable;
 class TOverviewBox;
 class TTrcOverview;
 
-class TfrmMain : public QMainWindow, public MainContext {
+class TfrmMain : public QMainWindow, public MainContext, public TMeasureHost {
   Q_OBJECT
 public:
   // folder: the program folder (settings, log, modules); tests give a fixture folder.
@@ -85,8 +92,50 @@ public:
   // The trace windows, in the MDI area's order.
   std::vector<TfrmChild*> TraceWindows() const;
   TfrmChild* ActiveTraceWindow() const;
-  // Connects the instrument at start. Until the instrument object exists nothing connects.
-  void ConnectDevice();
+  // ---- measurement and device commands (MainMeasure.cpp) ----
+  // A new instrument object and its connection; 1 when connected.
+  int ConnectDevice();
+  // Stops the power monitor and quick-stops a running measurement; 1.
+  int StopDeviceActivity();
+  void StopPowerMeter();
+  // Starts a pass into the measuring window (sender: the averaged or the fast start).
+  void MeasStart(QAction* sender);
+  // Stop (the pass ends with its analysis and saving) and quick stop (it ends without).
+  void MeasStop();
+  void MeasStopQuick();
+  // The tool-bar buttons that start or stop by the measurement state.
+  void MeasProxy(QAction* sender);
+  void MeasProxyUpdate(QAction* sender);
+  void MeasStartUpdate();
+  void MeasStopUpdate();
+  // The device panel texts (mode 1 also renews the parameter tables).
+  void UpdateDevicePanel(int mode);
+  // The measuring window; null before the first measurement.
+  TfrmChild* MeasWindow() const;
+  TOTDR* DeviceObject() const { return FDevice.get(); }
+  TArrayParameters* Parameters() const { return FParameters.get(); }
+  TMeasure* Measurement() const;
+  // The name of a new measurement: FMeasNameFormat when it holds exactly one integer
+  // conversion, else "meas%02d.sor", formatted with counter.
+  static std::string MeasName(const std::string& format, int counter);
+
+  // ---- TMeasureHost: what the measurement thread and the power monitor ask ----
+  TOTDR* Device() override { return FDevice.get(); }
+  std::string ProgramFolder() const override { return FFolder.empty() || FFolder.back() == '/' ? FFolder : FFolder + "/"; }
+  TQProgressBar* StatusProgress() override { return FProgressBar; }
+  QWidget* StatusPicture() override;
+  TfrmProgress* Progress() override { return FProgress; }
+  bool AutoRun() const override { return FArgs.FAutoRun != 0; }
+  bool ExcelExport() const override { return FExcelExport != 0; }
+  bool CorrectZero() const override { return FCorrectZero != 0; }
+  int CheckSetupLevel(TSorData* trace) override;
+  int AutoSetup(TSorData* trace, int mode) override;
+  void StartPowerMeter() override;
+  int NextSeriesMeasurement() override;
+  void ReleaseDevice() override;
+  void UnloadModules() override;
+  void TerminateApplication() override;
+  void ExportTraceToExcel(const TSorData& trace, const std::string& target) override;
   // The averaged measurement of "/AUTO". Until the instrument exists it fails at once.
   void StartAutoMeasurement();
   // Ends an unattended run without the normal close: exit code 0 when the measurement
@@ -136,8 +185,7 @@ public:
   int FFirstActivation = 0;
   int FConnectionTried = 0;
   int FDeviceConnected = 0;
-  int FFibreFree = 1;
-  int FMeasuring = 0;
+  // FibreFree and Measuring (TMeasureHost) are the power monitor's and the thread's flags.
   int FMeasCounter = 0;
   int FSeriesIndex = 0;
   uint8_t FSeriesStop = 0;
@@ -177,7 +225,16 @@ public:
   QToolBar* ToolBarSmall = nullptr;
   QLabel* lblStatusText = nullptr;  // panel 0: the instrument's state
   QLabel* FStatusImage = nullptr;   // panel 1
-  QProgressBar* FProgressBar = nullptr;  // panel 2
+  TQProgressBar* FProgressBar = nullptr;  // panel 2
+  QWidget* VelPanel = nullptr;  // hidden side panel: the device texts SText1..SText8
+  QLabel* SText[9] = {};  // 1..8
+  std::unique_ptr<TOTDR> FDevice;
+  std::unique_ptr<TArrayParameters> FParameters;
+  QPointer<TMeasure> FMeasure;
+  TPowerMeasure* FPowerMeasure = nullptr;
+  QPointer<TfrmChild> FMeasWindow;
+  TfrmProgress* FProgress = nullptr;
+  TfrmPowerMeas* FPowerWindow = nullptr;
   QLabel* lblHint = nullptr;        // panel 3: the hint line
 
 protected:
@@ -204,6 +261,12 @@ private:
   void RestorePlacement();
   void StorePlacement();
   void ExecuteOwnAction(QAction* action);
+  // The measurement and instrument commands; false for any other action.
+  bool ExecuteMeasAction(QAction* action);
+  // Builds the hidden device panel and the measurement windows (constructor).
+  void BuildMeasurement();
+  // Stops every instrument activity and frees the instrument object (close).
+  void ReleaseMeasurement();
   void ShowHint(const QString& hint);
   QLabel* ReadoutLabel(TReadout which) const;
   // The MDI area changed its active window: the old one is deactivated, the new one activated.

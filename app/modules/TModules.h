@@ -12,9 +12,11 @@
 
 #include "app/modules/TModuleDll.h"
 #include "app/modules/TModuleUtil.h"
+#include "instrument/TParametersMF.h"
 
 class TModuleFiles;
 class TOTDR;
+class TSorData;
 class TTrc;
 struct TAutoData;
 
@@ -76,6 +78,31 @@ public:
   double FAutoCikl = 0;
   int FAutoAverages = 0;
   int FAutoIniFlag = 0;
+  TParametersMF FAutoSet;
+
+  // The automatic measurement set-up, driven by the measurement commands (instrument object:
+  // mode 1 begin with the first probe's parameters, 5 forget the choice, 3 re-apply it to a
+  // series pass, 6 fall back to fixed parameters) and by the end of each probe pass (probe
+  // trace: mode 0 analyse and decide, 1 = another probe follows, 0 = the choice is written).
+  // Every decision is written to the FMEAS file of the device record.
+  int AutoSetup(TOTDR* device, int mode);
+  int AutoSetup(TSorData* probe, int mode);
+  // Whether a 300 ns probe reaches the level its module's calibration promises: 0 (and the
+  // averages marked -5) when it is more than 0.85 dB below, else 1.
+  int CheckSetupLevel(TSorData* probe);
+  // The folder the probe traces auto0.sor and auto1.sor go to.
+  std::string ProbeFolder() const;
+  // The range (km) and averages, then the pulse (ns), for the end at L km x 1.6 that the
+  // first or the second probe found.
+  void ChooseFromFirstProbe(double L, bool multimode);
+  void ChooseFromSecondProbe(double L, bool multimode);
+
+private:
+  int AutoSetupApply();
+  void AutoSetupTake();
+  int AutoSetupProbe(const char* suffix, bool at1550);
+
+public:
 };
 
 // The program's plug-in manager: made by the main window, null before and after.

@@ -44,7 +44,9 @@ protected:
   }
   void MakeFolder(const std::string& preferences, const std::string& settings = "") {
     std::ofstream(dir.File("quorvex.ini")) << "[common]\nloglevel=7\n[modules]\nauto=automat.so\n" << settings;
-    std::ofstream(dir.File("trc_user.ini")) << "[preferences]\n" << preferences;
+    // No instrument answers in these folders: the start-up connection stays off unless asked.
+    const std::string noConnect = preferences.find("CheckDevice") == std::string::npos ? "CheckDevice=0\n" : "";
+    std::ofstream(dir.File("trc_user.ini")) << "[preferences]\n" << noConnect << preferences;
     if (!fs::exists(dir.Path() / "automat.so"))
       fs::copy_file(fs::path(QV_BIN_DIR) / "automat.so", dir.Path() / "automat.so");
   }

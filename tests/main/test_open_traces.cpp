@@ -35,7 +35,7 @@ class OpenTracesTest : public testing::Test {
 protected:
   void SetUp() override {
     std::ofstream(dir.File("quorvex.ini")) << "[common]\nloglevel=7\n[modules]\nauto=automat.so\n";
-    std::ofstream(dir.File("trc_user.ini")) << "[preferences]\nRemindSave=1\nConfirmExit=0\nMaximizeNew=0\n";
+    std::ofstream(dir.File("trc_user.ini")) << "[preferences]\nRemindSave=1\nConfirmExit=0\nMaximizeNew=0\nCheckDevice=0\n";
     fs::copy_file(fs::path(QV_BIN_DIR) / "automat.so", dir.Path() / "automat.so");
     // Two corpus traces with points, and their point counts as the SOR reader sees them.
     for (const fs::path& file : sor_corpus::Files()) {

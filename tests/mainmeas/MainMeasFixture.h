@@ -1,0 +1,78 @@
+#pragma once
+// The main window on a fixture program folder with the scripted identification and
+// measurement modules: connected, offscreen, with a recording prompter and a hard time limit.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/main/sd_Main.h"
+#include "app/modules/TModules.h"
+#include "instrument/TUnitOTDR.h"
+#include "instrument/measure/sd_Meas.h"
+#include "instrument/otdr/TOTDR.h"
+#include "tests/measurethread/Deadline.h"
+#include "tests/otdr/OtdrFixture.h"
+#include "ui/THandOver.h"
+#include "view/child/sd_Child.h"
+
+namespace mainmeas_test {
+
+class MainMeasFixture : public otdr_test::OtdrFolder {
+public:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    limit = std::make_unique<TDeadline>(90, std::string(info->test_suite_name()) + "." + info->name());
+    OtdrFolder::SetUp();
+    InstallDefaults();
+    WriteFile("trc_user.ini",
+              "[preferences]\nCheckDevice=0\nConfirmExit=0\nRemindSave=0\nDoBeep=0\nDoAuto=0\nMaximizeNew=0\n");
+    measure.Set("data.km", 5);
+  }
+  void TearDown() override {
+    window.reset();  // its close stops every instrument activity and frees the instrument
+    OtdrFolder::TearDown();
+    limit.reset();
+  }
+
+  // The device parameter file of model 500 for the unit: one section per wavelength.
+  void WriteDeviceFile(const std::string& unitId, const std::vector<std::string>& lasers, const std::string& extra = "") {
+    std::string text = "[MAIN]\r\nLaserCount=" + std::to_string(lasers.size()) + "\r\nOMID=" + unitId + "\r\n";
+    for (size_t i = 0; i < lasers.size(); ++i) text += "LaserName" + std::to_string(i + 1) + "=" + lasers[i] + "\r\n";
+    for (const std::string& laser : lasers) text += "[" + laser + "]\r\nIniLm=2\r\nIniTP=2\r\n" + extra;
+    WriteFile("device500.ini", text);
+  }
+
+  // The main window shown, connected to the scripted instrument.
+  void Open(bool connect = true) {
+    window = std::make_unique<TfrmMain>(Folder());
+    window->resize(1000, 700);
+    window->show();
+    if (connect) ASSERT_EQ(window->ConnectDevice(), 1);
+    window->UpdateActions();  // what the idle updater does
+  }
+  QAction* Act(const char* name) { return window->Action(name); }
+  // Serves the window thread until ready (at most 30 s).
+  static bool ServeUntil(const std::function<bool()>& ready) {
+    for (int i = 0; i < 6000; ++i) {
+      if (ready()) return true;
+      THandOver::ServeFor(std::chrono::milliseconds(5));
+    }
+    return ready();
+  }
+  // The measurement has ended and nothing follows (series over).
+  bool Idle() {
+    TMeasure* run = window->Measurement();
+    return window->Measuring.load() == 0 && (!run || run->Ended()) && THandOver::Pending() == 0;
+  }
+  bool WaitIdle() { return ServeUntil([this] { return Idle(); }) && ServeUntil([this] { return Idle(); }); }
+
+  std::unique_ptr<TDeadline> limit;
+  std::unique_ptr<TfrmMain> window;
+};
+
+}  // namespace mainmeas_test

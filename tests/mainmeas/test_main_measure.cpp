@@ -1,0 +1,279 @@
+// The main window's measurement commands end to end against the scripted measurement module:
+// connection, the enabling and proxy-button table, averaged and fast measurements, the
+// switch from fast to averaged, stop and quick stop, and series over the wavelengths.
+#include <QLabel>
+
+#include <filesystem>
+
+#include "MainMeasFixture.h"
+#include "core/TSorBlockGeneralParameters.h"
+#include "core/TSorData.h"
+#include "core/TSorFile.h"
+#include "view/calc/TTrc.h"
+#include "view/calc/TTrcList.h"
+
+using namespace mainmeas_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A SOR file read back; false when it cannot be read.
+bool ReadSor(const std::string& path, TSorData& data) {
+  if (!fs::exists(path)) return false;
+  TSorFile file(path.c_str(), "rb");
+  try {
+    data.Read(file);
+  } catch (...) {
+    return false;
+  }
+  return file.error == 0;
+}
+
+}  // namespace
+
+class MainMeasureTest : public MainMeasFixture {};
+
+TEST_F(MainMeasureTest, WithoutAnInstrumentTheStartsAreDisabledAndThePanelButtonDoesNothing) {
+  WriteDeviceFile("SM/1.55", {"SM/1.55"});
+  Open(false);
+  window->UpdateActions();
+  EXPECT_FALSE(Act("actMeasAverStart")->isEnabled());
+  EXPECT_FALSE(Act("actMeasFastStart")->isEnabled());
+  EXPECT_FALSE(Act("actMeasProxy1")->isEnabled());
+  EXPECT_FALSE(Act("actMeasStop")->isEnabled());
+  const long before = measure.Get("initmeasure.calls");
+  QAction start("actStart");
+  start.setObjectName("actStart");
+  start.setData(1015);
+  window->MeasProxy(&start);
+  Act("actMeasProxy1")->trigger();
+  EXPECT_EQ(measure.Get("initmeasure.calls"), before);
+  EXPECT_EQ(window->TraceWindowCount(), 0);
+  window->UpdateDevicePanel(0);
+  EXPECT_EQ(window->SText[1]->text(), "\nNo device");
+  EXPECT_EQ(window->SText[8]->text(), "No device");
+}
+
+TEST_F(MainMeasureTest, AnAveragedMeasurementFillsANewWindowAndIsSavedWithTheFibresLength) {
+  WriteDeviceFile("SM/1.55", {"SM/1.55"});
+  measure.SetText("steps", "3:0,3:0");
+  Open();
+  window->UpdateActions();
+  EXPECT_TRUE(Act("actMeasAverStart")->isEnabled());
+  EXPECT_TRUE(Act("actMeasFastStart")->isEnabled());
+  fs::remove(Path("meas.sor"));
+  Act("actMeasProxy1")->trigger();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(measure.Get("initmeasure.averaged"), 1);
+  ASSERT_EQ(window->TraceWindowCount(), 1);
+  TfrmChild* child = window->MeasWindow();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->windowTitle(), "meas01.sor");
+  TSorData saved;
+  ASSERT_TRUE(ReadSor(Path("meas.sor"), saved));
+  // The scripted fibre ends at 5 km; the trace reaches beyond it.
+  EXPECT_GT(saved.DataPts->TNDP, 100);
+  EXPECT_GT(saved.GetEndDistance(), 5.0);
+  // Slope of the fibre between 1 and 4 km: 0.2 dB/km.
+  const double slope = (saved.GetLevelAtDistance(1.0, 1) - saved.GetLevelAtDistance(4.0, 1)) / 3.0;
+  EXPECT_NEAR(slope, 0.2, 0.05);
+  // The next measurement takes the next name and a window of its own.
+  measure.SetText("steps", "3:0");
+  Act("actMeasProxy1")->trigger();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(window->TraceWindowCount(), 2);
+  EXPECT_EQ(window->MeasWindow()->windowTitle(), "meas02.sor");
+}
+
+TEST_F(MainMeasureTest, ProxyButtonsFollowTheStateTableAndEnterSwitchesAFastMeasurementToAveraged) {
+  WriteDeviceFile("SM/1.55", {"SM/1.55"});
+  Open();
+  window->UpdateActions();
+  // Idle: proxy 1 is the averaged start without a shortcut, proxy 2 the fast one on Enter.
+  EXPECT_EQ(Act("actMeasProxy1")->text(), Act("actMeasAverStart")->text());
+  EXPECT_EQ(Act("actMeasProxy2")->text(), Act("actMeasFastStart")->text());
+  EXPECT_TRUE(Act("actMeasAverStart")->shortcut().isEmpty());
+  EXPECT_EQ(Act("actMeasFastStart")->shortcut(), QKeySequence(Qt::Key_Return));
+
+  // Three displays of live data, then the run waits at its fourth step.
+  measure.SetText("steps", "3:0,3:0,3:0");
+  measure.Set("data.live", 1);
+  const long calls = measure.Get("step.calls");
+  measure.Set("step.release", calls + 3);
+  measure.Set("step.hold", 1);
+  Act("actMeasProxy2")->trigger();  // fast
+  ASSERT_TRUE(ServeUntil([&] { return window->Measuring.load() == 1; }));
+  ASSERT_TRUE(ServeUntil([&] { return measure.Get("step.calls") >= calls + 4; }));
+  THandOver::ServeFor(std::chrono::milliseconds(100));
+  // The look of the main window while the live measurement runs.
+  window->UpdateActions();
+  window->grab().save("/tmp/mainmeas_live.png");
+  measure.Set("step.endless", 1);
+  measure.Set("step.hold", 0);
+  measure.Set("step.release", 1000000);
+  EXPECT_EQ(measure.Get("initmeasure.averaged"), 0);
+  window->UpdateActions();
+  EXPECT_EQ(Act("actMeasProxy1")->text(), Act("actMeasAverStart")->text());
+  EXPECT_EQ(Act("actMeasProxy2")->text(), Act("actMeasStop")->text());
+  EXPECT_EQ(Act("actMeasAverStart")->shortcut(), QKeySequence(Qt::Key_Return));
+  EXPECT_TRUE(Act("actMeasFastStart")->shortcut().isEmpty());
+  EXPECT_TRUE(Act("actMeasAverStart")->isEnabled());
+  EXPECT_FALSE(Act("actMeasFastStart")->isEnabled());
+  EXPECT_TRUE(Act("actMeasStop")->isEnabled());
+  TfrmChild* fastWindow = window->MeasWindow();
+  ASSERT_NE(fastWindow, nullptr);
+
+
+  // Enter (proxy 1 = averaged start) quick-stops the fast run and continues averaged in the
+  // same window.
+  Act("actMeasProxy1")->trigger();
+  ASSERT_TRUE(ServeUntil([&] { return window->Measuring.load() == 1; }));
+  EXPECT_EQ(measure.Get("initmeasure.averaged"), 1);
+  EXPECT_EQ(window->MeasWindow(), fastWindow);
+  EXPECT_EQ(window->TraceWindowCount(), 1);
+  EXPECT_EQ(fastWindow->Traces->GetCount(), 1);
+  window->UpdateActions();
+  EXPECT_EQ(Act("actMeasProxy1")->text(), Act("actMeasStop")->text());
+  EXPECT_EQ(Act("actMeasProxy2")->text(), Act("actMeasFastStart")->text());
+  EXPECT_FALSE(Act("actMeasAverStart")->isEnabled());
+
+  // Proxy 1 now stops.
+  Act("actMeasProxy1")->trigger();
+  ASSERT_TRUE(WaitIdle());
+  window->UpdateActions();
+  EXPECT_FALSE(Act("actMeasStop")->isEnabled());
+  EXPECT_EQ(Act("actMeasProxy1")->text(), Act("actMeasAverStart")->text());
+}
+
+TEST_F(MainMeasureTest, AQuickStopEndsThePassWithoutSavingAndStartsNoFurtherPass) {
+  TUnitOTDR unit("SM/1.31/1.55", 1310, 1550);
+  measure.SetText("unit.id", "SM/1.31/1.55");
+  measure.Set("unit.wl1", 1310);
+  measure.Set("unit.wl2", 1550);
+  WriteDeviceFile("SM/1.31/1.55", {unit.GetModuleName(0).c_str(), unit.GetModuleName(1).c_str()});
+  Open();
+  measure.Set("step.endless", 1);
+  fs::remove(Path("meas.sor"));
+  const long before = measure.Get("initmeasure.calls");
+  Act("actMeasProxy1")->trigger();
+  ASSERT_TRUE(ServeUntil([&] { return window->Measuring.load() == 1; }));
+  window->MeasStopQuick();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(measure.Get("initmeasure.calls"), before + 1);  // no second wavelength
+  EXPECT_EQ(window->FSeriesIndex, 0);
+  EXPECT_FALSE(fs::exists(Path("meas.sor")));
+  // A quick stop while idle does nothing.
+  window->MeasStopQuick();
+  EXPECT_EQ(window->Measuring.load(), 0);
+}
+
+TEST_F(MainMeasureTest, OneStartMeasuresEveryWavelengthIntoOneWindowNamedAfterTheWavelengths) {
+  TUnitOTDR unit("SM/1.31/1.55", 1310, 1550);
+  measure.SetText("unit.id", "SM/1.31/1.55");
+  measure.Set("unit.wl1", 1310);
+  measure.Set("unit.wl2", 1550);
+  const std::string a = unit.GetModuleName(0).c_str(), b = unit.GetModuleName(1).c_str();
+  WriteDeviceFile("SM/1.31/1.55", {a, b, a});
+  measure.SetText("steps", "3:0,7:0,3:0,7:0,3:0,7:0");
+  Open();
+  const long before = measure.Get("initmeasure.calls");
+  Act("actMeasProxy1")->trigger();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(measure.Get("initmeasure.calls"), before + 3);
+  ASSERT_EQ(window->TraceWindowCount(), 1);
+  TfrmChild* child = window->MeasWindow();
+  ASSERT_EQ(child->Traces->GetCount(), 3);
+  EXPECT_EQ(window->FSeriesIndex, 0);
+  EXPECT_EQ(window->FSeriesStop, 0);
+  for (int i = 0; i < 3; ++i) {
+    TTrc* trc = child->Traces->GetTrace(i);
+    const std::string name = trc->FileName.c_str();
+    // The scripted module measures every wavelength at 1550 nm: equal names are numbered.
+    const std::string base = "meas01_" + std::to_string(trc->Data->GenParams->NW);
+    EXPECT_EQ(name.substr(0, base.size()), base) << name;
+    EXPECT_GT(trc->Data->DataPts->TNDP, 100) << i;
+  }
+  // Wavelength 1 is selected again for the next start.
+  ASSERT_NE(window->DeviceObject()->ModuleUnit, nullptr);
+  EXPECT_EQ(std::string(window->DeviceObject()->ModuleUnit->GetCurrentModuleName().c_str()), a);
+}
+
+TEST_F(MainMeasureTest, AStopDuringTheSecondPassEndsTheSeriesAfterItAndSelectsWavelengthOne) {
+  TUnitOTDR unit("SM/1.31/1.55", 1310, 1550);
+  measure.SetText("unit.id", "SM/1.31/1.55");
+  measure.Set("unit.wl1", 1310);
+  measure.Set("unit.wl2", 1550);
+  const std::string a = unit.GetModuleName(0).c_str(), b = unit.GetModuleName(1).c_str();
+  WriteDeviceFile("SM/1.31/1.55", {a, b, a});
+  Open();
+  // Pass 1: data, then the end; pass 2 waits at its first step, then runs until stopped.
+  measure.SetText("steps", "3:0,7:0");
+  measure.Set("step.release", measure.Get("step.calls") + 2);
+  measure.Set("step.hold", 1);
+  const long calls = measure.Get("step.calls");
+  const long before = measure.Get("initmeasure.calls");
+  Act("actMeasProxy1")->trigger();
+  ASSERT_TRUE(ServeUntil([&] { return measure.Get("step.calls") >= calls + 3 && window->FSeriesIndex == 1; }));
+  measure.Set("step.endless", 1);
+  measure.Set("step.hold", 0);
+  measure.Set("step.release", 1000000);
+  window->MeasStop();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(measure.Get("initmeasure.calls"), before + 2);
+  EXPECT_EQ(window->MeasWindow()->Traces->GetCount(), 2);
+  EXPECT_EQ(window->FSeriesIndex, 0);
+  EXPECT_EQ(window->FSeriesStop, 0);
+  EXPECT_EQ(std::string(window->DeviceObject()->ModuleUnit->GetCurrentModuleName().c_str()), a);
+}
+
+TEST_F(MainMeasureTest, TheDevicePanelListsEachWavelengthAndEndsOnAnUnreadableDeviceFile) {
+  TUnitOTDR unit("SM/1.31/1.55", 1310, 1550);
+  measure.SetText("unit.id", "SM/1.31/1.55");
+  measure.Set("unit.wl1", 1310);
+  measure.Set("unit.wl2", 1550);
+  WriteDeviceFile("SM/1.31/1.55", {unit.GetModuleName(0).c_str(), unit.GetModuleName(1).c_str()});
+  Open();
+  window->UpdateDevicePanel(0);
+  EXPECT_TRUE(window->SText[1]->text().endsWith("1310 1550")) << window->SText[1]->text().toStdString();
+  EXPECT_EQ(window->SText[8]->text(), "Manual measurement");
+  EXPECT_EQ(window->DeviceObject()->ModuleUnit->CurModule, 0);  // wavelength 1 again
+  // An automatic device file shows "Auto" instead of the values.
+  WriteDeviceFile("SM/1.31/1.55", {unit.GetModuleName(0).c_str(), unit.GetModuleName(1).c_str()}, "flAuto=1\r\n");
+  window->UpdateDevicePanel(0);
+  EXPECT_EQ(window->SText[8]->text(), "Auto measurement");
+  EXPECT_TRUE(window->SText[4]->text().endsWith("Auto"));
+  // A device file that cannot be read ends the walk at once.
+  fs::remove(Path("device500.ini"));
+  fs::create_directory(Path("device500.ini"));
+  window->UpdateDevicePanel(0);
+  EXPECT_EQ(window->SText[1]->text().count(' '), 1) << window->SText[1]->text().toStdString();
+}
+
+TEST(MeasName, OnlyAFormatWithOneIntegerConversionIsUsed) {
+  struct Case {
+    const char* format;
+    int counter;
+    const char* name;
+  } cases[] = {
+      {"meas%02d.sor", 1, "meas01.sor"},
+      {"trace_%d.sor", 12, "trace_12.sor"},
+      {"100%% %03i.sor", 7, "100% 007.sor"},
+      {"meas.sor", 3, "meas03.sor"},          // no conversion
+      {"%d_%d.sor", 3, "meas03.sor"},          // two
+      {"%s.sor", 3, "meas03.sor"},             // not an integer
+      {"%n.sor", 3, "meas03.sor"},             // writes to memory
+      {"%08.3f.sor", 3, "meas03.sor"},         // not an integer
+      {"", 4, "meas04.sor"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TfrmMain::MeasName(c.format, c.counter), c.name) << c.format;
+}
+
+TEST_F(MainMeasureTest, ClosingTheProgramDuringAMeasurementEndsItFirst) {
+  WriteDeviceFile("SM/1.55", {"SM/1.55"});
+  Open();
+  measure.Set("step.endless", 1);
+  Act("actMeasProxy2")->trigger();
+  ASSERT_TRUE(ServeUntil([&] { return window->Measuring.load() == 1; }));
+  window.reset();  // the close quick-stops the pass and frees the instrument
+  EXPECT_EQ(measure.Get("step.in") == 5 || measure.Get("step.in") == 6, true);
+}
