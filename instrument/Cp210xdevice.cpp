@@ -192,6 +192,6 @@ std::uint8_t TVirtualComDeviceList::IsBridge(int index) const {
 const TVirtualComDevice* TVirtualComDeviceList::FindByIdentity(const char* identity) const {
   if (identity == nullptr) return nullptr;
   for (const auto& entry : devices)
-    if (std::strcmp(entry->Identity.c_str(), identity) == 0) return entry.get();
+    if (entry->Kind == 0 && std::strcmp(entry->Identity.c_str(), identity) == 0) return entry.get();
   return nullptr;
 }
