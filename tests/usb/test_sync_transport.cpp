@@ -205,6 +205,7 @@ TEST_F(Sync, BrokenInArrayReplies) {
       {"all asked for came", Reply(1, 16), 16, 1, 16},
       {"success but bytes missing", Reply(1, 15), 16, 0, 15},
       {"failure with bytes", Reply(0, 16), 16, 0, 16},
+      {"negative result with every byte", Reply(-1, 16), 16, 0, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -38,8 +38,9 @@ int TakeInArrayReply(const std::vector<std::uint8_t>& reply, std::uint8_t* buffe
     if (result < 0) return 0;
     return static_cast<std::size_t>(result) > copied ? static_cast<int>(copied) : result;
   }
-  // All or nothing: success only when every byte asked for came with the reply.
-  if (result != 0 && copied < wanted) return 0;
+  // All or nothing: success only when every byte asked for came with the reply; a
+  // negative result is a failure like 0, so no caller takes it for bytes read.
+  if (result <= 0 || copied < wanted) return 0;
   return result;
 }
 

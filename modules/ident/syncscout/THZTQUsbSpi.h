@@ -57,5 +57,5 @@ void AppendInt32(std::vector<std::uint8_t>& block, std::int32_t value);
 // data bytes are copied into buffer (at most |count|, never more than the reply holds).
 // Never more than what was copied is reported as read: a reply claiming more than it
 // carries answers what it carries (negative count) or a failed read (positive count).
-// A reply too short to hold the result is a failed read (0).
+// A reply too short to hold the result, or a negative result, is a failed read (0).
 int TakeInArrayReply(const std::vector<std::uint8_t>& reply, std::uint8_t* buffer, int count);
