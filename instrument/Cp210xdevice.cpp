@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -186,4 +187,11 @@ TString TVirtualComDeviceList::GetIdentity(int index) const {
 std::uint8_t TVirtualComDeviceList::IsBridge(int index) const {
   const TVirtualComDevice* d = Get(index);
   return d ? d->Kind : 0;
+}
+
+const TVirtualComDevice* TVirtualComDeviceList::FindByIdentity(const char* identity) const {
+  if (identity == nullptr) return nullptr;
+  for (const auto& entry : devices)
+    if (entry->Kind == 0 && std::strcmp(entry->Identity.c_str(), identity) == 0) return entry.get();
+  return nullptr;
 }

@@ -67,6 +67,10 @@ public:
   TString GetIdentity(int index) const;
   std::uint8_t IsBridge(int index) const;
   const TVirtualComDevice* Get(int index) const;
+  // The first pipe device, in list order, whose identity equals the text exactly (case
+  // matters); null when none does or the text is null. Bridges have no identity: an empty
+  // text never names one.
+  const TVirtualComDevice* FindByIdentity(const char* identity) const;
 
   // The pipe device ids of quorvex.ini [usb] PipeVendorId and PipeProductId (hexadecimal,
   // "0x10C4" or "10c4"); 0 when absent.

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include <dlfcn.h>
+
 namespace {
 std::atomic<TUsbBackend*> g_backend{nullptr};
 std::atomic<std::uint32_t> g_ids{0};
@@ -26,4 +28,13 @@ std::uint16_t ParseUsbId(const char* text) {
   unsigned long v = std::strtoul(text, &end, 16);  // accepts a leading 0x
   if (end == text || v > 0xFFFF) return 0;
   return static_cast<std::uint16_t>(v);
+}
+
+// Offered to the modules the program loads (exported from the program's link only).
+extern "C" __attribute__((visibility("default"))) TUsbBackend* QvHostUsbBackend() { return DefaultUsbBackend(); }
+
+TUsbBackend* HostUsbBackend() {
+  using Lookup = TUsbBackend* (*)();
+  auto lookup = reinterpret_cast<Lookup>(dlsym(RTLD_DEFAULT, "QvHostUsbBackend"));
+  return lookup != nullptr ? lookup() : nullptr;
 }

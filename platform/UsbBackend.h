@@ -48,3 +48,9 @@ TUsbPipeIds DefaultUsbPipeIds();
 void SetDefaultUsbPipeIds(TUsbPipeIds ids);
 // The ids from the text of a settings value: "0x10C4", "10c4" or "" (0).
 std::uint16_t ParseUsbId(const char* text);
+
+// The backend an identification module uses: the program's own (DefaultUsbBackend of the
+// program, which offers it through the exported function QvHostUsbBackend), so that the
+// program and its modules share one USB context; null when the program offers none or has
+// no backend. A module keeps its own copy of this file's globals, hence the lookup.
+TUsbBackend* HostUsbBackend();

@@ -16,14 +16,15 @@ bool Bind(DynamicLibrary& library, const char* name, Fn& fn, std::string& error)
 
 }  // namespace
 
-bool IdentModuleHost::Load(const std::string& folder, const std::string& name, TLogFile* log) {
+bool IdentModuleHost::Load(const std::string& folder, const std::string& name, TLogFile* log, bool withVersion) {
   Unload();
   error.clear();
   if (!library.Open(folder + "/" + name)) {
     error = library.Error();
     return false;
   }
-  bool ok = Bind(library, "_DllInit", DllInit, error) && Bind(library, "_GetModuleVersion", GetModuleVersion, error) &&
+  bool ok = Bind(library, "_DllInit", DllInit, error) &&
+            (!withVersion || Bind(library, "_GetModuleVersion", GetModuleVersion, error)) &&
             Bind(library, "_Connect", ConnectExport, error) && Bind(library, "_GetDevInfo", GetDevInfoExport, error) &&
             Bind(library, "_ServiceFunction", ServiceFunction, error);
   if (!ok) {
@@ -61,6 +62,7 @@ int IdentModuleHost::Connect(const char* portName, int rate, int timeOutMs) {
 int IdentModuleHost::GetDevInfo(TXKMDevInfo* info) { return GetDevInfoExport(port, info); }
 
 std::string IdentModuleHost::ModuleVersion() {
+  if (GetModuleVersion == nullptr) return {};
   int size = GetModuleVersion(nullptr, 0);
   if (size <= 0) return {};
   std::vector<char> text(static_cast<std::size_t>(size), '\0');

@@ -25,8 +25,9 @@ public:
   IdentModuleHost& operator=(const IdentModuleHost&) = delete;
 
   // Loads folder/name, binds the five exports and hands the module the log. False when
-  // the file does not load or an export is missing (see Error).
-  bool Load(const std::string& folder, const std::string& name, TLogFile* log = nullptr);
+  // the file does not load or an export is missing (see Error). withVersion false: a
+  // module without _GetModuleVersion (GetModuleVersion stays null).
+  bool Load(const std::string& folder, const std::string& name, TLogFile* log = nullptr, bool withVersion = true);
   void Unload();
   const std::string& Error() const { return error; }
   DynamicLibrary& Library() { return library; }
