@@ -41,6 +41,7 @@ QComboBox* List(QWidget* parent, bool editable = false) {
 }
 // A row of the parameter grid: caption, control, unit.
 void Row(QGridLayout* g, int row, QLabel* caption, QWidget* control, QLabel* unit = nullptr) {
+  caption->setBuddy(control);  // the caption's '&' marks the control's key
   g->addWidget(caption, row, 0);
   g->addWidget(control, row, 1);
   if (unit) g->addWidget(unit, row, 2);

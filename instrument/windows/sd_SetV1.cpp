@@ -38,6 +38,7 @@ QComboBox* List(QWidget* parent, bool editable = false) {
   return c;
 }
 void Row(QGridLayout* g, int row, QLabel* caption, QWidget* control, QLabel* unit = nullptr) {
+  caption->setBuddy(control);  // the caption's '&' marks the control's key
   g->addWidget(caption, row, 0);
   g->addWidget(control, row, 1);
   if (unit) g->addWidget(unit, row, 2);
