@@ -175,6 +175,7 @@ TfrmMeasSetupVel::TfrmMeasSetupVel(QWidget* owner, TOTDR* device) : QDialog(owne
 
   LocalizeCaptions();
   UpdateUnitLabels();
+  ShowCommonFrame(false);
   EnabledCount = 0;
 
   UnitCopy = std::make_unique<TUnitOTDR>();
@@ -334,6 +335,10 @@ void TfrmMeasSetupVel::UpdateAveraging(int i) {
     // With no time within the limit the stored time index stays.
     if (m > 0 && t.CurTime >= m) t.CurTime = static_cast<std::uint16_t>(m - 1);
     QSignalBlocker quietTime(cbxTime), quietNum(cbxNum);
+    // The count list is filled only while averaging by count; its first item shows the
+    // averages of the chosen time, so it needs items to show them.
+    if (cbxNum->count() == 0)
+      for (int k = 0; k < t.NAVR; ++k) cbxNum->addItem(QString::number(t.AVR[k]));
     if (t.flFast) {
       cbxTime->setCurrentIndex(m - 1);
       cbxNum->setCurrentIndex(0);
@@ -388,10 +393,12 @@ void TfrmMeasSetupVel::ShowModeFlags(int i) {
     cbxLoPow->setEnabled(false);
 }
 
-// The working section of wavelength i, over its stored thresholds: a wavelength whose
-// working section is missing shows its own stored values, not those of the last one shown.
+// The working section of wavelength i, over its stored thresholds, over the defaults: a
+// wavelength whose sections are missing or partial never shows the values of the
+// wavelength handled before it.
 void TfrmMeasSetupVel::LoadThresholds(int i) {
   std::string name = ModuleName(i);
+  *Thresholds = TTH(Thresholds->FileName.c_str());
   Thresholds->ReadWrite(name.c_str(), "r");
   Thresholds->ReadWrite((name + "temp").c_str(), "r");
 }
@@ -640,6 +647,7 @@ void TfrmMeasSetupVel::Ok() {
 void TfrmMeasSetupVel::btnCancelClick() {
   for (int s = 0; s < WavelengthCount(); ++s) {
     std::string name = ModuleName(s);
+    *Thresholds = TTH(Thresholds->FileName.c_str());  // a missing section: the defaults
     Thresholds->ReadWrite(name.c_str(), "r");
     Thresholds->ReadWrite((name + "temp").c_str(), "w");
   }
