@@ -148,10 +148,18 @@ TfrmMeasSetupQN::TfrmMeasSetupQN(QWidget* owner, TOTDR* device) : QDialog(owner)
   connect(EditBC, &QDoubleSpinBox::valueChanged, this, [this] { BCChange(); });
   connect(EditGI, &QDoubleSpinBox::valueChanged, this, [this] { GIChange(); });
   connect(cbxLmax, &QComboBox::activated, this, [this] { LenChange(0); });
-  connect(cbxL1, &QComboBox::activated, this, [this] { LenChange(1); });
-  connect(cbxL1->lineEdit(), &QLineEdit::editingFinished, this, [this] { LenChange(1); });
-  connect(cbxL2, &QComboBox::activated, this, [this] { LenChange(2); });
-  connect(cbxL2->lineEdit(), &QLineEdit::editingFinished, this, [this] { LenChange(2); });
+  // A section end is taken when it was picked or typed and left; the same text seen twice
+  // (Enter, then leaving the field) runs the handler once.
+  auto takeSection = [this](int tag) {
+    QComboBox* box = tag == 1 ? cbxL1 : cbxL2;
+    if (box->isEnabled() && box->currentText() != SectionText((*Table).GetL(tag - 1))) LenChange(tag);
+  };
+  for (QComboBox* box : {cbxL1, cbxL2}) {
+    int tag = box == cbxL1 ? 1 : 2;
+    box->setInsertPolicy(QComboBox::NoInsert);
+    connect(box, &QComboBox::activated, this, [takeSection, tag] { takeSection(tag); });
+    connect(box->lineEdit(), &QLineEdit::editingFinished, this, [takeSection, tag] { takeSection(tag); });
+  }
   connect(cbxLres, &QComboBox::activated, this, [this] { cbxLresChange(); });
   connect(cbxPulse, &QComboBox::activated, this, [this] { cbxPulseChange(); });
   connect(cbxNum, &QComboBox::activated, this, [this] { AverChange(1); });
