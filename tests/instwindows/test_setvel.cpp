@@ -14,6 +14,10 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "SetupFixture.h"
 #include "core/TIni.h"
 #include "instrument/TArrayParameters.h"
@@ -287,6 +291,26 @@ TEST_F(Estimates, LiveModeUntilATimeIsChosen) {
   w->AverChange(2);
   EXPECT_EQ(w->Table(0).flFast, 0);
   EXPECT_STREQ(w->Table(0).TimeA, "00:05");
+}
+
+// The estimate waits for the instrument's module lock: another caller of the module (the
+// power monitor's thread) is never overlapped.
+TEST_F(Estimates, GoThroughTheModuleLock) {
+  auto w = OpenAt("IniLm=1\n");
+  Script(1, 2000, 0, 0);
+  std::atomic<bool> held{false}, released{false};
+  std::thread other([&] {
+    std::lock_guard<std::mutex> hold(otdr->ModuleLock);
+    held = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    released = true;
+  });
+  while (!held) std::this_thread::yield();
+  w->cbxNum->setCurrentIndex(0);
+  w->AverChange(1);
+  EXPECT_TRUE(released) << "the service ran while another caller held the module";
+  other.join();
+  EXPECT_STREQ(w->Table(0).TimeA, "00:02");
 }
 
 TEST_F(Estimates, LabelsToggleAveragingByTime) {
