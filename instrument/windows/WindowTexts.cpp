@@ -1,0 +1,26 @@
+#include "instrument/windows/WindowTexts.h"
+
+#include "core/TStringResource.h"
+#include "ui/TLanguageBox.h"
+#include "ui/TLocalize.h"
+
+void SetWindowCaption(QObject* control, int id, const char* builtIn) {
+  QString text = LanguageText(id, builtIn);
+  if (g_StringResource) {
+    ApplyLanguageFont(control, *g_StringResource, text);
+    return;
+  }
+  SetComponentCaption(control, "", "", text);
+}
+
+void SetComponentCaptionPlain(QObject* control, const QString& text) {
+  if (g_StringResource)
+    ApplyLanguageFont(control, *g_StringResource, text);
+  else
+    SetComponentCaption(control, "", "", text);
+}
+
+QString NumeroSign() {
+  TwString wide = TStringResource::Decode(TString("\xB9"), TString("1251"));
+  return QString::fromUtf16(wide.c_str(), wide.Length());
+}

@@ -1,0 +1,194 @@
+// The port window: filling from quorvex.ini and the sysfs fixture, OK, release, reconnect.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "FakeHost.h"
+#include "SetupFixture.h"
+#include "instrument/Cp210xdevice.h"
+#include "instrument/otdr/TOTDR.h"
+#include "instrument/windows/sd_Port.h"
+#include "tests/support/SysfsFixture.h"
+#include "tests/support/TempDir.h"
+#include "ui/TPrompter.h"
+
+namespace {
+
+using instwin_test::ReadText;
+
+class PortWindow : public ::testing::Test {
+public:
+  std::unique_ptr<TfrmPort> Open(const std::string& ini) {
+    if (!ini.empty()) std::ofstream(Ini(), std::ios::binary | std::ios::trunc) << ini;
+    auto list = std::make_unique<TVirtualComDeviceList>(Root(), nullptr, TUsbPipeIds{});
+    return std::make_unique<TfrmPort>(nullptr, &host, Ini(), std::move(list));
+  }
+  std::string Ini() const { return dir.File("quorvex.ini"); }
+  std::string Root() const { return dir.File("sys"); }
+  // Which panel shows ("" none).
+  static std::string Panel(const TfrmPort& w) {
+    std::string shown;
+    if (!w.panCOM->isHidden()) shown += "COM";
+    if (!w.panUSB->isHidden()) shown += "USB";
+    if (!w.panActiveVelc->isHidden()) shown += "ActiveSync";
+    if (!w.panTCP->isHidden()) shown += "TCP";
+    return shown;
+  }
+
+  TTempDir dir;
+  instwin_test::TFakeHost host;
+  TRecordingPrompter prompter;
+};
+
+TEST_F(PortWindow, FillsFromSettings) {
+  MakeSysfsPlainTtys(Root());
+  MakeSysfsBridge(Root(), "ttyUSB0", "XKM ZD-5-6", "0042");
+  struct Case {
+    const char* ini;
+    int type;            // cbxPort selection
+    const char* panel;
+    const char* port;    // cbxPortNumber text
+    const char* speed;
+  } cases[] = {
+      {"[hardware]\nport_type=TCPS\n", -1, "", "ttyS0", "9600"},          // the command line's type
+      {"[hardware]\nport_type=COM\nport_name=192.168.0.7\n", 0, "COM", "ttyS0", "9600"},  // an address
+      {"[hardware]\nport_type=COM\nport_name=ttyUSB7\nport_speed=250000\n", 0, "COM", "ttyUSB7", "115200"},
+      {"[hardware]\nport_type=COM\nport_name=ttyUSB0\nport_speed=57600\n", 0, "COM", "ttyUSB0", "57600"},
+      {"[hardware]\nport_type=com\n", -1, "", "ttyS0", "9600"},            // case matters for the selection
+      {"[hardware]\nport_type=TCP\ntcp_ip=10.0.0.2\n", 3, "TCP", "ttyS0", "9600"},
+      {"[hardware]\nport_type=COM\nserialNZd56=0042\n", 1, "USB", "ttyS0", "9600"},  // a remembered bridge
+      {"[hardware]\nport_type=ActiveSync\n", 2, "ActiveSync", "ttyS0", "9600"},
+  };
+  for (const Case& c : cases) {
+    auto w = Open(c.ini);
+    EXPECT_EQ(w->cbxPort->currentIndex(), c.type) << c.ini;
+    EXPECT_EQ(Panel(*w), c.panel) << c.ini;
+    EXPECT_EQ(w->cbxPortNumber->currentText().toStdString(), c.port) << c.ini;
+    EXPECT_EQ(w->cbxComSpeed->currentText().toStdString(), c.speed) << c.ini;
+  }
+  // The port list: the serial devices present, then the empty item; still editable.
+  auto w = Open("");
+  ASSERT_EQ(w->cbxPortNumber->count(), 3);
+  EXPECT_EQ(w->cbxPortNumber->itemText(1), "ttyUSB0");
+  EXPECT_EQ(w->cbxPortNumber->itemText(2), "");
+  EXPECT_TRUE(w->cbxPortNumber->isEditable());
+  EXPECT_EQ(w->editTCPport->text(), "10000");
+  EXPECT_EQ(w->editIP->text(), TfrmPort::kDefaultIp);
+}
+
+TEST_F(PortWindow, UsbListFromSysfs) {
+  MakeSysfsBridge(Root(), "ttyUSB0", "XKM HLV", "77");
+  {
+    auto w = Open("[hardware]\nport_type=USB\n");
+    EXPECT_EQ(w->rbtnZD56->text(), "HLV");
+    ASSERT_EQ(w->cbxZD56->count(), 1);
+    EXPECT_EQ(w->cbxZD56->itemText(0), QString::fromUtf8("ZD-5-6    \u211677"));
+    EXPECT_TRUE(w->rbtnZD56->isChecked());
+    EXPECT_FALSE(w->cbxZD56->isEnabled()) << "one entry: nothing to choose";
+  }
+  MakeSysfsBridge(Root(), "ttyUSB1", "XKM ZD-5-6", "0001");
+  MakeSysfsBridge(Root(), "ttyUSB2", "XKM ZD-5-6", "0002");
+  {
+    auto w = Open("");
+    ASSERT_EQ(w->cbxZD56->count(), 2) << "the foreign bridge is dropped";
+    EXPECT_EQ(w->cbxZD56->itemText(1), QString::fromUtf8("ZD-5-6    \u21160002"));
+    EXPECT_TRUE(w->cbxZD56->isEnabled());
+    EXPECT_EQ(w->rbtnZD56->text(), "") << "no caption of its own";
+  }
+}
+
+TEST_F(PortWindow, NoUsbDevice) {
+  auto w = Open("[hardware]\nport_type=USB\nserialNZd56=9\n");
+  EXPECT_FALSE(w->rbtnZD56->isEnabled());
+  EXPECT_FALSE(w->cbxZD56->isEnabled());
+  EXPECT_EQ(w->cbxZD56->count(), 0);
+  EXPECT_TRUE(w->rbtnZD54->isChecked());
+  w->btnOkClick();  // USB without a bridge: the (empty) identity
+  std::string ini = ReadText(Ini());
+  EXPECT_NE(ini.find("port_type=USB"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("port_name=\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("serialNZd56=00000"), std::string::npos) << ini;
+}
+
+TEST_F(PortWindow, OkWithBridgeWritesComPortAndSerial) {
+  MakeSysfsBridge(Root(), "ttyUSB0", "XKM ZD-5-6", "0001");
+  MakeSysfsBridge(Root(), "ttyUSB3", "XKM ZD-5-6", "0002");
+  auto w = Open("[hardware]\nport_type=USB\nport_speed=9600\ntcp_ip=1.2.3.4\n[port]\nCOM=portscout.so\n");
+  w->cbxZD56->setCurrentIndex(1);
+  w->btnOkClick();
+  instwin_test::ExpectGolden("port_bridge.ini", ReadText(Ini()));
+  EXPECT_EQ(w->cbxComSpeed->currentText(), "921600");
+  EXPECT_TRUE(prompter.requests.empty());
+}
+
+TEST_F(PortWindow, OkWritesComAndTcp) {
+  MakeSysfsPlainTtys(Root());
+  auto w = Open("");  // no quorvex.ini: the defaults, and OK creates it
+  w->cbxPort->setCurrentIndex(0);
+  w->cbxPortChange();
+  w->cbxPortNumber->setEditText("ttyS0");
+  w->cbxComSpeed->setCurrentIndex(w->cbxComSpeed->findText("460800"));
+  w->btnOkClick();
+  std::string ini = ReadText(Ini());
+  EXPECT_NE(ini.find("port_type=COM\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("port_name=ttyS0\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("port_speed=460800\r\n"), std::string::npos) << ini;
+  w->cbxPort->setCurrentIndex(3);
+  w->editIP->setText("10.1.1.1");
+  w->editTCPport->setText("4001");
+  w->btnOkClick();
+  ini = ReadText(Ini());
+  for (const char* key : {"port_type=TCP\r\n", "tcp_ip=10.1.1.1\r\n", "tcp_port=4001\r\n", "port_name=10.1.1.1\r\n",
+                          "port_speed=4001\r\n"})
+    EXPECT_NE(ini.find(key), std::string::npos) << key << ini;
+}
+
+TEST_F(PortWindow, SaveWithoutPermissionShowsTheBox) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes anyway";
+  std::ofstream(Ini()) << "[hardware]\nport_type=COM\n";
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(Ini(), std::filesystem::perms::owner_read);
+  auto w = Open("");
+  w->btnOkClick();
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
+  ASSERT_EQ(prompter.requests.size(), 1u);
+  EXPECT_EQ(prompter.requests[0].text, "Error writing file: no write permissions.");
+  EXPECT_EQ(prompter.requests[0].caption, "Error!");
+}
+
+TEST_F(PortWindow, ReleaseAndReconnect) {
+  TOTDR device(dir.Path().string());
+  host.device = &device;
+  auto w = Open("[hardware]\nport_type=USB\n");
+  EXPECT_EQ(w->cbxZD56->count(), 0);
+  MakeSysfsBridge(Root(), "ttyUSB0", "XKM ZD-5-6", "5");  // appears after the port was released
+  w->btnFreePortClick();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"StopDeviceActivity", "SetConnected 0", "SetStatusText "}));
+  EXPECT_FALSE(host.connected);
+  EXPECT_EQ(w->cbxZD56->count(), 1);
+  host.calls.clear();
+  w->btnReconnectClick();
+  EXPECT_EQ(host.calls, std::vector<std::string>{"ConnectDevice"});
+  EXPECT_NE(ReadText(Ini()).find("serialNZd56=5"), std::string::npos) << "settings written before reconnecting";
+}
+
+TEST_F(PortWindow, Picture) {
+  MakeSysfsPlainTtys(Root());
+  MakeSysfsBridge(Root(), "ttyUSB0", "XKM ZD-5-6", "0042");
+  MakeSysfsBridge(Root(), "ttyUSB1", "XKM ZD-5-6", "0043");
+  auto w = Open("[hardware]\nport_type=USB\n");
+  w->adjustSize();
+  QImage image = w->grab().toImage();
+  EXPECT_FALSE(image.isNull());
+  image.save("/tmp/instwin_port.png");
+}
+
+}  // namespace
