@@ -32,6 +32,9 @@
 #include "app/files/TModuleFiles.h"
 #include "app/main/TUnattendedPrompter.h"
 #include "app/modules/TModules.h"
+#include "app/modules/TModuleDll.h"
+#include "app/print/TModulePrint.h"
+#include "modules/analysis/automat/TAutoData.h"
 #include "core/TIni.h"
 #include "core/TLanguageFormat.h"
 #include "core/TLenUnit.h"
@@ -121,7 +124,7 @@ void TfrmMain::BuildActions() {
     if (def.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
     if (def.kind == TActionKind::Disabled) action->setEnabled(false);
     if (def.kind == TActionKind::Proxy || def.kind == TActionKind::ProxyNoUpdate) {
-      // Forwarded to the active trace window's command dispatcher once trace windows exist.
+      connect(action, &QAction::triggered, this, [this, action] { ChildActionProxyExecute(action); });
     } else {
       connect(action, &QAction::triggered, this, [this, action] { ExecuteOwnAction(action); });
     }
@@ -436,11 +439,10 @@ void TfrmMain::ShowTraceMenus(int on) {
 }
 
 void TfrmMain::UpdateActions() {
-  const bool traceWindows = TraceWindowCount() > 0;
   for (const TMainActionDef& def : MainActionTable()) {
     QAction* action = Action(def.name);
     switch (def.kind) {
-      case TActionKind::Proxy: action->setEnabled(traceWindows); break;  // the trace window refines this
+      case TActionKind::Proxy: ChildActionProxyUpdate(action); break;
       case TActionKind::ProxyNoUpdate: break;
       case TActionKind::Own: break;
       case TActionKind::Disabled: action->setEnabled(false); break;
@@ -452,6 +454,34 @@ void TfrmMain::UpdateActions() {
     x->setChecked(x->data().toInt() == horz);
     QAction* y = Action(("actZoomYSelect" + std::to_string(i)).c_str());
     y->setChecked(y->data().toInt() == vert);
+  }
+}
+
+TfrmChild* TfrmMain::CommandWindow() const {
+  if (TraceWindowCount() == 0) return nullptr;
+  if (TfrmChild* child = ActiveTraceWindow()) return child;
+  return FActiveChild ? FActiveChild.data() : nullptr;
+}
+
+void TfrmMain::ChildActionProxyExecute(QAction* action) {
+  TfrmChild* child = CommandWindow();
+  if (!child) return;
+  try {
+    child->ExecuteCommand(action);
+  } catch (...) {
+    // A failed command is abandoned; the window stays as the command left it.
+  }
+}
+
+void TfrmMain::ChildActionProxyUpdate(QAction* action) {
+  TfrmChild* child = CommandWindow();
+  if (!child) {
+    action->setEnabled(false);
+    return;
+  }
+  try {
+    child->UpdateCommand(action);
+  } catch (...) {
   }
 }
 
@@ -803,6 +833,7 @@ void TfrmMain::FormClose() {
   }
   delete FEventsTable;
   FEventsTable = nullptr;
+  FPrint.reset();
 
   delete FThresholds;
   FThresholds = nullptr;
@@ -931,3 +962,35 @@ void TfrmMain::ExportTraceToSpreadsheet(TTrc*, const TString&) {}
 void TfrmMain::AddToBatch(TTrc*) {
   // The batch is a hidden feature and off: nothing is collected.
 }
+
+// --- what the trace windows' commands reach ---------------------------------------------
+
+int TfrmMain::TraceInfo(TTrc* trc) { return g_Modules && trc ? g_Modules->CallInfo(trc, 1) : 0; }
+
+bool TfrmMain::AnalysisLoaded() const { return g_Modules && g_Modules->Dll()->FAutoService; }
+
+int TfrmMain::AutoAnalyse(TSorData* data) {
+  if (!g_Modules || !data) return 0;
+  TAutoData request;
+  request.trace = data;
+  request.th = nullptr;
+  return g_Modules->CallAuto(2, &request, 0);
+}
+
+int TfrmMain::PrintTraces(TTrcList* list, TRect* valueRect, int mode, TRect* viewRect) {
+  if (!FPrint) {
+    FPrint = std::make_unique<TModulePrint>();
+    FPrint->Preferences = &FPreferences;
+    FPrint->Colours = &FColors;
+    FPrint->SetupFolder = FFolder;
+  }
+  return FPrint->Print(list, valueRect, mode, viewRect);
+}
+
+int TfrmMain::TraceListSelection() const { return lbxTrcList->currentRow(); }
+
+void TfrmMain::EventsTableShow() {
+  if (FEventsTable) FEventsTable->show();
+}
+
+bool TfrmMain::EventsTableIsActiveForm() const { return FEventsTable && FEventsTable->isActiveWindow(); }

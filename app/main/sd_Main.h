@@ -35,6 +35,7 @@ class TTrc;
 class TQtFileDialog;
 class TQtOpenDialog;
 class TMainTraceFiles;
+class TModulePrint;
 class TfrmEventsTable;
 class TOverviewBox;
 class TTrcOverview;
@@ -66,6 +67,11 @@ public:
   void ActivateTraceBox(int active);
   // Runs every action's update rule (the idle-time updater calls it).
   void UpdateActions();
+  // The actions of the trace windows' commands: forwarded to the active trace window. An
+  // exception from the window abandons the command without a message. Without a trace window
+  // the update disables the action and the execute does nothing.
+  void ChildActionProxyExecute(QAction* action);
+  void ChildActionProxyUpdate(QAction* action);
 
   // Reads a trace file through the file-format manager into a new trace window; a file that
   // cannot be read is reported by the file layer and opens nothing. Every name asked for is
@@ -125,6 +131,16 @@ public:
   TTrc* Template() override { return FTemplate; }
   int SeriesPosition() const override { return FSeriesIndex; }
   void AddToBatch(TTrc* trc) override;
+  int TraceInfo(TTrc* trc) override;
+  bool AnalysisLoaded() const override;
+  int AutoAnalyse(TSorData* data) override;
+  int PrintTraces(TTrcList* list, TRect* valueRect, int mode, TRect* viewRect) override;
+  bool CorrectZeroMode() const override { return FCorrectZero != 0; }
+  void SetCorrectZeroMode(bool on) override { FCorrectZero = on ? 1 : 0; }
+  int PasteTraceIndex() const override { return FPasteTraceIndex; }
+  int TraceListSelection() const override;
+  void EventsTableShow() override;
+  bool EventsTableIsActiveForm() const override;
 
   QAction* Action(const char* name) const;
   QMenu* Menu(const char* name) const;
@@ -204,6 +220,8 @@ private:
   void RestorePlacement();
   void StorePlacement();
   void ExecuteOwnAction(QAction* action);
+  // The trace window the commands go to; null without one.
+  TfrmChild* CommandWindow() const;
   void ShowHint(const QString& hint);
   QLabel* ReadoutLabel(TReadout which) const;
   // The MDI area changed its active window: the old one is deactivated, the new one activated.
@@ -221,6 +239,7 @@ private:
   bool FClosed = false;
   bool FAutoEnded = false;  // the unattended run ended the program
   std::unique_ptr<TMainTraceFiles> FTraceFiles;
+  std::unique_ptr<TModulePrint> FPrint;  // the trace report printer, made at its first use
   std::unique_ptr<TTrcOverview> FOverview;  // the overview strip's painter
   std::unique_ptr<TQtOpenDialog> FOpenDialog;
   std::unique_ptr<TQtFileDialog> FSaveDialog;
