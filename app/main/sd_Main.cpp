@@ -75,8 +75,10 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   LoadBuiltInTexts(*g_StringResource);  // boxes shown while constructing have their texts
   FCopyBuffer = new TTrc();
   FCopyBuffer->NoFile = 1;
+  FCopyBuffer->Empty = 1;  // nothing copied yet: nothing to paste
   FTemplate = new TTrc();
   FTemplate->NoFile = 1;
+  FTemplate->Empty = 1;
   g_Log = new TLogFile((FFolder + "/quorvex.log").c_str());
   g_LenUnit = new TLenUnit();
   FThresholds = new TTH((FFolder + "/ThresH.ini").c_str());

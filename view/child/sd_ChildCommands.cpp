@@ -131,6 +131,8 @@ void TfrmChild::ExecuteCommand(QAction* action) {
   RunCommand(code, endNow);
   // Closing the window, and showing the events table (which keeps the focus), end here.
   if (endNow) return;
+  // The length and approximation modes show their new check state at once.
+  if (code == 401 || code == 402) UpdateCommand(action);
   TrcBox->Repaint();
   if (!main.EventsTableIsActiveForm()) TrcBox->Activate(true);
 }
