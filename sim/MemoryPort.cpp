@@ -23,7 +23,15 @@ void TMemoryPort::Schedule(std::int64_t start, const std::vector<TSimBurst>& bur
     // Later bytes never overtake earlier ones that arrive at the same time.
     auto place = std::upper_bound(queue.begin(), queue.end(), at,
                                   [](std::int64_t t, const Arrival& a) { return t < a.at; });
-    for (std::uint8_t byte : burst.bytes) place = queue.insert(place, Arrival{at, byte}) + 1;
+    for (std::uint8_t byte : burst.bytes) place = queue.insert(place, Arrival{at, byte, burst.tag}) + 1;
+  }
+}
+
+void TMemoryPort::DropCancelled() {
+  for (int tag : device.TakeCancelled()) {
+    if (tag == 0) continue;
+    // Bytes that arrived already are in the host's receive buffer: they stay.
+    std::erase_if(queue, [&](const Arrival& a) { return a.tag == tag && a.at > now; });
   }
 }
 
@@ -33,7 +41,9 @@ void TMemoryPort::Send(const std::vector<std::uint8_t>& bytes, int delayMs) {
 
 int TMemoryPort::Reset() {
   if (ResetResult == 0 || !opened) return 0;
+  device.ClockMs = now + ResetPulseMs;
   Schedule(now + ResetPulseMs, device.OnReset());
+  DropCancelled();
   now += ResetPulseMs + PostResetWaitMs;
   std::uint8_t byte = 0;
   for (int n = 0; n < kDrainLimit && ReadByte(&byte) != 0; ++n) {
@@ -45,7 +55,9 @@ int TMemoryPort::Write(const std::uint8_t* buffer, int n) {
   if (!opened || n < 0 || (buffer == nullptr && n > 0)) return 0;
   for (int i = 0; i < n; ++i) {
     written.push_back(buffer[i]);
+    device.ClockMs = now;
     Schedule(now, device.OnByte(buffer[i]));
+    DropCancelled();
   }
   return 1;
 }

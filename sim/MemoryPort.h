@@ -43,8 +43,11 @@ private:
   struct Arrival {
     std::int64_t at;
     std::uint8_t byte;
+    int tag;
   };
   void Schedule(std::int64_t start, const std::vector<TSimBurst>& bursts);
+  // Drops the withdrawn bursts' bytes that have not arrived yet.
+  void DropCancelled();
   // One read of up to n bytes under the time-out rules: the count (0: nothing came).
   int ReadOnce(std::uint8_t* buffer, int n);
 

@@ -1,5 +1,7 @@
 #include "sim/PtyInstrument.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -30,6 +32,7 @@ bool PtyInstrument::Open() {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   master = fd;
   slavePath = name;
+  started = Clock::now();
   running = true;
   worker = std::thread([this] { Serve(); });
   return true;
@@ -49,12 +52,25 @@ void PtyInstrument::Answer(std::uint8_t trigger, std::vector<Burst> bursts) {
 
 void PtyInstrument::Send(std::vector<std::uint8_t> bytes) {
   std::lock_guard<std::mutex> guard(lock);
-  pending.emplace(Clock::now(), std::move(bytes));
+  pending.emplace(Clock::now(), Outgoing{std::move(bytes), 0});
 }
 
-void PtyInstrument::Attach(TSimDevice* attached) {
+void PtyInstrument::ServeDevice(TSimDevice* simulated) {
   std::lock_guard<std::mutex> guard(lock);
-  device = attached;
+  device = simulated;
+}
+
+// Called with the lock held, after a byte went to the device.
+void PtyInstrument::ScheduleDevice(Clock::time_point start, std::uint8_t byte) {
+  Clock::time_point at = start;
+  for (const TSimBurst& b : device->OnByte(byte)) {
+    at += std::chrono::milliseconds(std::max(0, b.delayMs));
+    pending.emplace(at, Outgoing{b.bytes, b.tag});
+  }
+  for (int tag : device->TakeCancelled()) {
+    if (tag == 0) continue;
+    for (auto it = pending.begin(); it != pending.end();) it = it->second.tag == tag ? pending.erase(it) : std::next(it);
+  }
 }
 
 std::vector<std::uint8_t> PtyInstrument::Received() const {
@@ -77,7 +93,7 @@ void PtyInstrument::Schedule(Clock::time_point start, const std::vector<Burst>& 
   Clock::time_point at = start;
   for (const Burst& b : bursts) {
     at += std::chrono::milliseconds(b.delayMs);
-    pending.emplace(at, b.bytes);
+    pending.emplace(at, Outgoing{b.bytes, 0});
   }
 }
 
@@ -87,7 +103,7 @@ void PtyInstrument::WriteDue() {
     {
       std::lock_guard<std::mutex> guard(lock);
       if (pending.empty() || pending.begin()->first > Clock::now()) return;
-      bytes = std::move(pending.begin()->second);
+      bytes = std::move(pending.begin()->second.bytes);
       pending.erase(pending.begin());
     }
     // A device talks whether or not anyone listens: bytes that find no open terminal
@@ -138,13 +154,13 @@ void PtyInstrument::Serve() {
       std::lock_guard<std::mutex> guard(lock);
       for (ssize_t i = 0; i < r; ++i) {
         received.push_back(buffer[i]);
+        if (device) {
+          device->ClockMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
+          ScheduleDevice(now, buffer[i]);
+          continue;
+        }
         auto answer = answers.find(buffer[i]);
         if (answer != answers.end()) Schedule(now, answer->second);
-        if (device) {
-          std::vector<Burst> bursts;
-          for (const TSimBurst& b : device->OnByte(buffer[i])) bursts.push_back({b.delayMs, b.bytes});
-          Schedule(now, bursts);
-        }
       }
     }
     arrived.notify_all();

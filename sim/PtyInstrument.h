@@ -41,9 +41,11 @@ public:
   void Answer(std::uint8_t trigger, std::vector<Burst> bursts);
   // Sends bytes now, unasked.
   void Send(std::vector<std::uint8_t> bytes);
-  // Every arriving byte also goes to a stateful device (not owned; null: none), whose
-  // answers are sent as they come. It is called from the serving thread.
-  void Attach(TSimDevice* device);
+  // From now on every byte that arrives goes to the simulated device, byte by byte, and
+  // its answers (and what it sends on its own later) go out at their times; bursts it
+  // withdraws are not sent. The trigger answers are no longer used. The device must
+  // outlive the serving (Close, or ServeDevice(nullptr)).
+  void ServeDevice(TSimDevice* device);
 
   std::vector<std::uint8_t> Received() const;
   void ClearReceived();
@@ -53,8 +55,14 @@ public:
 private:
   using Clock = std::chrono::steady_clock;
 
+  struct Outgoing {
+    std::vector<std::uint8_t> bytes;
+    int tag = 0;
+  };
+
   void Serve();
   void Schedule(Clock::time_point start, const std::vector<Burst>& bursts);
+  void ScheduleDevice(Clock::time_point start, std::uint8_t byte);  // the device's answer to a byte
   void WriteDue();
 
   int master = -1;
@@ -66,6 +74,7 @@ private:
   mutable std::condition_variable arrived;
   std::vector<std::uint8_t> received;
   std::map<std::uint8_t, std::vector<Burst>> answers;
+  std::multimap<Clock::time_point, Outgoing> pending;
   TSimDevice* device = nullptr;
-  std::multimap<Clock::time_point, std::vector<std::uint8_t>> pending;
+  Clock::time_point started = Clock::now();
 };

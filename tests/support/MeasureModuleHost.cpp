@@ -32,14 +32,27 @@ bool MeasureModuleHost::Load(const std::string& folder, const std::string& name,
   ok &= Bind(library, "_InitMeasure", InitMeasure, error);
   ok &= Bind(library, "_MeasStep", MeasStep, error);
   ok &= Bind(library, "_MeasFull", MeasFull, error);
-  ok &= Bind(library, "_GetModuleVersion", GetModuleVersion, error);
-  ok &= Bind(library, "_MD_AddDevice", MDAddDevice, error);
-  ok &= Bind(library, "_MD_DeleteDevice", MDDeleteDevice, error);
-  ok &= Bind(library, "_MD_ServiceFunction", MDServiceFunction, error);
-  ok &= Bind(library, "_MD_InitDevice", MDInitDevice, error);
-  ok &= Bind(library, "_MD_InitMeasure", MDInitMeasure, error);
-  ok &= Bind(library, "_MD_MeasFull", MDMeasFull, error);
-  ok &= Bind(library, "_MD_MeasStep", MDMeasStep, error);
+  // The version text and the device list are offered by some modules only.
+  std::string optional;
+  if (RequireDeviceList) {
+    ok &= Bind(library, "_GetModuleVersion", GetModuleVersion, error);
+    ok &= Bind(library, "_MD_AddDevice", MDAddDevice, error);
+    ok &= Bind(library, "_MD_DeleteDevice", MDDeleteDevice, error);
+    ok &= Bind(library, "_MD_ServiceFunction", MDServiceFunction, error);
+    ok &= Bind(library, "_MD_InitDevice", MDInitDevice, error);
+    ok &= Bind(library, "_MD_InitMeasure", MDInitMeasure, error);
+    ok &= Bind(library, "_MD_MeasFull", MDMeasFull, error);
+    ok &= Bind(library, "_MD_MeasStep", MDMeasStep, error);
+  } else {
+    Bind(library, "_GetModuleVersion", GetModuleVersion, optional);
+    Bind(library, "_MD_AddDevice", MDAddDevice, optional);
+    Bind(library, "_MD_DeleteDevice", MDDeleteDevice, optional);
+    Bind(library, "_MD_ServiceFunction", MDServiceFunction, optional);
+    Bind(library, "_MD_InitDevice", MDInitDevice, optional);
+    Bind(library, "_MD_InitMeasure", MDInitMeasure, optional);
+    Bind(library, "_MD_MeasFull", MDMeasFull, optional);
+    Bind(library, "_MD_MeasStep", MDMeasStep, optional);
+  }
   if (!ok) {
     library.Close();
     return false;

@@ -57,6 +57,9 @@ public:
   // Service 17, _InitDevice, then services 3, 1 and 2 (their objects kept below).
   // Returns _InitDevice's result.
   int Attach(TPort* port, TXKMDevInfo* info);
+  // False: a module without _GetModuleVersion and the _MD_ exports loads too (those
+  // pointers stay null).
+  bool RequireDeviceList = true;
 
   using Request = MeasureRequest;
   struct Pass {

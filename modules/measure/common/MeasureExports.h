@@ -52,3 +52,23 @@ class TXKMDevInfo;
     TMeasureDevice* d = g_MeasureFrame.Resolve(handle);                                                         \
     return d ? d->MeasStep(trace, view, state) : -1;                                                            \
   }
+
+// The plain export table alone (no version text, no device list): for the modules whose
+// instrument is addressed only through the default device.
+//   QV_MEASURE_PLAIN_EXPORTS(TMyDevice)
+#define QV_MEASURE_PLAIN_EXPORTS(DeviceClass)                                                                   \
+  namespace {                                                                                                   \
+  TMeasureFrame g_MeasureFrame([]() -> TMeasureDevice* { return new DeviceClass; });                            \
+  }                                                                                                             \
+  QV_EXPORT TLogFile* _DllInit(TLogFile* log) { return g_Log = log; }                                           \
+  QV_EXPORT int _ServiceFunction(unsigned char code, int* value, void* record) {                               \
+    return g_MeasureFrame.Default().ServiceFunction(code, value, record);                                      \
+  }                                                                                                             \
+  QV_EXPORT int _InitDevice(TPort* port, TXKMDevInfo* info) { return g_MeasureFrame.Default().Attach(info, port); } \
+  QV_EXPORT int _InitMeasure(TSorData* trace, char averaged) {                                                 \
+    return g_MeasureFrame.Default().InitMeasure(trace, averaged);                                              \
+  }                                                                                                             \
+  QV_EXPORT int _MeasStep(TSorData* trace, TRangeView* view, int* state) {                                     \
+    return g_MeasureFrame.Default().MeasStep(trace, view, state);                                              \
+  }                                                                                                             \
+  QV_EXPORT int _MeasFull(TSorData* trace, char averaged) { return g_MeasureFrame.Default().MeasFull(trace, averaged); }

@@ -28,10 +28,11 @@ public:
 
   // After identification: makes the instrument ready. Returns the error byte.
   virtual int Attach(TXKMDevInfo* info, TPort* port) = 0;
-  // The common codes first, then the family's own. 1 handled, 0 unknown.
-  int ServiceFunction(unsigned char code, int* value, void* record);
-  int InitMeasure(TSorData* trace, char averaged);
-  int MeasStep(TSorData* trace, TRangeView* view, int* state);
+  // The common codes first, then the family's own. 1 handled, 0 unknown. A family whose
+  // instrument runs the steps its own way (the text-command instruments) overrides these.
+  virtual int ServiceFunction(unsigned char code, int* value, void* record);
+  virtual int InitMeasure(TSorData* trace, char averaged);
+  virtual int MeasStep(TSorData* trace, TRangeView* view, int* state);
   // A whole measurement in one call; a family without one returns the error byte.
   virtual int MeasFull(TSorData* trace, char averaged);
   void FillRangeView(TRangeView& view) const;

@@ -46,7 +46,7 @@ TEST_P(FlashgrabPty, IdentifiesListsAndCopies) {
   r.points = 2000;
   if (type == 300) device.AddRecordValues(2, r, RampValues(16000, true));
   else device.AddRecordValues(2, r, RampValues(2000, false));
-  pty.Attach(&device);
+  pty.ServeDevice(&device);
 
   ASSERT_EQ(ident.Connect(pty.SlavePath().c_str(), 115200, 200), 0);
   TXKMDevInfo info;
