@@ -28,6 +28,7 @@
 #include "app/main/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/TMainTraceFiles.h"
+#include "app/main/TMainWindowsLink.h"
 #include "app/main/TOverviewBox.h"
 #include "app/files/TModuleFiles.h"
 #include "app/main/TUnattendedPrompter.h"
@@ -996,3 +997,8 @@ void TfrmMain::EventsTableShow() {
 }
 
 bool TfrmMain::EventsTableIsActiveForm() const { return FEventsTable && FEventsTable->isActiveWindow(); }
+
+TTraceWindowsLink* TfrmMain::WindowsLink() {
+  if (!FWindowsLink) FWindowsLink = std::make_unique<TMainWindowsLink>(*this);
+  return FWindowsLink.get();
+}

@@ -36,6 +36,7 @@ class TQtFileDialog;
 class TQtOpenDialog;
 class TMainTraceFiles;
 class TModulePrint;
+class TMainWindowsLink;
 class TfrmEventsTable;
 class TOverviewBox;
 class TTrcOverview;
@@ -141,6 +142,7 @@ public:
   int TraceListSelection() const override;
   void EventsTableShow() override;
   bool EventsTableIsActiveForm() const override;
+  TTraceWindowsLink* WindowsLink() override;
 
   QAction* Action(const char* name) const;
   QMenu* Menu(const char* name) const;
@@ -240,6 +242,7 @@ private:
   bool FAutoEnded = false;  // the unattended run ended the program
   std::unique_ptr<TMainTraceFiles> FTraceFiles;
   std::unique_ptr<TModulePrint> FPrint;  // the trace report printer, made at its first use
+  std::unique_ptr<TMainWindowsLink> FWindowsLink;
   std::unique_ptr<TTrcOverview> FOverview;  // the overview strip's painter
   std::unique_ptr<TQtOpenDialog> FOpenDialog;
   std::unique_ptr<TQtFileDialog> FSaveDialog;

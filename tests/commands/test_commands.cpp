@@ -139,7 +139,7 @@ TEST_F(TCommandsFixture, TemplateCopyApplyAndClear) {
   AddKeyEvent(*templ->Data, "0F9999", 0.5, 120);
   AddKeyEvent(*templ->Data, "0E9999", 1.6, 0);
   templ->Data->GenParams->CID = "cable-7";
-  TTrc* source = Open(std::move(templ));
+  Open(std::move(templ));
   Run(504);
   EXPECT_EQ(Main.TemplateDoc.Empty, 0);
   EXPECT_EQ(Window->lblTrcTemplateName->text(), "template.sor");

@@ -82,7 +82,8 @@ protected:
 TEST_F(ProxyTest, WithoutATraceWindowEveryForwardedActionIsDisabledAndDoesNothing) {
   window->UpdateActions();
   for (const TMainActionDef& def : MainActionTable()) {
-    if (def.kind == TActionKind::Proxy) EXPECT_FALSE(window->Action(def.name)->isEnabled()) << def.name;
+    if (def.kind != TActionKind::Proxy) continue;
+    EXPECT_FALSE(window->Action(def.name)->isEnabled()) << def.name;
   }
   Trigger("actCmpTrcSelect");  // stays enabled, finds no window
   window->ChildActionProxyExecute(window->Action("actCmpTrcCopy"));

@@ -19,6 +19,7 @@ class TSorData;
 class TTrc;
 class TTrcList;
 class TTrcOverview;
+class TTraceWindowsLink;
 class TfrmChild;
 
 // The five marker readouts of the main window's left panel.
@@ -132,4 +133,6 @@ public:
   virtual void EventsTableShow() {}
   // The events table is the window that has the focus.
   virtual bool EventsTableIsActiveForm() const { return false; }
+  // The trace windows as the dialogs over several windows see them; null when not offered.
+  virtual TTraceWindowsLink* WindowsLink() { return nullptr; }
 };

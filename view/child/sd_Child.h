@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "view/TTrcBox.h"
@@ -22,6 +23,9 @@
 
 class QAction;
 class QCloseEvent;
+class QDialog;
+class TChildDialogLink;
+class TTraceWindowLink;
 class QFrame;
 class QLabel;
 class QStatusBar;
@@ -114,6 +118,11 @@ public:
   void ZoomCommand(int code);
   // Whether a trace of the window is being filled by a running measurement.
   bool IsLive() const;
+  // The window as the small trace dialogs see it.
+  TTraceWindowLink& DialogLink();
+  // Runs a modal dialog of a command and answers its result; null runs it with exec().
+  // Tests answer the dialog here instead of a person.
+  std::function<int(QDialog&)> RunDialog;
 
   // ---- form events ----
   void FormActivate();
@@ -161,6 +170,9 @@ private:
   void UpdateBufferLabel();
   void UpdateTemplateLabel();
 
+  int ShowDialog(QDialog& dialog);
+
   MainContext& main;
   bool closed = false;
+  std::unique_ptr<TChildDialogLink> dialogLink;
 };

@@ -16,7 +16,14 @@
 #include "view/TTrcOverview.h"
 #include "view/calc/TSorFilter.h"
 #include "view/calc/TrcCalc.h"
+#include "view/child/ChildDialogLink.h"
 #include "view/child/sd_Child.h"
+#include "view/dialogs/sd_BC.h"
+#include "view/dialogs/sd_Base.h"
+#include "view/dialogs/sd_RI.h"
+#include "view/dialogs/sd_Shift.h"
+#include "view/dialogs/sd_TH.h"
+#include "view/dialogs/sd_WPast.h"
 
 namespace {
 
@@ -50,6 +57,13 @@ TTrcRegime RegimeOfCode(int code) {
 }
 
 }  // namespace
+
+TTraceWindowLink& TfrmChild::DialogLink() {
+  if (!dialogLink) dialogLink = std::make_unique<TChildDialogLink>(*this);
+  return *dialogLink;
+}
+
+int TfrmChild::ShowDialog(QDialog& dialog) { return RunDialog ? RunDialog(dialog) : dialog.exec(); }
 
 bool TfrmChild::IsLive() const {
   for (const TTrc* trc : Traces->Items)
@@ -167,6 +181,12 @@ void TfrmChild::RunCommand(int code, bool& endNow) {
       TrcBox->SetRegime(RegimeOfCode(code));
       UpdateReadouts(true);
       return;
+    case 405: {
+      if (!active) return;
+      TfrmRI dialog(DialogLink());
+      ShowDialog(dialog);
+      return;
+    }
     case 406:
       if (active && main.TraceInfo(active)) Modified = true;
       return;
@@ -186,6 +206,18 @@ void TfrmChild::RunCommand(int code, bool& endNow) {
         main.EventsTableHide();
       }
       return;
+    case 411: {
+      if (!active) return;
+      TfrmTH dialog(DialogLink());  // its OK marks the window modified
+      ShowDialog(dialog);
+      return;
+    }
+    case 412: {
+      if (!active) return;
+      TfrmBC dialog(DialogLink());
+      ShowDialog(dialog);
+      return;
+    }
     case 414: case 428: ToggleSmoothing(); return;
     case 420: {
       const int n = main.InstrumentService(11);
@@ -203,6 +235,12 @@ void TfrmChild::RunCommand(int code, bool& endNow) {
       return;
     case 423: ShowInstrumentNumber(main.InstrumentService(11)); return;
     case 424: ToggleMaxDb(); return;
+    case 426: {
+      if (!Traces->GetTrace(0)) return;
+      TfrmBase dialog(DialogLink());
+      ShowDialog(dialog);
+      return;
+    }
     case 425: ToggleCorrectZero(); return;
     case 501: CopyToBuffer(active); return;
     case 502: PasteBuffer(); return;
@@ -213,6 +251,19 @@ void TfrmChild::RunCommand(int code, bool& endNow) {
       if (TTrc* templ = main.Template()) templ->Empty = 1;
       UpdateTemplateLabel();
       return;
+    case 507: {
+      if (!active || Traces->Active == 0) return;
+      TfrmTrcShift dialog(DialogLink());
+      ShowDialog(dialog);
+      return;
+    }
+    case 512: {
+      TTraceWindowsLink* windows = main.WindowsLink();
+      if (!windows) return;
+      TfrmWndPast dialog(DialogLink(), *windows);
+      ShowDialog(dialog);
+      return;
+    }
     case 508:
       SelectTrace();
       RebuildEventMarks(true);
@@ -224,8 +275,8 @@ void TfrmChild::RunCommand(int code, bool& endNow) {
     case 516: CopyToBuffer(Traces->GetTrace(main.PasteTraceIndex())); return;
     case 1102: AddToBatchByCommand(); return;
     default:
-      // 104 and the side-panel codes have no command; the dialog commands (405, 411, 412,
-      // 426, 507, 512) and the temperature profile (427) run their windows when present.
+      // 104 and the side-panel codes have no command; the temperature profile (427) is not
+      // part of this program yet.
       return;
   }
 }
