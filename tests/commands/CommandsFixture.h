@@ -10,6 +10,7 @@
 #include "tests/child/ChildFixture.h"
 #include "ui/TPrompter.h"
 #include "view/calc/TrcCalc.h"
+#include "view/dialogs/TraceDialogLinks.h"
 
 namespace commands_test {
 
@@ -65,6 +66,18 @@ struct TCommandsMain : child_test::TFakeMain {
     TableVisible = false;
   }
   bool EventsTableIsActiveForm() const override { return TableActive; }
+  // The trace windows the quick-paste dialog offers.
+  struct TWindows : TTraceWindowsLink {
+    TCommandsMain* Owner = nullptr;
+    std::vector<TTraceWindowLink*> Links;
+    std::vector<TTraceWindowLink*> TraceWindows() override { return Links; }
+    void SetPasteTraceIndex(int index) override { Owner->PasteIndex = index; }
+    void SelectTrace(int index) override { Owner->Selection = index; }
+  } Windows;
+  TTraceWindowsLink* WindowsLink() override {
+    Windows.Owner = this;
+    return &Windows;
+  }
   void AddToBatch(TTrc*) override {
     TFakeMain::AddToBatch(nullptr);
     Calls.push_back("AddToBatch");
