@@ -28,10 +28,14 @@
 #include "app/main/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/TMainTraceFiles.h"
+#include "app/main/TMainWindowsLink.h"
 #include "app/main/TOverviewBox.h"
 #include "app/files/TModuleFiles.h"
 #include "app/main/TUnattendedPrompter.h"
 #include "app/modules/TModules.h"
+#include "app/modules/TModuleDll.h"
+#include "app/print/TModulePrint.h"
+#include "modules/analysis/automat/TAutoData.h"
 #include "core/TIni.h"
 #include "core/TLanguageFormat.h"
 #include "core/TLenUnit.h"
@@ -76,8 +80,10 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   LoadBuiltInTexts(*g_StringResource);  // boxes shown while constructing have their texts
   FCopyBuffer = new TTrc();
   FCopyBuffer->NoFile = 1;
+  FCopyBuffer->Empty = 1;  // nothing copied yet: nothing to paste
   FTemplate = new TTrc();
   FTemplate->NoFile = 1;
+  FTemplate->Empty = 1;
   g_Log = new TLogFile((FFolder + "/quorvex.log").c_str());
   g_LenUnit = new TLenUnit();
   FThresholds = new TTH((FFolder + "/ThresH.ini").c_str());
@@ -126,7 +132,7 @@ void TfrmMain::BuildActions() {
     if (def.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
     if (def.kind == TActionKind::Disabled) action->setEnabled(false);
     if (def.kind == TActionKind::Proxy || def.kind == TActionKind::ProxyNoUpdate) {
-      // Forwarded to the active trace window's command dispatcher once trace windows exist.
+      connect(action, &QAction::triggered, this, [this, action] { ChildActionProxyExecute(action); });
     } else {
       connect(action, &QAction::triggered, this, [this, action] { ExecuteOwnAction(action); });
     }
@@ -442,11 +448,10 @@ void TfrmMain::ShowTraceMenus(int on) {
 }
 
 void TfrmMain::UpdateActions() {
-  const bool traceWindows = TraceWindowCount() > 0;
   for (const TMainActionDef& def : MainActionTable()) {
     QAction* action = Action(def.name);
     switch (def.kind) {
-      case TActionKind::Proxy: action->setEnabled(traceWindows); break;  // the trace window refines this
+      case TActionKind::Proxy: ChildActionProxyUpdate(action); break;
       case TActionKind::ProxyNoUpdate: break;
       case TActionKind::Own: break;
       case TActionKind::Disabled: action->setEnabled(false); break;
@@ -460,6 +465,34 @@ void TfrmMain::UpdateActions() {
     y->setChecked(y->data().toInt() == vert);
   }
   for (const char* name : {"actMeasProxy1", "actMeasProxy2"}) MeasProxyUpdate(Action(name));
+}
+
+TfrmChild* TfrmMain::CommandWindow() const {
+  if (TraceWindowCount() == 0) return nullptr;
+  if (TfrmChild* child = ActiveTraceWindow()) return child;
+  return FActiveChild ? FActiveChild.data() : nullptr;
+}
+
+void TfrmMain::ChildActionProxyExecute(QAction* action) {
+  TfrmChild* child = CommandWindow();
+  if (!child) return;
+  try {
+    child->ExecuteCommand(action);
+  } catch (...) {
+    // A failed command is abandoned; the window stays as the command left it.
+  }
+}
+
+void TfrmMain::ChildActionProxyUpdate(QAction* action) {
+  TfrmChild* child = CommandWindow();
+  if (!child) {
+    action->setEnabled(false);
+    return;
+  }
+  try {
+    child->UpdateCommand(action);
+  } catch (...) {
+  }
 }
 
 void TfrmMain::ExecuteOwnAction(QAction* action) {
@@ -811,6 +844,7 @@ void TfrmMain::FormClose() {
   }
   delete FEventsTable;
   FEventsTable = nullptr;
+  FPrint.reset();
 
   // The instrument goes while its modules are still loaded (its port is their code).
   ReleaseMeasurement();
@@ -940,4 +974,41 @@ void TfrmMain::ExportTraceToSpreadsheet(TTrc*, const TString&) {}
 
 void TfrmMain::AddToBatch(TTrc*) {
   // The batch is a hidden feature and off: nothing is collected.
+}
+
+// --- what the trace windows' commands reach ---------------------------------------------
+
+int TfrmMain::TraceInfo(TTrc* trc) { return g_Modules && trc ? g_Modules->CallInfo(trc, 1) : 0; }
+
+bool TfrmMain::AnalysisLoaded() const { return g_Modules && g_Modules->Dll()->FAutoService; }
+
+int TfrmMain::AutoAnalyse(TSorData* data) {
+  if (!g_Modules || !data) return 0;
+  TAutoData request;
+  request.trace = data;
+  request.th = nullptr;
+  return g_Modules->CallAuto(2, &request, 0);
+}
+
+int TfrmMain::PrintTraces(TTrcList* list, TRect* valueRect, int mode, TRect* viewRect) {
+  if (!FPrint) {
+    FPrint = std::make_unique<TModulePrint>();
+    FPrint->Preferences = &FPreferences;
+    FPrint->Colours = &FColors;
+    FPrint->SetupFolder = FFolder;
+  }
+  return FPrint->Print(list, valueRect, mode, viewRect);
+}
+
+int TfrmMain::TraceListSelection() const { return lbxTrcList->currentRow(); }
+
+void TfrmMain::EventsTableShow() {
+  if (FEventsTable) FEventsTable->show();
+}
+
+bool TfrmMain::EventsTableIsActiveForm() const { return FEventsTable && FEventsTable->isActiveWindow(); }
+
+TTraceWindowsLink* TfrmMain::WindowsLink() {
+  if (!FWindowsLink) FWindowsLink = std::make_unique<TMainWindowsLink>(*this);
+  return FWindowsLink.get();
 }

@@ -42,6 +42,8 @@ class TTrc;
 class TQtFileDialog;
 class TQtOpenDialog;
 class TMainTraceFiles;
+class TModulePrint;
+class TMainWindowsLink;
 class TfrmEventsTable;
 class TOverviewBox;
 class TTrcOverview;
@@ -73,6 +75,11 @@ public:
   void ActivateTraceBox(int active);
   // Runs every action's update rule (the idle-time updater calls it).
   void UpdateActions();
+  // The actions of the trace windows' commands: forwarded to the active trace window. An
+  // exception from the window abandons the command without a message. Without a trace window
+  // the update disables the action and the execute does nothing.
+  void ChildActionProxyExecute(QAction* action);
+  void ChildActionProxyUpdate(QAction* action);
 
   // Reads a trace file through the file-format manager into a new trace window; a file that
   // cannot be read is reported by the file layer and opens nothing. Every name asked for is
@@ -174,6 +181,17 @@ public:
   TTrc* Template() override { return FTemplate; }
   int SeriesPosition() const override { return FSeriesIndex; }
   void AddToBatch(TTrc* trc) override;
+  int TraceInfo(TTrc* trc) override;
+  bool AnalysisLoaded() const override;
+  int AutoAnalyse(TSorData* data) override;
+  int PrintTraces(TTrcList* list, TRect* valueRect, int mode, TRect* viewRect) override;
+  bool CorrectZeroMode() const override { return FCorrectZero != 0; }
+  void SetCorrectZeroMode(bool on) override { FCorrectZero = on ? 1 : 0; }
+  int PasteTraceIndex() const override { return FPasteTraceIndex; }
+  int TraceListSelection() const override;
+  void EventsTableShow() override;
+  bool EventsTableIsActiveForm() const override;
+  TTraceWindowsLink* WindowsLink() override;
 
   QAction* Action(const char* name) const;
   QMenu* Menu(const char* name) const;
@@ -267,6 +285,8 @@ private:
   void BuildMeasurement();
   // Stops every instrument activity and frees the instrument object (close).
   void ReleaseMeasurement();
+  // The trace window the commands go to; null without one.
+  TfrmChild* CommandWindow() const;
   void ShowHint(const QString& hint);
   QLabel* ReadoutLabel(TReadout which) const;
   // The MDI area changed its active window: the old one is deactivated, the new one activated.
@@ -284,6 +304,8 @@ private:
   bool FClosed = false;
   bool FAutoEnded = false;  // the unattended run ended the program
   std::unique_ptr<TMainTraceFiles> FTraceFiles;
+  std::unique_ptr<TModulePrint> FPrint;  // the trace report printer, made at its first use
+  std::unique_ptr<TMainWindowsLink> FWindowsLink;
   std::unique_ptr<TTrcOverview> FOverview;  // the overview strip's painter
   std::unique_ptr<TQtOpenDialog> FOpenDialog;
   std::unique_ptr<TQtFileDialog> FSaveDialog;

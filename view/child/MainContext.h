@@ -15,9 +15,11 @@
 #include "view/TTrcBox.h"
 
 class TImageList;
+class TSorData;
 class TTrc;
 class TTrcList;
 class TTrcOverview;
+class TTraceWindowsLink;
 class TfrmChild;
 
 // The five marker readouts of the main window's left panel.
@@ -108,4 +110,29 @@ public:
   virtual TTrc* Template() = 0;  // may be null
   virtual int SeriesPosition() const = 0;
   virtual void AddToBatch(TTrc* trc) = 0;
+
+  // What the window's commands reach in the main window. Each answers as "nothing there"
+  // until the main window provides it: 0, false, or no effect.
+  // The information module on a trace, editable; non-zero when it changed the trace.
+  virtual int TraceInfo(TTrc*) { return 0; }
+  // Whether the automatic analysis module is loaded, and an analysis (service 2) of a trace
+  // with no thresholds; the module's answer, non-zero when it changed the events.
+  virtual bool AnalysisLoaded() const { return false; }
+  virtual int AutoAnalyse(TSorData*) { return 0; }
+  // An instrument service call and its number; 0 without an instrument.
+  virtual int InstrumentService(int) { return 0; }
+  // The trace report of a list: mode 0 preview, 1 print, 3 save as a document.
+  virtual int PrintTraces(TTrcList*, TRect* /*valueRect*/, int /*mode*/, TRect* /*viewRect*/) { return 0; }
+  // The zero correction of new measurements (also applied by the toggle command).
+  virtual bool CorrectZeroMode() const { return false; }
+  virtual void SetCorrectZeroMode(bool) {}
+  // The trace index the paste-from-window dialog chose for the indexed copy.
+  virtual int PasteTraceIndex() const { return 0; }
+  // The selected line of the trace list box; -1 when none.
+  virtual int TraceListSelection() const { return -1; }
+  virtual void EventsTableShow() {}
+  // The events table is the window that has the focus.
+  virtual bool EventsTableIsActiveForm() const { return false; }
+  // The trace windows as the dialogs over several windows see them; null when not offered.
+  virtual TTraceWindowsLink* WindowsLink() { return nullptr; }
 };

@@ -20,6 +20,7 @@
 #include "view/TTrcOverview.h"
 #include "view/TrcDraw.h"
 #include "view/calc/TrcCalc.h"
+#include "view/child/ChildDialogLink.h"
 #include "view/child/ChildTexts.h"
 #include "view/events/sd_AVR.h"
 

@@ -12,14 +12,20 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "view/TTrcBox.h"
 #include "view/TTrcEventInfoDraw.h"
 #include "view/calc/TTrcList.h"
+#include "view/child/ChildCommandRules.h"
 #include "view/child/MainContext.h"
 
+class QAction;
 class QCloseEvent;
+class QDialog;
+class TChildDialogLink;
+class TTraceWindowLink;
 class QFrame;
 class QLabel;
 class QStatusBar;
@@ -92,6 +98,32 @@ public:
   // updated and shown.
   void ShowAvrWindow();
 
+  // ---- commands: the command code is the action's data() ----
+  // Runs the command of the action. Codes without a command do nothing.
+  void ExecuteCommand(QAction* action);
+  // Sets the action's enabled (and checked) state for the window's state.
+  void UpdateCommand(QAction* action);
+  // The window's state as the enable rules read it.
+  TCommandState CommandState() const;
+  // A new event at the markers, by regime.
+  void FixEvent();
+  // Deletes the events between markers 1 and 3.
+  void DeleteEvents();
+  // The buffer as a compared trace, or into the window's only trace when that one is empty.
+  void PasteBuffer();
+  // Deletes the active compared trace.
+  void DeleteCompared();
+  // The trace selected in the main window's list becomes the active trace.
+  void SelectTrace();
+  void ZoomCommand(int code);
+  // Whether a trace of the window is being filled by a running measurement.
+  bool IsLive() const;
+  // The window as the small trace dialogs see it.
+  TTraceWindowLink& DialogLink();
+  // Runs a modal dialog of a command and answers its result; null runs it with exec().
+  // Tests answer the dialog here instead of a person.
+  std::function<int(QDialog&)> RunDialog;
+
   // ---- form events ----
   void FormActivate();
   void FormDeactivate();
@@ -122,7 +154,25 @@ private:
   int32_t MarkerPosition(int n) const;
   void ViewAreaChangedNow();
   void ClearReadouts();
+  // The commands that are more than one call.
+  void RunCommand(int code, bool& endNow);
+  void ToggleSmoothing();
+  void ToggleCorrectZero();
+  void ToggleMaxDb();
+  void ShowInstrumentNumber(int n);
+  void CopyToBuffer(const TTrc* trc);
+  void CopyToTemplate(const TTrc* trc);
+  void ApplyTemplate();
+  void SeparateEmbeddedTrace();
+  void DeleteEmbeddedData();
+  void AddToBatchByCommand();
+  void CopyPlotToClipboard();
+  void UpdateBufferLabel();
+  void UpdateTemplateLabel();
+
+  int ShowDialog(QDialog& dialog);
 
   MainContext& main;
   bool closed = false;
+  std::unique_ptr<TChildDialogLink> dialogLink;
 };
