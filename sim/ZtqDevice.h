@@ -12,8 +12,10 @@
 // Requests are taken a byte at a time, so a host that pauses inside one is understood.
 //
 // Choices where the instrument is not described: the start-up text follows the first link
-// check (the reset's own drain would otherwise take it before the driver's drain sees it);
-// the data reply is one burst.
+// check after a reset (the reset's own drain would otherwise take it before the driver's
+// drain sees it; a pseudo-terminal carries no reset line, so a test restarts the device by
+// calling OnReset); the data reply is one burst.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -46,5 +48,5 @@ private:
   std::vector<TSimBurst> DataAnswer(const std::vector<std::uint8_t>& args);
   std::vector<TSimBurst> SplitReports(std::vector<TSimBurst> answer) const;
 
-  bool greetAfterPing = false;
+  std::atomic<bool> greetAfterPing{false};
 };
