@@ -66,12 +66,13 @@ public:
   // has no such module).
   double ModuleDelay(int index) const;
 
-  // Measurement preparation and trace assembly.
-  int LoadMeasParams(TSorData* trace, bool fast, const char* path);
-  void TakeParameters();
+  // Measurement preparation and trace assembly (virtual: the ZTQ prepares and fills some
+  // fields its own way).
+  virtual int LoadMeasParams(TSorData* trace, bool fast, const char* path);
+  virtual void TakeParameters();
   void PrepareTrace(const TParametersMF& set, TSorData* trace);
-  void BuildTrace();
-  void FillSupplierParams();
+  virtual void BuildTrace();
+  virtual void FillSupplierParams();
 
   // Estimates: seconds for n sweeps, and the chunks of averaging that fit x seconds.
   using TDeviceDSP::EstimateTime;

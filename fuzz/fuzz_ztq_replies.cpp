@@ -1,0 +1,93 @@
+// The ZTQ driver's piece-by-piece reading of the instrument: whatever the instrument says
+// at start-up and answers to the link check, INFO, SETP, MEAS and DATA, the driver ends each
+// exchange with a result or an error (time-outs on the virtual clock, never a hang) and
+// builds a trace it can hold, without reading or writing outside its buffers.
+//
+// The first two input bytes choose the data mode, the pulse and the view; the rest scripts
+// the instrument: its answer to each complete command (the single bytes 0x80 and 0x01, or
+// a four-letter word with its arguments) is up to three bursts, each a header byte (low 5
+// bits: count in units of 8 bytes for DATA and INFO, else bytes; high 3 bits: delay in
+// 100 ms steps) followed by that many bytes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "instrument/TRangeView.h"
+#include "instrument/TXKMDevInfo.h"
+#include "modules/measure/ztq/TZTQ.h"
+#include "sim/MemoryPort.h"
+
+namespace {
+
+class TScriptedZtq : public TSimDevice {
+public:
+  TScriptedZtq(const uint8_t* data, size_t size) : data(data), size(size) {}
+
+  std::vector<TSimBurst> OnByte(std::uint8_t byte) override {
+    if (command.empty() && (byte == 0x80 || byte == 0x01)) return Next(false);
+    command.push_back(byte);
+    if (command.size() < 4) return {};
+    const std::string word(command.begin(), command.begin() + 4);
+    std::size_t length = word == "SETP" ? 12 : word == "DATA" ? 11 : 4;
+    if (command.size() < length) return {};
+    const bool wide = word == "DATA" || word == "INFO";
+    command.clear();
+    return Next(wide);
+  }
+
+private:
+  std::vector<TSimBurst> Next(bool wide) {
+    std::vector<TSimBurst> answer;
+    for (int burst = 0; burst < 3 && at < size; ++burst) {
+      const uint8_t header = data[at++];
+      TSimBurst b;
+      b.delayMs = (header >> 5) * 100;
+      std::size_t n = (header & 0x1F) * (wide ? 8u : 1u);
+      for (; n > 0 && at < size; --n) b.bytes.push_back(data[at++]);
+      answer.push_back(b);
+    }
+    return answer;
+  }
+
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  std::vector<uint8_t> command;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2 || size > 8192) return 0;
+  const uint8_t choice = data[0];
+  const uint8_t pulse = data[1];
+  TScriptedZtq script(data + 2, size - 2);
+  TMemoryPort port(script);
+  port.SetParams("fuzz", 115200, 100);
+  port.Open();
+
+  TZTQ device;
+  TXKMDevInfo info;
+  if (device.Attach(&info, &port) != 0) return 0;
+  device.Params->Lmax = 5;
+  device.Params->PulseNs = pulse * 40.0;
+  device.Params->ScaleAVR = 4096;
+  device.Params->AVR = 2;
+  device.Params->Fast = choice & 0x08 ? 1 : 0;
+  device.TakeParameters();
+  device.DataMode = choice % 3;
+  device.SetParameters();
+  device.StartMeasure();
+  device.WaitChunk();
+  TRangeView view;
+  view.Mode = (choice & 0x10) ? TRangeView::kWindow : TRangeView::kWhole;
+  view.ViewStart = (choice >> 5) * 3000.0;
+  view.ViewEnd = view.ViewStart + pulse * 400.0;
+  view.PointCount = 1 + pulse;
+  device.ReadData(&view);
+  device.BuildTrace();
+  device.ReadData(nullptr);
+  device.BuildTrace();
+  device.DiscardStaleInput();
+  return 0;
+}
