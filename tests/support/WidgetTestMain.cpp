@@ -1,5 +1,5 @@
-// Widget tests need one QApplication for the whole run (offscreen, set by the test
-// registration; set here too so that a direct run needs no display).
+// The main of the widget suites: one QApplication for the whole run (offscreen, set by the
+// test registration; set here too so that a direct run needs no display) and the distance unit.
 #include <gtest/gtest.h>
 
 #include <QApplication>
