@@ -356,7 +356,9 @@ void TQN4::ReadData(const TRangeView* view) {
     const int count = view->PointCount;
     if (view->Mode == TRangeView::kNone || count <= 0) return;
     if (view->Mode == TRangeView::kWhole) {
+      // No points and one requested gives a step of 0: read nothing rather than divide by it.
       int step = (points - 1) / count + 1;
+      if (step < 1) step = 1;
       ReadDataBlock(DataMode, 0, step, points / step, Accumulator.Main);
     } else if (view->Mode == TRangeView::kWindow) {
       const int outer = OuterStep > 0 ? OuterStep : 1;
