@@ -62,7 +62,14 @@ TEST(HandOver, TheEventLoopServesCallsThroughTheNotifier) {
     result = value;  // written on the window thread, read here after the hand-over
   });
   QEventLoop loop;
-  QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
+  // The loop ends when the worker's body has returned, seen through Ended's acquire on this
+  // thread: the sanitizer cannot see Qt's own locks, so a signal of the finishing thread
+  // would leave the test's reads unordered after the worker's writes.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (worker.Ended()) loop.quit();
+  });
+  poll.start(5);
   QTimer::singleShot(20000, &loop, &QEventLoop::quit);
   worker.start();
   loop.exec();  // only the notifier can serve the call here
