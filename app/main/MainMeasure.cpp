@@ -399,6 +399,8 @@ int TfrmMain::ConnectDevice() {
   FDevice.reset();
   FDevice = std::make_unique<TOTDR>(ProgramFolder());
   FDevice->Thresholds = FThresholds;
+  // The window's event loop serves the thread's hand-overs: their queue must exist first.
+  THandOver::Prepare();
   FDevice->StartConnection();
   // The connection window serves the thread's hand-overs while it is shown and answers 1
   // once the connection succeeded. An unattended run shows no window that waits for a
