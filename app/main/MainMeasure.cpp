@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/files/TModuleFiles.h"
+#include "app/main/TMainInstrumentHost.h"
 #include "app/main/sd_Main.h"
 #include "app/modules/TModules.h"
 #include "core/TLanguageFormat.h"
@@ -31,6 +32,9 @@
 #include "instrument/measure/sd_PowerMeasThread.h"
 #include "instrument/measure/sd_Progress.h"
 #include "instrument/otdr/TOTDR.h"
+#include "instrument/windows/sd_Conn.h"
+#include "instrument/windows/sd_Port.h"
+#include "instrument/windows/sd_SetQN.h"
 #include "ui/THandOver.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
@@ -196,6 +200,10 @@ bool TfrmMain::ExecuteMeasAction(QAction* action) {
     MeasStopQuick();
   } else if (name == "actMeasProxy1" || name == "actMeasProxy2" || name == "actStart") {
     MeasProxy(action);
+  } else if (name == "actMeasSetup" || name == "actSetup") {
+    MeasSetup();
+  } else if (name == "actSetupPort") {
+    SetupPort();
   } else if (name == "actPowerFrm") {
     // The power window again, with the linear reading panel and its OK button.
     if (FPowerWindow) {
@@ -308,8 +316,10 @@ void TfrmMain::MeasStart(QAction* sender) {
     }
     THandOver::ServeFor(std::chrono::milliseconds(200));
   } else if (FDevice->InitMeasureError == 11) {
-    // The set-up window of the model family opens here once it exists; the error is logged.
+    // The parameters do not fit the instrument: the set-up window lets them be chosen again.
+    // An unattended run has nobody to answer it; there the error is only logged.
     if (g_Log) g_Log->Error('M', "measurement parameters do not match the instrument", "");
+    if (!FArgs.FAutoRun) MeasSetup();
   } else {
     TPrompter::Error(this, Txt(3203, "No connection with the OTDR"), Txt(3001, "Error!"));
   }
@@ -389,13 +399,26 @@ int TfrmMain::ConnectDevice() {
   FDevice.reset();
   FDevice = std::make_unique<TOTDR>(ProgramFolder());
   FDevice->Thresholds = FThresholds;
+  // The window's event loop serves the thread's hand-overs: their queue must exist first.
+  THandOver::Prepare();
   FDevice->StartConnection();
-  // The connection thread reports through the hand-over; its own time limits end it.
-  while (FDevice->GetConnectionState() == 0) THandOver::ServeFor(std::chrono::milliseconds(5));
-  if (FDevice->GetConnectionState() == 1) {
+  // The connection window serves the thread's hand-overs while it is shown and answers 1
+  // once the connection succeeded. An unattended run shows no window that waits for a
+  // person: it serves the hand-overs itself until the thread's own time limits end it.
+  bool connected = false;
+  if (FArgs.FAutoRun) {
+    while (FDevice->GetConnectionState() == 0) THandOver::ServeFor(std::chrono::milliseconds(5));
+    connected = FDevice->GetConnectionState() == 1;
+  } else {
+    TMainInstrumentHost host(*this);
+    connected = RunConnectionWindow(this, &host, FDevice.get()) == 1;
+  }
+  if (connected) {
     FDeviceConnected = 1;
   } else {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     FDevice->StopConnection();
+    QApplication::restoreOverrideCursor();
     FDevice->ClosePort();
     FDeviceConnected = 0;
   }
@@ -412,6 +435,24 @@ int TfrmMain::ConnectDevice() {
     StartPowerMeter();
   }
   return FDeviceConnected;
+}
+
+// --- instrument windows --------------------------------------------------------------------
+
+void TfrmMain::MeasSetup() {
+  if (!FDeviceConnected && !FConnectionTried) ConnectDevice();
+  ActivateTraceBox(0);
+  if (RunMeasSetup(this, FDevice.get())) UpdateDevicePanel(2);
+  ActivateTraceBox(1);
+}
+
+void TfrmMain::SetupPort() {
+  ActivateTraceBox(0);
+  StopPowerMeter();
+  TMainInstrumentHost host(*this);
+  RunPortWindow(this, &host);
+  StartPowerMeter();
+  ActivateTraceBox(1);
 }
 
 // --- device panel ------------------------------------------------------------------------

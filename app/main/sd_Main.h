@@ -110,6 +110,11 @@ public:
   // Stop (the pass ends with its analysis and saving) and quick stop (it ends without).
   void MeasStop();
   void MeasStopQuick();
+  // The measurement set-up window of the instrument's model family (connects first when no
+  // connection was tried); on OK the device panel takes the new choice.
+  void MeasSetup();
+  // The port window, with the power monitor stopped while it is open.
+  void SetupPort();
   // The tool-bar buttons that start or stop by the measurement state.
   void MeasProxy(QAction* sender);
   void MeasProxyUpdate(QAction* sender);

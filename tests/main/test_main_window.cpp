@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "app/main/MainActions.h"
 #include "app/main/sd_Main.h"
 #include "core/TIni.h"
+#include "instrument/windows/sd_Conn.h"
 #include "ui/TPrompter.h"
 
 namespace {
@@ -45,6 +48,17 @@ protected:
 
   TTempDir dir;
   TRecordingPrompter prompter;
+  // The first activation connects (CheckDevice) through the modal connection window: it is
+  // closed at once (there is no instrument here).
+  QTimer closer;
+  void SetUp() override {
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* conn = qobject_cast<TfrmConnection*>(w); conn && conn->isVisible()) conn->btnCancel->click();
+    });
+    closer.start();
+  }
 };
 
 TEST_F(MainWindowTest, CommandLineTakesTitleAndPortAndWritesQuorvexIniAtOnce) {

@@ -5,22 +5,56 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main/sd_Main.h"
 #include "app/modules/TModules.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/measure/sd_Meas.h"
 #include "instrument/otdr/TOTDR.h"
+#include "instrument/windows/sd_Conn.h"
 #include "tests/measurethread/Deadline.h"
 #include "tests/otdr/OtdrFixture.h"
 #include "ui/THandOver.h"
 #include "view/child/sd_Child.h"
 
 namespace mainmeas_test {
+
+// Answers the modal windows the main window opens, as a person would: every 20 ms the active
+// modal window (if any) is handed to answer, which may press one of its buttons. The class
+// names of the windows seen are kept in order (each once per opening).
+class TModalAnswer {
+public:
+  explicit TModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal != last_) seen.push_back(modal->metaObject()->className());
+      last_ = modal;
+      if (modal) answer_(modal);
+    });
+    timer_.start();
+  }
+  std::vector<std::string> seen;
+
+private:
+  std::function<void(QWidget*)> answer_;
+  QTimer timer_;
+  QWidget* last_ = nullptr;
+};
+
+// Closes a connection window once it shows the outcome (success or failure).
+inline void CloseConnectionWhenDecided(QWidget* modal) {
+  auto* conn = qobject_cast<TfrmConnection*>(modal);
+  if (conn && (!conn->imgOK->isHidden() || !conn->imgError->isHidden())) conn->btnCancel->click();
+}
 
 class MainMeasFixture : public otdr_test::OtdrFolder {
 public:
@@ -52,7 +86,10 @@ public:
     window = std::make_unique<TfrmMain>(Folder());
     window->resize(1000, 700);
     window->show();
-    if (connect) ASSERT_EQ(window->ConnectDevice(), 1);
+    if (connect) {
+      TModalAnswer answer(CloseConnectionWhenDecided);
+      ASSERT_EQ(window->ConnectDevice(), 1);
+    }
     window->UpdateActions();  // what the idle updater does
   }
   QAction* Act(const char* name) { return window->Action(name); }

@@ -144,7 +144,7 @@ TEST_F(MainTableTest, TablePlacementIsRestoredWithoutShowingTheTable) {
     bool maximized;
   } cases[] = {{"0,30,40,500,300", false}, {"1,30,40,500,300", true}};
   for (const Case& c : cases) {
-    std::ofstream(dir.File("trc_user.ini")) << "[preferences]\nKeepPosSize=1\nRemindSave=0\nConfirmExit=0\nEPS="
+    std::ofstream(dir.File("trc_user.ini")) << "[preferences]\nKeepPosSize=1\nRemindSave=0\nConfirmExit=0\nCheckDevice=0\nEPS="
                                             << c.eps << "\n";
     TfrmMain main(dir.Path().string());
     main.FFirstActivation = 1;  // the start-up actions run (without an analysis module they would not)
