@@ -256,6 +256,9 @@ void TOTDR::StopConnection() {
   // cannot deadlock; it ends when the module call it is in returns.
   ConnectionThread->requestInterruption();
   ConnectionThread->wait();
+  // Qt's wait orders the thread's writes before what follows, but through locks a race
+  // checker cannot see; the acquire of the thread's own end flag states the order to it too.
+  (void)ConnectionThread->Ended();
   delete ConnectionThread;
   ConnectionThread = nullptr;
 }

@@ -6,6 +6,8 @@
 // first, and a stopped sequence leaves state and texts as they were.
 #include <QThread>
 
+#include <atomic>
+
 class TOTDR;
 
 class TDeviceConnectionThread final : public QThread {
@@ -14,12 +16,18 @@ public:
 
   // The connection sequence; ends by storing the connection state unless stopped.
   void Execute();
+  // Whether Execute has returned (acquire: what the sequence wrote is visible after it).
+  bool Ended() const { return FEnded.load(std::memory_order_acquire); }
 
 protected:
-  void run() override { Execute(); }
+  void run() override {
+    Execute();
+    FEnded.store(true, std::memory_order_release);
+  }
 
 private:
   bool Terminated() const { return isInterruptionRequested(); }
 
   TOTDR* FDevice;
+  std::atomic<bool> FEnded{false};
 };
