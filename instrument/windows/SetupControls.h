@@ -11,9 +11,12 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
+class QObject;
 class QWidget;
 class TArrayParameters;
 class TLenUnit;
+class TTH;
 class TUnitOTDR;
 
 namespace setup_controls {
@@ -32,6 +35,31 @@ QDoubleSpinBox* MakeSpin(QWidget* parent, double lower, double upper, double ste
 // Shows value (clipped by the edit) and runs handler once, as a shown value does.
 void ShowSpin(QDoubleSpinBox* edit, double value, const std::function<void()>& handler);
 
+// The unit labels beside the controls: distances, resolution, pulse, the levels in dB and
+// the fibre loss in dB per distance unit.
+struct TUnitLabels {
+  QLabel *lmax, *l1, *l2, *lres, *pulse, *bc, *lt, *rt, *et, *ct;
+};
+// Shows the current unit's names in them.
+void ShowUnitLabels(const TUnitLabels& labels);
+
+// The four threshold edits; their tags are 1 loss, 2 reflectance, 3 end, 4 fibre loss.
+struct TThresholdEdits {
+  QDoubleSpinBox *lt, *rt, *et, *ct;
+};
+// Shows the thresholds, running handler(tag) once for each edit, as a shown value does.
+void ShowThresholds(const TTH& th, const TThresholdEdits& edits, const std::function<void(int)>& handler);
+// Takes the value of the edit with that tag into the thresholds.
+void TakeThreshold(TTH& th, const TThresholdEdits& edits, int tag);
+
+// A section end is taken when it was picked or typed and left; the same text seen twice
+// (Enter, then leaving the field) runs change(tag) once. shown(tag) is the section end
+// (km) the list with that tag (1 L1, 2 L2) shows now.
+void ConnectSectionLists(QObject* owner, QComboBox* l1, QComboBox* l2, std::function<double(int)> shown,
+                         std::function<void(int)> change);
+
+// The first count ranges of the table; CurLmax selected (no item when it is not listed).
+void FillRangeList(const TArrayParameters& t, int count, QComboBox* list);
 // The L1 and L2 lists and texts for the table's range: which 0 both, 1 all but the L1 list,
 // 2 all but the L2 list.
 void FillSectionLists(TArrayParameters& t, int which, QComboBox* l1, QComboBox* l2);
