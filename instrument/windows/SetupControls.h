@@ -6,6 +6,8 @@
 // themselves where they mean to).
 #include <QString>
 
+#include "instrument/windows/WindowTexts.h"
+
 #include <functional>
 #include <vector>
 
@@ -57,6 +59,30 @@ void TakeThreshold(TTH& th, const TThresholdEdits& edits, int tag);
 // (km) the list with that tag (1 L1, 2 L2) shows now.
 void ConnectSectionLists(QObject* owner, QComboBox* l1, QComboBox* l2, std::function<double(int)> shown,
                          std::function<void(int)> change);
+
+// The captions of the controls both windows have under the same names (the window's own
+// included); each window captions the rest itself.
+template <class Window>
+void LocalizeSharedCaptions(Window& w) {
+  SetWindowCaption(&w, 26001, "Measurement parameters");
+  SetWindowCaption(w.lblGI, 26003, "Refractive &index - n:");
+  SetWindowCaption(w.lblLmax, 26004, "&Distance range - Lmax:");
+  SetWindowCaption(w.lblL1, 26005, "Section &begin - L1:");
+  SetWindowCaption(w.lblL2, 26006, "Section &end - L2:");
+  SetWindowCaption(w.lblLres, 26007, "&Resolution - dL:");
+  SetWindowCaption(w.lblPulse, 26008, "&Pulse width - Tp:");
+  SetWindowCaption(w.lblBC, 26009, "Backscattered Coefficient - BC:");
+  SetWindowCaption(w.lblRefresh, 26111, "Trace refresh time:");
+  SetWindowCaption(w.lblRefreshUnit, 2011, "sec");
+  SetWindowCaption(w.lblCaption, 29001, "Analysis thresholds");
+  SetWindowCaption(w.lblLT, 29002, "Event loss - LT:");
+  SetWindowCaption(w.lblRT, 29003, "Reflectance - RT:");
+  SetWindowCaption(w.lblET, 29004, "End-of-Fiber - ET:");
+  SetWindowCaption(w.lblCT, 29005, "Fiber loss - CT:");
+  SetWindowCaption(w.gbxMMode, 26200, "");
+  SetWindowCaption(w.btnOk, 1000, "&OK");
+  SetWindowCaption(w.btnCancel, 1001, "&Cancel");
+}
 
 // The first count ranges of the table; CurLmax selected (no item when it is not listed).
 void FillRangeList(const TArrayParameters& t, int count, QComboBox* list);

@@ -329,31 +329,14 @@ void TfrmMeasSetupQN::Ok() {
 }
 
 void TfrmMeasSetupQN::LocalizeCaptions() {
-  SetWindowCaption(this, 26001, "Measurement parameters");
+  LocalizeSharedCaptions(*this);
   SetWindowCaption(lblUnit, 26002, "Fiber type - &wavelength:");
-  SetWindowCaption(lblBC, 26009, "Backscattered Coefficient - BC:");
-  SetWindowCaption(lblGI, 26003, "Refractive &index - n:");
-  SetWindowCaption(lblLmax, 26004, "&Distance range - Lmax:");
-  SetWindowCaption(lblL1, 26005, "Section &begin - L1:");
-  SetWindowCaption(lblL2, 26006, "Section &end - L2:");
-  SetWindowCaption(lblLres, 26007, "&Resolution - dL:");
-  SetWindowCaption(lblPulse, 26008, "&Pulse width - Tp:");
   SetWindowCaption(lblNum, 26101, "Number of &averaging - 4096*Nav:");
   SetWindowCaption(pnlN4096, 26110, "Fast measuring");
   SetWindowCaption(pnlTime, 26110, "Fast measuring");
   SetWindowCaption(grbFast, 26110, "Fast measuring");
-  SetWindowCaption(lblRefresh, 26111, "Trace refresh time:");
-  SetWindowCaption(lblRefreshUnit, 2011, "sec");
-  SetWindowCaption(lblCaption, 29001, "Analysis thresholds");
-  SetWindowCaption(lblLT, 29002, "Event loss - LT:");
-  SetWindowCaption(lblRT, 29003, "Reflectance - RT:");
-  SetWindowCaption(lblET, 29004, "End-of-Fiber - ET:");
-  SetWindowCaption(lblCT, 29005, "Fiber loss - CT:");
-  SetWindowCaption(gbxMMode, 26200, "");
   SetWindowCaption(lblHiRes, 26201, "High resolution");
   SetWindowCaption(lblLoPow, 26202, "Low laser power");
-  SetWindowCaption(btnOk, 1000, "&OK");
-  SetWindowCaption(btnCancel, 1001, "&Cancel");
 }
 
 void TfrmMeasSetupQN::UpdateUnitLabels() {

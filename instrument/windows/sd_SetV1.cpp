@@ -648,34 +648,17 @@ void TfrmMeasSetupVel::done(int r) {
 }
 
 void TfrmMeasSetupVel::LocalizeCaptions() {
-  SetWindowCaption(this, 26001, "Measurement parameters");
+  LocalizeSharedCaptions(*this);
   SetWindowCaption(rbManual, 26011, "Manual");
   SetWindowCaption(rbAuto, 26010, "Auto");
-  SetWindowCaption(lblLmax, 26004, "&Distance range - Lmax:");
-  SetWindowCaption(lblL1, 26005, "Section &begin - L1:");
-  SetWindowCaption(lblL2, 26006, "Section &end - L2:");
-  SetWindowCaption(lblLres, 26007, "&Resolution - dL:");
-  SetWindowCaption(lblBC, 26009, "Backscattered Coefficient - BC:");
-  SetWindowCaption(lblGI, 26003, "Refractive &index - n:");
-  SetWindowCaption(lblPulse, 26008, "&Pulse width - Tp:");
   SetWindowCaption(grbAver, 26100, "Measuring with avergaging");
   SetWindowCaption(lblcbxUseTimer, 26204, "Use time as a parameter");
   SetWindowCaption(lblAverTime, 26102, "Average time:");
   SetWindowCaption(lblNumAver, 26101, "Number of &averaging - 4096*Nav:");
   SetWindowCaption(grbFast, 26203, "Live Mode");
-  SetWindowCaption(lblRefresh, 26111, "Trace refresh time:");
-  SetWindowCaption(lblRefreshUnit, 2011, "sec");
-  SetWindowCaption(lblCaption, 29001, "Analysis thresholds");
-  SetWindowCaption(lblLT, 29002, "Event loss - LT:");
-  SetWindowCaption(lblRT, 29003, "Reflectance - RT:");
-  SetWindowCaption(lblET, 29004, "End-of-Fiber - ET:");
-  SetWindowCaption(lblCT, 29005, "Fiber loss - CT:");
-  SetWindowCaption(gbxMMode, 26200, "");
   SetWindowCaption(cbxHiRes, 26201, "High resolution");
   SetWindowCaption(cbxLoPow, 26202, "Low laser power");
   SetWindowCaption(btnAppyAll, 26205, "Apply to All");
-  SetWindowCaption(btnOk, 1000, "&OK");
-  SetWindowCaption(btnCancel, 1001, "&Cancel");
 }
 
 void TfrmMeasSetupVel::UpdateUnitLabels() {
