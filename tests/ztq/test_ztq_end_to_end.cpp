@@ -101,28 +101,8 @@ TEST(ZtqEndToEnd, TraceMeasuredOverASerialLineReproducesTheFibre) {
   EXPECT_EQ(back.XKMParams->CT, 400);
   EXPECT_STREQ(back.SupParams->OTDR.c_str(), "ZTQ-0077");
 
-  const TFibreLevels model = ModelOnTheAxis(device, points);
-  const int splice = model.eventPoints[0];
-  const int end = model.endPoint;
-  ASSERT_GT(splice, 0);
-  ASSERT_GT(end, splice);
-  auto fit = [&](int a, int b) {
-    double n = b - a, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (int i = a; i < b; ++i) {
-      double x = back.PointToDistance(i), y = back.GetLevel(i);
-      sx += x, sy += y, sxx += x * x, sxy += x * y;
-    }
-    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
-  };
-  EXPECT_NEAR(fit(20, splice - 10), -0.35, 0.35 * 0.02);
-  EXPECT_NEAR(fit(splice + 10, end - 10), -0.35, 0.35 * 0.02);
-  const double step = back.GetLevel(splice - 3) - back.GetLevel(splice + 8);
-  EXPECT_NEAR(step, 0.8 + 0.35 * 11 * (back.PointToDistance(1) - back.PointToDistance(0)), 0.05);
-  int measuredEnd = -1;
-  for (int i = end - 20; i < points && measuredEnd < 0; ++i)
-    if (back.GetLevel(i) < back.GetLevel(end - 20) - 1) measuredEnd = i;
-  EXPECT_NEAR(measuredEnd, end, 2);
-  for (int i = 0; i < end; i += 37) EXPECT_NEAR(back.GetLevel(i), device.LevelAt(i), 0.01) << i;
+  // The fibre: backscatter slope, the splice and the end where the model puts them.
+  ExpectTheFibre(back, device, points);
 
   // The same run on the in-memory port gives the same points.
   TZtqDevice twin;
