@@ -76,6 +76,22 @@ void NewTable(T*& table, N& count, int n) {
   count = static_cast<N>(n);
 }
 
+// The entry of a table whose label is nearest x: the first within a millionth, else the
+// nearest; current when no label lies within 9999 of x.
+template <class T>
+std::int16_t NearestLabel(const T* table, int n, double x, std::int16_t current) {
+  double best = 9999;
+  for (int i = 0; i < n; ++i) {
+    double d = std::fabs(table[i].Label - x);
+    if (d < 0.000001) return static_cast<std::int16_t>(i);
+    if (d < best) {
+      best = d;
+      current = static_cast<std::int16_t>(i);
+    }
+  }
+  return current;
+}
+
 template <class T, class N>
 void ReplaceTable(T*& table, N& count, const T* from, int n) {
   NewTable(table, count, n);
@@ -287,18 +303,7 @@ int TArrayParameters::PulseLimit(double p, double d, int last) const {
 // ---- selections ----
 
 void TArrayParameters::SelectRange(double km, int reset) {
-  double best = 9999;
-  for (int i = 0; i < NLmax; ++i) {
-    double d = std::fabs(Lmax[i].Label - km);
-    if (d < 0.000001) {
-      CurLmax = static_cast<std::int16_t>(i);
-      break;
-    }
-    if (d < best) {
-      best = d;
-      CurLmax = static_cast<std::int16_t>(i);
-    }
-  }
+  CurLmax = NearestLabel(Lmax, NLmax, km, CurLmax);
   if (reset == 1) {
     L1 = 0;
     L2 = GetRangeLabel();
@@ -322,20 +327,7 @@ void TArrayParameters::SelectCikl(int n, double km) {
   }
 }
 
-void TArrayParameters::SelectPulse(double ns) {
-  double best = 9999;
-  for (int i = 0; i < NPulse; ++i) {
-    double d = std::fabs(Pulse[i].Label - ns);
-    if (d < 0.000001) {
-      CurPulse = static_cast<std::int16_t>(i);
-      break;
-    }
-    if (d < best) {
-      best = d;
-      CurPulse = static_cast<std::int16_t>(i);
-    }
-  }
-}
+void TArrayParameters::SelectPulse(double ns) { CurPulse = NearestLabel(Pulse, NPulse, ns, CurPulse); }
 
 void TArrayParameters::SelectAverages(int count) {
   int chosen = -1;
