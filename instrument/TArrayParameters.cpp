@@ -61,6 +61,43 @@ char SetOf(int model) {
   return 'C';
 }
 
+// A table and its count: freed, made anew with n entries, or replaced by a copy of n entries.
+template <class T, class N>
+void FreeTable(T*& table, N& count) {
+  delete[] table;
+  table = nullptr;
+  count = 0;
+}
+
+template <class T, class N>
+void NewTable(T*& table, N& count, int n) {
+  delete[] table;
+  table = new T[n];
+  count = static_cast<N>(n);
+}
+
+// The entry of a table whose label is nearest x: the first within a millionth, else the
+// nearest; current when no label lies within 9999 of x.
+template <class T>
+std::int16_t NearestLabel(const T* table, int n, double x, std::int16_t current) {
+  double best = 9999;
+  for (int i = 0; i < n; ++i) {
+    double d = std::fabs(table[i].Label - x);
+    if (d < 0.000001) return static_cast<std::int16_t>(i);
+    if (d < best) {
+      best = d;
+      current = static_cast<std::int16_t>(i);
+    }
+  }
+  return current;
+}
+
+template <class T, class N>
+void ReplaceTable(T*& table, N& count, const T* from, int n) {
+  NewTable(table, count, n);
+  std::copy(from, from + n, table);
+}
+
 }  // namespace
 
 TArrayParameters::TArrayParameters(int model, const char* modelFile) {
@@ -71,24 +108,12 @@ TArrayParameters::TArrayParameters(int model, const char* modelFile) {
 TArrayParameters::~TArrayParameters() { FreeTables(); }
 
 void TArrayParameters::FreeTables() {
-  delete[] Cikl;
-  Cikl = nullptr;
-  NCikl = 0;
-  delete[] Lmax;
-  Lmax = nullptr;
-  NLmax = 0;
-  delete[] Pulse;
-  Pulse = nullptr;
-  NPulse = 0;
-  delete[] AVR;
-  AVR = nullptr;
-  NAVR = 0;
-  delete[] Time;
-  Time = nullptr;
-  NTime = 0;
-  delete[] FTime;
-  FTime = nullptr;
-  NFTime = 0;
+  FreeTable(Cikl, NCikl);
+  FreeTable(Lmax, NLmax);
+  FreeTable(Pulse, NPulse);
+  FreeTable(AVR, NAVR);
+  FreeTable(Time, NTime);
+  FreeTable(FTime, NFTime);
   delete Flags;
   Flags = nullptr;
 }
@@ -101,10 +126,8 @@ void TArrayParameters::SetBuiltinRanges(char set) {
   static const double c[] = {2, 5, 10, 20, 40, 90, 120, 180, 240};
   const double* km = set == 'A' ? a : set == 'B' ? b : c;
   int n = set == 'A' ? 7 : 9;
-  delete[] Lmax;
-  Lmax = new TLmaxEntry[n];
+  NewTable(Lmax, NLmax, n);
   for (int i = 0; i < n; ++i) Lmax[i] = TLmaxEntry{km[i], km[i] * 10000.0, 10};
-  NLmax = static_cast<std::int16_t>(n);
   DefLmax = 3;
 }
 
@@ -125,10 +148,7 @@ void TArrayParameters::SetBuiltinCycles(char set) {
                                  {1, 8, 2, 0, 1200000, 2410000, 1200000, 0}};
   const TCiklEntry* table = set == 'A' ? a : set == 'B' ? b : c;
   int n = set == 'A' ? 3 : set == 'B' ? 5 : 6;
-  delete[] Cikl;
-  Cikl = new TCiklEntry[n];
-  std::copy(table, table + n, Cikl);
-  NCikl = static_cast<std::int16_t>(n);
+  ReplaceTable(Cikl, NCikl, table, n);
   DefCikl = set == 'A' ? 1 : 2;
 }
 
@@ -140,19 +160,14 @@ void TArrayParameters::SetBuiltinPulses(char set) {
                                   {1000, 1005}, {3000, 3000}, {10000, 10000}};
   const TPulseEntry* table = set == 'A' ? a : set == 'B' ? b : c;
   int n = set == 'A' ? 6 : 7;
-  delete[] Pulse;
-  Pulse = new TPulseEntry[n];
-  std::copy(table, table + n, Pulse);
-  NPulse = static_cast<std::int16_t>(n);
+  ReplaceTable(Pulse, NPulse, table, n);
   DefPulse = 1;
 }
 
 void TArrayParameters::SetBuiltinAverages(char set) {
   int n = set == 'A' ? 11 : 9;
-  delete[] AVR;
-  AVR = new std::uint16_t[n];
+  NewTable(AVR, NAVR, n);
   for (int i = 0; i < n; ++i) AVR[i] = static_cast<std::uint16_t>(1u << i);
-  NAVR = static_cast<std::uint16_t>(n);
   DefAVR = 2;
   ScaleAVRConf = 4096;
   DefTimeFlag = 0;
@@ -160,19 +175,13 @@ void TArrayParameters::SetBuiltinAverages(char set) {
 
 void TArrayParameters::SetBuiltinTimes() {
   static const std::uint16_t times[] = {5, 15, 30, 60, 180, 600, 1800};
-  delete[] Time;
-  Time = new std::uint16_t[7];
-  std::copy(times, times + 7, Time);
-  NTime = 7;
+  ReplaceTable(Time, NTime, times, 7);
   DefTime = 2;
 }
 
 void TArrayParameters::SetBuiltinRefresh() {
   static const std::int16_t refresh[] = {200, 500, 1000, 2000};
-  delete[] FTime;
-  FTime = new std::int16_t[4];
-  std::copy(refresh, refresh + 4, FTime);
-  NFTime = 4;
+  ReplaceTable(FTime, NFTime, refresh, 4);
   DefFTime = 2;
 }
 
@@ -294,18 +303,7 @@ int TArrayParameters::PulseLimit(double p, double d, int last) const {
 // ---- selections ----
 
 void TArrayParameters::SelectRange(double km, int reset) {
-  double best = 9999;
-  for (int i = 0; i < NLmax; ++i) {
-    double d = std::fabs(Lmax[i].Label - km);
-    if (d < 0.000001) {
-      CurLmax = static_cast<std::int16_t>(i);
-      break;
-    }
-    if (d < best) {
-      best = d;
-      CurLmax = static_cast<std::int16_t>(i);
-    }
-  }
+  CurLmax = NearestLabel(Lmax, NLmax, km, CurLmax);
   if (reset == 1) {
     L1 = 0;
     L2 = GetRangeLabel();
@@ -329,20 +327,7 @@ void TArrayParameters::SelectCikl(int n, double km) {
   }
 }
 
-void TArrayParameters::SelectPulse(double ns) {
-  double best = 9999;
-  for (int i = 0; i < NPulse; ++i) {
-    double d = std::fabs(Pulse[i].Label - ns);
-    if (d < 0.000001) {
-      CurPulse = static_cast<std::int16_t>(i);
-      break;
-    }
-    if (d < best) {
-      best = d;
-      CurPulse = static_cast<std::int16_t>(i);
-    }
-  }
-}
+void TArrayParameters::SelectPulse(double ns) { CurPulse = NearestLabel(Pulse, NPulse, ns, CurPulse); }
 
 void TArrayParameters::SelectAverages(int count) {
   int chosen = -1;
@@ -426,9 +411,7 @@ int TArrayParameters::ReadModelFile(const char* path) {
   int iniLm = lmax.Int("IniLm", 0);
   int nLm = lmax.Int("NLm", 1);
   if (UsableCount(nLm)) {
-    delete[] Lmax;
-    Lmax = new TLmaxEntry[nLm];
-    NLmax = static_cast<std::int16_t>(nLm);
+    NewTable(Lmax, NLmax, nLm);
     for (int i = 0; i < nLm; ++i) {
       Lmax[i].Label = lmax.Double(Numbered("Label", i).c_str(), 10.0);
       Lmax[i].Value = lmax.Double(Numbered("Value", i).c_str(), 100000.0);
@@ -446,9 +429,7 @@ int TArrayParameters::ReadModelFile(const char* path) {
   int iniCM = cikl.Int("IniCM", 0);
   int nCM = cikl.Int("NCM", 1);
   if (UsableCount(nCM)) {
-    delete[] Cikl;
-    Cikl = new TCiklEntry[nCM];
-    NCikl = static_cast<std::int16_t>(nCM);
+    NewTable(Cikl, NCikl, nCM);
     for (int i = 0; i < nCM; ++i) {
       TCiklEntry& e = Cikl[i];
       e.Takt = Held<std::int16_t>(cikl.Int(Numbered("Takt", i).c_str(), 2));
@@ -471,9 +452,7 @@ int TArrayParameters::ReadModelFile(const char* path) {
   int iniTP = pulse.Int("IniTP", 0);
   int nTP = pulse.Int("NTP", 1);
   if (UsableCount(nTP)) {
-    delete[] Pulse;
-    Pulse = new TPulseEntry[nTP];
-    NPulse = static_cast<std::int16_t>(nTP);
+    NewTable(Pulse, NPulse, nTP);
     for (int i = 0; i < nTP; ++i) {
       Pulse[i].Label = pulse.Double(Numbered("Label", i).c_str(), 100.0);
       Pulse[i].Value = pulse.Double(Numbered("Value", i).c_str(), 100.0);
@@ -489,9 +468,7 @@ int TArrayParameters::ReadModelFile(const char* path) {
   ScaleAVRConf = Held<std::uint16_t>(average.Int("ScaleAVR", 4096));
   int nAVR = average.Int("NAVR", 7);
   if (UsableCount(nAVR)) {
-    delete[] AVR;
-    AVR = new std::uint16_t[nAVR];
-    NAVR = static_cast<std::uint16_t>(nAVR);
+    NewTable(AVR, NAVR, nAVR);
     for (int i = 0; i < nAVR; ++i)
       AVR[i] = Held<std::uint16_t>(average.Int(Numbered("AVR", i).c_str(), i < 16 ? 1 << i : 65535));
   } else {
@@ -502,9 +479,7 @@ int TArrayParameters::ReadModelFile(const char* path) {
   int iniTime = average.Int("IniTime", 0);
   int nTime = average.Int("NTime", 1);
   if (UsableCount(nTime)) {
-    delete[] Time;
-    Time = new std::uint16_t[nTime];
-    NTime = static_cast<std::uint16_t>(nTime);
+    NewTable(Time, NTime, nTime);
     for (int i = 0; i < nTime; ++i) Time[i] = Held<std::uint16_t>(average.Int(Numbered("Time", i).c_str(), 30));
   } else {
     SetBuiltinTimes();

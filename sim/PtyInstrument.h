@@ -46,6 +46,13 @@ public:
   // withdraws are not sent. The trigger answers are no longer used. The device must
   // outlive the serving (Close, or ServeDevice(nullptr)).
   void ServeDevice(TSimDevice* device);
+  // Runs f on the served device under the lock (a test looking at or changing the
+  // device while the terminal is served).
+  template <class F>
+  void WithDevice(F f) {
+    std::lock_guard<std::mutex> guard(lock);
+    f(*device);
+  }
 
   std::vector<std::uint8_t> Received() const;
   void ClearReceived();

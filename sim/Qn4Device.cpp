@@ -9,21 +9,21 @@
 
 namespace {
 
-void PutWord(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-}
-
-void PutLong(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  PutWord(out, v >> 16);
-  PutWord(out, v & 0xFFFF);
-}
-
 int Word(const std::vector<std::uint8_t>& args, std::size_t at) { return (args[at] << 8) | args[at + 1]; }
 
 bool IsLetter(std::uint8_t b) { return b >= 'A' && b <= 'Z'; }
 
 }  // namespace
+
+void TQn4Device::PutWord(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+}
+
+void TQn4Device::PutLong(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  PutWord(out, v >> 16);
+  PutWord(out, v & 0xFFFF);
+}
 
 TQn4Device::TQn4Device() : InfoText(DefaultInfoText()) {
   DevType = 720;

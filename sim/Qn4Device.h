@@ -82,6 +82,11 @@ public:
   // The fibre level (dB) the device shows at point i of the current set-up.
   double LevelAt(int i);
 
+protected:
+  // Numbers on the line: 16- and 32-bit words, high byte first.
+  static void PutWord(std::vector<std::uint8_t>& out, std::uint32_t v);
+  static void PutLong(std::vector<std::uint8_t>& out, std::uint32_t v);
+
 private:
   std::vector<TSimBurst> Execute();
   std::vector<TSimBurst> Reply(const std::string& word, std::vector<std::uint8_t> bytes);

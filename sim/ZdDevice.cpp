@@ -323,6 +323,17 @@ void TZdDevice::Fill() {
   }
 }
 
+TSimBurst TZdDevice::ReadReply(std::vector<std::uint8_t> out, std::uint32_t check) {
+  if ((Running ? ProgramStatus : Status) >= 104) {
+    if (CorruptChecksums > 0) {
+      --CorruptChecksums;
+      check ^= 0x1234;
+    }
+    Put16LE(out, check & 0xFFFF);
+  }
+  return Reply(std::move(out));
+}
+
 std::vector<TSimBurst> TZdDevice::BlockRead() {
   auto w16 = [&](std::size_t i) { return static_cast<std::uint16_t>(zdArgs[i] << 8 | zdArgs[i + 1]); };
   int shift = static_cast<std::int8_t>(zdArgs[0]);
@@ -346,14 +357,7 @@ std::vector<TSimBurst> TZdDevice::BlockRead() {
     out.insert(out.end(), b, b + (wide ? 4 : 3));
     check += (b[0] + 256u * b[1]) + (b[2] + 256u * b[3]);
   }
-  if ((Running ? ProgramStatus : Status) >= 104) {
-    if (CorruptChecksums > 0) {
-      --CorruptChecksums;
-      check ^= 0x1234;
-    }
-    Put16LE(out, check & 0xFFFF);
-  }
-  return {Reply(out)};
+  return {ReadReply(std::move(out), check)};
 }
 
 std::vector<TSimBurst> TZdDevice::OverlapRead() {
@@ -393,14 +397,7 @@ std::vector<TSimBurst> TZdDevice::OverlapRead() {
     Put16LE(out, w);
     check += w;
   }
-  if ((Running ? ProgramStatus : Status) >= 104) {
-    if (CorruptChecksums > 0) {
-      --CorruptChecksums;
-      check ^= 0x1234;
-    }
-    Put16LE(out, check & 0xFFFF);
-  }
-  return {Reply(out)};
+  return {ReadReply(std::move(out), check)};
 }
 
 std::vector<TSimBurst> TZdDevice::ZeroRead(bool noise) {

@@ -126,6 +126,9 @@ private:
   void Fill();
   std::uint32_t SumAt(int bank, int address, int shift) const;
   TSimBurst Reply(std::vector<std::uint8_t> bytes) const { return TSimBurst{AnswerDelayMs, std::move(bytes)}; }
+  // The reply of a block or overlap read: its bytes, then (from status 104) the checksum's
+  // low 16 bits, spoiled while CorruptChecksums lasts.
+  TSimBurst ReadReply(std::vector<std::uint8_t> bytes, std::uint32_t check);
 
   std::uint8_t zdCommand = 0;
   std::size_t zdExpected = 0;

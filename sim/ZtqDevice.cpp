@@ -4,20 +4,6 @@
 #include <bit>
 #include <cmath>
 
-namespace {
-
-void PutWord(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-}
-
-void PutLong(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  PutWord(out, v >> 16);
-  PutWord(out, v & 0xFFFF);
-}
-
-}  // namespace
-
 TZtqDevice::TZtqDevice() {
   DevType = 730;
   SerialNumber = 77;

@@ -1,10 +1,9 @@
 #include "app/batch/sd_PrintR.h"
 
 #include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include "app/batch/BatchText.h"
+#include "app/print/ReportOutput.h"
 #include "ui/TPrompter.h"
 #include "ui/report/TReportRender.h"
 
@@ -240,16 +239,7 @@ bool TfrmPrintR::Preview() {
   return true;
 }
 
-bool TfrmPrintR::PrintReport(QPrinter* printer) {
-  TReportDocument doc = RunReport();
-  if (printer) return PrintReportDocument(doc, *printer, &LastError);
-  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-    LastError = QStringLiteral("no printer is installed");
-    return false;
-  }
-  QPrinter current(QPrinterInfo::defaultPrinter());
-  return PrintReportDocument(doc, current, &LastError);
-}
+bool TfrmPrintR::PrintReport(QPrinter* printer) { return PrintReportOn(RunReport(), printer, &LastError); }
 
 bool TfrmPrintR::SavePdf(const QString& path) { return WriteReportPdf(RunReport(), path, &LastError); }
 

@@ -3,10 +3,9 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include "app/prefs/ReportFields.h"
+#include "app/print/ReportOutput.h"
 #include "app/prefs/TTraceColors.h"
 #include "app/prefs/TTrcPreferences.h"
 #include "core/TLenUnit.h"
@@ -377,16 +376,7 @@ bool TfrmPrint::Preview() {
   return true;
 }
 
-bool TfrmPrint::PrintReport(QPrinter* printer) {
-  TReportDocument doc = RunReport();
-  if (printer) return PrintReportDocument(doc, *printer, &LastError);
-  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-    LastError = QStringLiteral("no printer is installed");
-    return false;
-  }
-  QPrinter current(QPrinterInfo::defaultPrinter());
-  return PrintReportDocument(doc, current, &LastError);
-}
+bool TfrmPrint::PrintReport(QPrinter* printer) { return PrintReportOn(RunReport(), printer, &LastError); }
 
 bool TfrmPrint::SaveReport() {
   QString name;

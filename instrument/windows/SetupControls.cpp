@@ -1,12 +1,16 @@
 #include "instrument/windows/SetupControls.h"
 
 #include "core/TLenUnit.h"
+#include "core/TTH.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/windows/SetupRules.h"
+#include "instrument/windows/WindowTexts.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
 
@@ -54,6 +58,57 @@ void ShowSpin(QDoubleSpinBox* edit, double value, const std::function<void()>& h
     edit->setValue(value);
   }
   if (handler) handler();
+}
+
+void ShowUnitLabels(const TUnitLabels& l) {
+  TLenUnit& u = LenUnit();
+  QString name = QString::fromUtf8(u.GetName());
+  SetComponentCaptionPlain(l.lmax, name);
+  SetComponentCaptionPlain(l.l1, name);
+  SetComponentCaptionPlain(l.l2, name);
+  SetComponentCaptionPlain(l.lres, QString::fromUtf8(u.GetSmallUnitName()));
+  SetComponentCaptionPlain(l.pulse, QString::fromUtf8(u.GetNsName()));
+  QString db = QString::fromUtf8(u.GetDbName());
+  for (QLabel* label : {l.bc, l.lt, l.rt, l.et}) SetComponentCaptionPlain(label, db);
+  SetComponentCaptionPlain(l.ct, db + "/" + QString::fromUtf8(u.GetNameOf(0)));
+}
+
+void ShowThresholds(const TTH& th, const TThresholdEdits& e, const std::function<void(int)>& handler) {
+  ShowSpin(e.lt, th.THLoss, [&] { handler(1); });
+  ShowSpin(e.rt, th.THRef, [&] { handler(2); });
+  ShowSpin(e.et, th.THEnd, [&] { handler(3); });
+  ShowSpin(e.ct, th.dBkm, [&] { handler(4); });
+}
+
+void TakeThreshold(TTH& th, const TThresholdEdits& e, int tag) {
+  switch (tag) {
+    case 1: th.THLoss = e.lt->value(); break;
+    case 2: th.THRef = e.rt->value(); break;
+    case 3: th.THEnd = e.et->value(); break;
+    case 4: th.dBkm = e.ct->value(); break;
+    default: break;
+  }
+}
+
+void ConnectSectionLists(QObject* owner, QComboBox* l1, QComboBox* l2, std::function<double(int)> shown,
+                         std::function<void(int)> change) {
+  auto take = [l1, l2, shown, change](int tag) {
+    QComboBox* box = tag == 1 ? l1 : l2;
+    if (box->isEnabled() && box->currentText() != SectionText(shown(tag))) change(tag);
+  };
+  for (QComboBox* box : {l1, l2}) {
+    int tag = box == l1 ? 1 : 2;
+    box->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(box, &QComboBox::activated, owner, [take, tag] { take(tag); });
+    QObject::connect(box->lineEdit(), &QLineEdit::editingFinished, owner, [take, tag] { take(tag); });
+  }
+}
+
+void FillRangeList(const TArrayParameters& t, int count, QComboBox* list) {
+  QSignalBlocker quiet(list);
+  list->clear();
+  for (int k = 0; k < count; ++k) list->addItem(RangeText(t.Lmax[k].Label));
+  list->setCurrentIndex(t.CurLmax < count ? t.CurLmax : -1);
 }
 
 void FillSectionLists(TArrayParameters& t, int which, QComboBox* l1, QComboBox* l2) {

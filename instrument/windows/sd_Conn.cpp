@@ -18,8 +18,10 @@ namespace {
 constexpr int kPicture = 32;
 
 // The pictures are drawn here: a disc for each of the three turning steps (its mark a
-// quarter further round each time), a tick for success and a cross for failure.
-QPixmap TurnPicture(int step, unsigned rgb) {
+// quarter further round each time), a tick for success and a cross for failure: each a
+// disc of its colour on a clear square, with the marks mark(painter) draws on it.
+template <class Mark>
+QPixmap DiscPicture(unsigned rgb, Mark mark) {
   QPixmap p(kPicture, kPicture);
   p.fill(Qt::transparent);
   QPainter g(&p);
@@ -27,27 +29,26 @@ QPixmap TurnPicture(int step, unsigned rgb) {
   g.setPen(Qt::NoPen);
   g.setBrush(QColor(QRgb(rgb)));
   g.drawEllipse(2, 2, kPicture - 4, kPicture - 4);
-  g.setBrush(Qt::white);
-  static const QPoint marks[3] = {{16, 6}, {25, 20}, {7, 20}};
-  g.drawEllipse(marks[step], 3, 3);
+  mark(g);
   return p;
 }
+QPixmap TurnPicture(int step, unsigned rgb) {
+  return DiscPicture(rgb, [step](QPainter& g) {
+    g.setBrush(Qt::white);
+    static const QPoint marks[3] = {{16, 6}, {25, 20}, {7, 20}};
+    g.drawEllipse(marks[step], 3, 3);
+  });
+}
 QPixmap OutcomePicture(bool ok, unsigned rgb) {
-  QPixmap p(kPicture, kPicture);
-  p.fill(Qt::transparent);
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(Qt::NoPen);
-  g.setBrush(QColor(QRgb(rgb)));
-  g.drawEllipse(2, 2, kPicture - 4, kPicture - 4);
-  g.setPen(QPen(Qt::white, 3));
-  if (ok) {
-    g.drawPolyline(QPolygon({QPoint(9, 17), QPoint(14, 22), QPoint(23, 10)}));
-  } else {
-    g.drawLine(10, 10, 22, 22);
-    g.drawLine(22, 10, 10, 22);
-  }
-  return p;
+  return DiscPicture(rgb, [ok](QPainter& g) {
+    g.setPen(QPen(Qt::white, 3));
+    if (ok) {
+      g.drawPolyline(QPolygon({QPoint(9, 17), QPoint(14, 22), QPoint(23, 10)}));
+    } else {
+      g.drawLine(10, 10, 22, 22);
+      g.drawLine(22, 10, 10, 22);
+    }
+  });
 }
 QLabel* Picture(QWidget* parent, const QPixmap& pixmap) {
   auto* l = new QLabel(parent);

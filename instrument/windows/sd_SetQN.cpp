@@ -148,18 +148,9 @@ TfrmMeasSetupQN::TfrmMeasSetupQN(QWidget* owner, TOTDR* device) : QDialog(owner)
   connect(EditBC, &QDoubleSpinBox::valueChanged, this, [this] { BCChange(); });
   connect(EditGI, &QDoubleSpinBox::valueChanged, this, [this] { GIChange(); });
   connect(cbxLmax, &QComboBox::activated, this, [this] { LenChange(0); });
-  // A section end is taken when it was picked or typed and left; the same text seen twice
-  // (Enter, then leaving the field) runs the handler once.
-  auto takeSection = [this](int tag) {
-    QComboBox* box = tag == 1 ? cbxL1 : cbxL2;
-    if (box->isEnabled() && box->currentText() != SectionText((*Table).GetL(tag - 1))) LenChange(tag);
-  };
-  for (QComboBox* box : {cbxL1, cbxL2}) {
-    int tag = box == cbxL1 ? 1 : 2;
-    box->setInsertPolicy(QComboBox::NoInsert);
-    connect(box, &QComboBox::activated, this, [takeSection, tag] { takeSection(tag); });
-    connect(box->lineEdit(), &QLineEdit::editingFinished, this, [takeSection, tag] { takeSection(tag); });
-  }
+  // A section end is taken once when it was picked, or typed and left.
+  ConnectSectionLists(this, cbxL1, cbxL2, [this](int tag) { return (*Table).GetL(tag - 1); },
+                      [this](int tag) { LenChange(tag); });
   connect(cbxLres, &QComboBox::activated, this, [this] { cbxLresChange(); });
   connect(cbxPulse, &QComboBox::activated, this, [this] { cbxPulseChange(); });
   connect(cbxNum, &QComboBox::activated, this, [this] { AverChange(1); });
@@ -230,12 +221,7 @@ void TfrmMeasSetupQN::FillControls() {
     cbxUnit->setCurrentIndex(Unit->CurModule);
   }
   ShowSpin(EditGI, Table->GetGroupIndex(), [this] { GIChange(); });
-  {
-    QSignalBlocker quiet(cbxLmax);
-    cbxLmax->clear();
-    for (int i = 0; i < Table->NLmax; ++i) cbxLmax->addItem(RangeText(Table->Lmax[i].Label));
-    cbxLmax->setCurrentIndex(Table->CurLmax);
-  }
+  FillRangeList(*Table, Table->NLmax, cbxLmax);
   ShowSpin(EditBC, Table->GetBC(), [this] { BCChange(); });
   FillSectionLists(0);
   FillResolutionList();
@@ -263,10 +249,8 @@ void TfrmMeasSetupQN::FillRefreshList() { setup_controls::FillRefreshList(*Table
 
 void TfrmMeasSetupQN::ShowThresholds() {
   Thresholds->ReadWrite(Unit->GetCurrentModuleName().c_str(), "r");
-  ShowSpin(EditLT, Thresholds->THLoss, [this] { THValueChange(1); });
-  ShowSpin(EditRT, Thresholds->THRef, [this] { THValueChange(2); });
-  ShowSpin(EditET, Thresholds->THEnd, [this] { THValueChange(3); });
-  ShowSpin(EditCT, Thresholds->dBkm, [this] { THValueChange(4); });
+  setup_controls::ShowThresholds(*Thresholds, {EditLT, EditRT, EditET, EditCT},
+                                 [this](int tag) { THValueChange(tag); });
 }
 
 void TfrmMeasSetupQN::UnitChange() {
@@ -324,13 +308,7 @@ void TfrmMeasSetupQN::RefreshTimeChange() {
 }
 
 void TfrmMeasSetupQN::THValueChange(int tag) {
-  switch (tag) {
-    case 1: Thresholds->THLoss = EditLT->value(); break;
-    case 2: Thresholds->THRef = EditRT->value(); break;
-    case 3: Thresholds->THEnd = EditET->value(); break;
-    case 4: Thresholds->dBkm = EditCT->value(); break;
-    default: break;
-  }
+  TakeThreshold(*Thresholds, {EditLT, EditRT, EditET, EditCT}, tag);
 }
 
 void TfrmMeasSetupQN::Ok() {
@@ -351,44 +329,19 @@ void TfrmMeasSetupQN::Ok() {
 }
 
 void TfrmMeasSetupQN::LocalizeCaptions() {
-  SetWindowCaption(this, 26001, "Measurement parameters");
+  LocalizeSharedCaptions(*this);
   SetWindowCaption(lblUnit, 26002, "Fiber type - &wavelength:");
-  SetWindowCaption(lblBC, 26009, "Backscattered Coefficient - BC:");
-  SetWindowCaption(lblGI, 26003, "Refractive &index - n:");
-  SetWindowCaption(lblLmax, 26004, "&Distance range - Lmax:");
-  SetWindowCaption(lblL1, 26005, "Section &begin - L1:");
-  SetWindowCaption(lblL2, 26006, "Section &end - L2:");
-  SetWindowCaption(lblLres, 26007, "&Resolution - dL:");
-  SetWindowCaption(lblPulse, 26008, "&Pulse width - Tp:");
   SetWindowCaption(lblNum, 26101, "Number of &averaging - 4096*Nav:");
   SetWindowCaption(pnlN4096, 26110, "Fast measuring");
   SetWindowCaption(pnlTime, 26110, "Fast measuring");
   SetWindowCaption(grbFast, 26110, "Fast measuring");
-  SetWindowCaption(lblRefresh, 26111, "Trace refresh time:");
-  SetWindowCaption(lblRefreshUnit, 2011, "sec");
-  SetWindowCaption(lblCaption, 29001, "Analysis thresholds");
-  SetWindowCaption(lblLT, 29002, "Event loss - LT:");
-  SetWindowCaption(lblRT, 29003, "Reflectance - RT:");
-  SetWindowCaption(lblET, 29004, "End-of-Fiber - ET:");
-  SetWindowCaption(lblCT, 29005, "Fiber loss - CT:");
-  SetWindowCaption(gbxMMode, 26200, "");
   SetWindowCaption(lblHiRes, 26201, "High resolution");
   SetWindowCaption(lblLoPow, 26202, "Low laser power");
-  SetWindowCaption(btnOk, 1000, "&OK");
-  SetWindowCaption(btnCancel, 1001, "&Cancel");
 }
 
 void TfrmMeasSetupQN::UpdateUnitLabels() {
-  TLenUnit& u = LenUnit();
-  QString name = QString::fromUtf8(u.GetName());
-  SetComponentCaptionPlain(lblLmaxUnit, name);
-  SetComponentCaptionPlain(lblL1Unit, name);
-  SetComponentCaptionPlain(lblL2Unit, name);
-  SetComponentCaptionPlain(lblLresUnit, QString::fromUtf8(u.GetSmallUnitName()));
-  SetComponentCaptionPlain(lblPulseUnit, QString::fromUtf8(u.GetNsName()));
-  QString db = QString::fromUtf8(u.GetDbName());
-  for (QLabel* l : {lblBCUnit, lblLTU, lblRTU, lblETU}) SetComponentCaptionPlain(l, db);
-  SetComponentCaptionPlain(lblCTU, db + "/" + QString::fromUtf8(u.GetNameOf(0)));
+  ShowUnitLabels(
+      {lblLmaxUnit, lblL1Unit, lblL2Unit, lblLresUnit, lblPulseUnit, lblBCUnit, lblLTU, lblRTU, lblETU, lblCTU});
 }
 
 bool RunMeasSetup(QWidget* owner, TOTDR* device) {

@@ -150,18 +150,9 @@ TfrmMeasSetupVel::TfrmMeasSetupVel(QWidget* owner, TOTDR* device) : QDialog(owne
   connect(pgcWL, &QTabWidget::currentChanged, this, [this] { UnitChange(); });
   connect(btnAppyAll, &QPushButton::clicked, this, [this] { ApplyAllToAll(); });
   connect(cbxLmax, &QComboBox::activated, this, [this] { LenChange(0); });
-  // A section end is taken when it was picked or typed and left; the same text seen twice
-  // (Enter, then leaving the field) runs the handler once.
-  auto takeSection = [this](int tag) {
-    QComboBox* box = tag == 1 ? cbxL1 : cbxL2;
-    if (box->isEnabled() && box->currentText() != SectionText(Table(Current()).GetL(tag - 1))) LenChange(tag);
-  };
-  for (QComboBox* box : {cbxL1, cbxL2}) {
-    int tag = box == cbxL1 ? 1 : 2;
-    box->setInsertPolicy(QComboBox::NoInsert);
-    connect(box, &QComboBox::activated, this, [takeSection, tag] { takeSection(tag); });
-    connect(box->lineEdit(), &QLineEdit::editingFinished, this, [takeSection, tag] { takeSection(tag); });
-  }
+  // A section end is taken once when it was picked, or typed and left.
+  ConnectSectionLists(this, cbxL1, cbxL2, [this](int tag) { return Table(Current()).GetL(tag - 1); },
+                      [this](int tag) { LenChange(tag); });
   connect(cbxLres, &QComboBox::activated, this, [this] { cbxLresChange(); });
   connect(cbxPulse, &QComboBox::activated, this, [this] { cbxPulseChange(); });
   connect(cbxUseTimer, &QCheckBox::toggled, this, [this] { AverChange(0); });
@@ -289,13 +280,7 @@ void TfrmMeasSetupVel::ShowWavelength(int i) {
   Pages[static_cast<size_t>(i)]->layout()->addWidget(panEach);
   panEach->show();
   ShowSpin(EditGI, t.GetGroupIndex(), [this] { GIChange(); });
-  {
-    QSignalBlocker quiet(cbxLmax);
-    cbxLmax->clear();
-    int count = setup_rules::RangeCountWithin(t, setup_rules::ModuleLmax(*UnitCopy, i));
-    for (int k = 0; k < count; ++k) cbxLmax->addItem(RangeText(t.Lmax[k].Label));
-    cbxLmax->setCurrentIndex(t.CurLmax < count ? t.CurLmax : -1);
-  }
+  FillRangeList(t, setup_rules::RangeCountWithin(t, setup_rules::ModuleLmax(*UnitCopy, i)), cbxLmax);
   ShowSpin(EditBC, t.GetBC(), [this] { BCChange(); });
   FillSectionLists(i, 0);
   FillResolutionList(i);
@@ -417,10 +402,8 @@ void TfrmMeasSetupVel::ExchangeThresholds(bool store) {
     return;
   }
   LoadThresholds(Current());
-  ShowSpin(EditLT, Thresholds->THLoss, [this] { THValueChange(1); });
-  ShowSpin(EditRT, Thresholds->THRef, [this] { THValueChange(2); });
-  ShowSpin(EditET, Thresholds->THEnd, [this] { THValueChange(3); });
-  ShowSpin(EditCT, Thresholds->dBkm, [this] { THValueChange(4); });
+  setup_controls::ShowThresholds(*Thresholds, {EditLT, EditRT, EditET, EditCT},
+                                 [this](int tag) { THValueChange(tag); });
 }
 
 // ---- handlers of the page ----
@@ -490,13 +473,7 @@ void TfrmMeasSetupVel::RefreshTimeChange() {
 }
 
 void TfrmMeasSetupVel::THValueChange(int tag) {
-  switch (tag) {
-    case 1: Thresholds->THLoss = EditLT->value(); break;
-    case 2: Thresholds->THRef = EditRT->value(); break;
-    case 3: Thresholds->THEnd = EditET->value(); break;
-    case 4: Thresholds->dBkm = EditCT->value(); break;
-    default: break;
-  }
+  TakeThreshold(*Thresholds, {EditLT, EditRT, EditET, EditCT}, tag);
 }
 
 void TfrmMeasSetupVel::MModeChanged() {
@@ -671,45 +648,20 @@ void TfrmMeasSetupVel::done(int r) {
 }
 
 void TfrmMeasSetupVel::LocalizeCaptions() {
-  SetWindowCaption(this, 26001, "Measurement parameters");
+  LocalizeSharedCaptions(*this);
   SetWindowCaption(rbManual, 26011, "Manual");
   SetWindowCaption(rbAuto, 26010, "Auto");
-  SetWindowCaption(lblLmax, 26004, "&Distance range - Lmax:");
-  SetWindowCaption(lblL1, 26005, "Section &begin - L1:");
-  SetWindowCaption(lblL2, 26006, "Section &end - L2:");
-  SetWindowCaption(lblLres, 26007, "&Resolution - dL:");
-  SetWindowCaption(lblBC, 26009, "Backscattered Coefficient - BC:");
-  SetWindowCaption(lblGI, 26003, "Refractive &index - n:");
-  SetWindowCaption(lblPulse, 26008, "&Pulse width - Tp:");
   SetWindowCaption(grbAver, 26100, "Measuring with avergaging");
   SetWindowCaption(lblcbxUseTimer, 26204, "Use time as a parameter");
   SetWindowCaption(lblAverTime, 26102, "Average time:");
   SetWindowCaption(lblNumAver, 26101, "Number of &averaging - 4096*Nav:");
   SetWindowCaption(grbFast, 26203, "Live Mode");
-  SetWindowCaption(lblRefresh, 26111, "Trace refresh time:");
-  SetWindowCaption(lblRefreshUnit, 2011, "sec");
-  SetWindowCaption(lblCaption, 29001, "Analysis thresholds");
-  SetWindowCaption(lblLT, 29002, "Event loss - LT:");
-  SetWindowCaption(lblRT, 29003, "Reflectance - RT:");
-  SetWindowCaption(lblET, 29004, "End-of-Fiber - ET:");
-  SetWindowCaption(lblCT, 29005, "Fiber loss - CT:");
-  SetWindowCaption(gbxMMode, 26200, "");
   SetWindowCaption(cbxHiRes, 26201, "High resolution");
   SetWindowCaption(cbxLoPow, 26202, "Low laser power");
   SetWindowCaption(btnAppyAll, 26205, "Apply to All");
-  SetWindowCaption(btnOk, 1000, "&OK");
-  SetWindowCaption(btnCancel, 1001, "&Cancel");
 }
 
 void TfrmMeasSetupVel::UpdateUnitLabels() {
-  TLenUnit& u = LenUnit();
-  QString name = QString::fromUtf8(u.GetName());
-  SetComponentCaptionPlain(lblLmaxUnit, name);
-  SetComponentCaptionPlain(lblL1Unit, name);
-  SetComponentCaptionPlain(lblL2Unit, name);
-  SetComponentCaptionPlain(lblLresUnit, QString::fromUtf8(u.GetSmallUnitName()));
-  SetComponentCaptionPlain(lblPulseUnit, QString::fromUtf8(u.GetNsName()));
-  QString db = QString::fromUtf8(u.GetDbName());
-  for (QLabel* l : {lblBCUnit, lblLTU, lblRTU, lblETU}) SetComponentCaptionPlain(l, db);
-  SetComponentCaptionPlain(lblCTU, db + "/" + QString::fromUtf8(u.GetNameOf(0)));
+  ShowUnitLabels(
+      {lblLmaxUnit, lblL1Unit, lblL2Unit, lblLresUnit, lblPulseUnit, lblBCUnit, lblLTU, lblRTU, lblETU, lblCTU});
 }

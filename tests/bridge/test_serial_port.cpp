@@ -12,6 +12,7 @@
 #include <string>
 
 #include "BridgeTestSupport.h"
+#include "PtySerialFixture.h"
 #include "platform/SerialPort.h"
 #include "sim/PtyInstrument.h"
 
@@ -23,15 +24,7 @@ long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-class SerialPortTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(sim.Open());
-    ASSERT_EQ(port.Open(sim.SlavePath()), SerialPort::kOk);
-  }
-  PtyInstrument sim;
-  SerialPort port;
-};
+class SerialPortTest : public PtySerialFixture {};
 
 }  // namespace
 

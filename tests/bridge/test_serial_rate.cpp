@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "PtySerialFixture.h"
 #include "platform/SerialPort.h"
 #include "sim/PtyInstrument.h"
 
@@ -24,15 +25,7 @@ termios2 LineState(int fd) {
   return tio;
 }
 
-class SerialRateTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(sim.Open());
-    ASSERT_EQ(port.Open(sim.SlavePath()), SerialPort::kOk);
-  }
-  PtyInstrument sim;
-  SerialPort port;
-};
+class SerialRateTest : public PtySerialFixture {};
 
 }  // namespace
 

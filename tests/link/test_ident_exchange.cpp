@@ -12,6 +12,7 @@
 #include "modules/ident/common/TIdentDevCom.h"
 #include "sim/IdentDevice.h"
 #include "sim/MemoryPort.h"
+#include "tests/support/MarkedRecord.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ protected:
   }
 };
 
-// A record whose every byte shows whether the exchange wrote it.
-struct MarkedRecord {
-  MarkedRecord() { std::memset(static_cast<void*>(&info), 0xEE, sizeof info); }
-  const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(&info); }
-  bool Untouched(std::size_t from, std::size_t to) const {
-    for (std::size_t i = from; i < to; ++i)
-      if (Bytes()[i] != 0xEE) return false;
-    return true;
-  }
-  TXKMDevInfo info;
-};
 
 constexpr int kTimeOut = 800;
 constexpr std::int64_t kResetMs = 300 + 800;

@@ -22,6 +22,7 @@
 #include "sim/PtyInstrument.h"
 #include "tests/support/ElfSymbols.h"
 #include "tests/support/IdentModuleHost.h"
+#include "tests/support/MarkedRecord.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -37,17 +38,6 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// A record whose every byte shows whether the module wrote it.
-struct MarkedRecord {
-  MarkedRecord() { std::memset(static_cast<void*>(&info), 0xEE, sizeof info); }
-  const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(&info); }
-  bool Untouched(std::size_t from, std::size_t to) const {
-    for (std::size_t i = from; i < to; ++i)
-      if (Bytes()[i] != 0xEE) return false;
-    return true;
-  }
-  TXKMDevInfo info;
-};
 
 class Portscout : public ::testing::Test {
 protected:

@@ -23,6 +23,7 @@
 #include "tests/support/ElfSymbols.h"
 #include "tests/support/FakeUsbBackend.h"
 #include "tests/support/IdentModuleHost.h"
+#include "tests/support/MarkedRecord.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -32,27 +33,17 @@ namespace fs = std::filesystem;
 constexpr int kTimeOut = 800;  // what the program passes to _Connect
 const char* const kIdentity = "QV-PIPE-00000042";
 
-// A record whose every byte shows whether the module wrote it.
-struct MarkedRecord {
-  MarkedRecord() { std::memset(static_cast<void*>(&info), 0xEE, sizeof info); }
-  const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(&info); }
-  bool Untouched(std::size_t from, std::size_t to) const {
-    for (std::size_t i = from; i < to; ++i)
-      if (Bytes()[i] != 0xEE) return false;
-    return true;
-  }
-  bool Identified() const {
-    const unsigned char expected[22] = {
-        0x5A, 107,                                       // link reply, status
-        0xFA, 0x00, 0xD2, 0x04,                          // device type 250, serial 1234
-        0xEE, 0xEE,                                      // not written
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x29, 0x40,  // clock 12.5
-        0x70, 0x1F, 0xAA, 0x4D,                          // 17 April 2011
-        3, 9};                                           // firmware bytes
-    return std::memcmp(Bytes(), expected, sizeof expected) == 0 && Untouched(22, sizeof(TXKMDevInfo));
-  }
-  TXKMDevInfo info;
-};
+// The marked record holds the simulated instrument's identity and nothing more.
+bool Identified(const MarkedRecord& rec) {
+  const unsigned char expected[22] = {
+      0x5A, 107,                                       // link reply, status
+      0xFA, 0x00, 0xD2, 0x04,                          // device type 250, serial 1234
+      0xEE, 0xEE,                                      // not written
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x29, 0x40,  // clock 12.5
+      0x70, 0x1F, 0xAA, 0x4D,                          // 17 April 2011
+      3, 9};                                           // firmware bytes
+  return std::memcmp(rec.Bytes(), expected, sizeof expected) == 0 && rec.Untouched(22, sizeof(TXKMDevInfo));
+}
 
 class UsbModules : public ::testing::Test {
 protected:
@@ -117,7 +108,7 @@ TEST_F(UsbModules, BridgescoutIdentifiesThePipeDeviceNamedByTheIdentity) {
   ASSERT_EQ(host.Connect(kIdentity, 115200, kTimeOut), 0);
   MarkedRecord rec;
   EXPECT_EQ(host.GetDevInfo(&rec.info), 0);
-  EXPECT_TRUE(rec.Identified());
+  EXPECT_TRUE(Identified(rec));
   EXPECT_EQ(usb.Find("usb:1-2")->Received, (std::vector<std::uint8_t>{0x80, 0x08, 0x50}));
   EXPECT_TRUE(usb.Find("usb:1-1")->Received.empty());
   EXPECT_EQ(host.Port()->GetBlockSize(), -1);
@@ -135,7 +126,7 @@ TEST_F(UsbModules, UsbscoutIdentifiesTheFirstDevice) {
   EXPECT_EQ(host.Port()->GetBlockSize(), 64);
   MarkedRecord rec;
   EXPECT_EQ(host.GetDevInfo(&rec.info), 0);
-  EXPECT_TRUE(rec.Identified());
+  EXPECT_TRUE(Identified(rec));
   EXPECT_EQ(usb.Devices[0].Received, (std::vector<std::uint8_t>{0x80, 0x08, 0x50}));
 }
 
@@ -206,7 +197,7 @@ TEST_F(UsbModules, SyncscoutIdentifiesTheHandheldsInstrument) {
   EXPECT_EQ(host.Port()->GetRate(), 115200);
   MarkedRecord rec;
   EXPECT_EQ(host.GetDevInfo(&rec.info), 0);
-  EXPECT_TRUE(rec.Identified());
+  EXPECT_TRUE(Identified(rec));
   EXPECT_EQ(handheld.Received, (std::vector<std::uint8_t>{0x80, 0x08, 0x50}));
   host.Unload();
   EXPECT_FALSE(handheld.Linked());

@@ -18,7 +18,7 @@
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
 #include "sim/FibreModel.h"
-#include "sim/PtyLink.h"
+#include "sim/PtyInstrument.h"
 #include "sim/ZdDevice.h"
 #include "tests/support/IdentModuleHost.h"
 #include "tests/support/MeasureModuleHost.h"
@@ -65,7 +65,8 @@ TEST(ZdEndToEnd, AveragedFibreMeasurementReadsBack) {
   sim.UnitMemory = TZdDevice::UnitImage(UnitText("SMD/ZD"));
   sim.Signal = signal;
   sim.ChunkMs = 2;
-  TPtyLink link(sim);
+  PtyInstrument link;
+  link.ServeDevice(&sim);
   if (!link.Open()) GTEST_SKIP() << "no pseudo-terminals here";
 
   IdentModuleHost ident;
@@ -85,7 +86,7 @@ TEST(ZdEndToEnd, AveragedFibreMeasurementReadsBack) {
   ASSERT_EQ(host.ServiceFunction(6, &dac, nullptr), 1);
   double zero = 0;
   int simDac = 0;
-  link.With([&](TSimDevice& d) {
+  link.WithDevice([&](TSimDevice& d) {
     zero = static_cast<TZdDevice&>(d).ZeroFraction();
     simDac = static_cast<TZdDevice&>(d).OffsetDac;
   });

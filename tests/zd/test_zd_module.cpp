@@ -16,7 +16,7 @@
 #include "core/TSorData.h"
 #include "modules/ident/portscout/TCom.h"
 #include "sim/MemoryPort.h"
-#include "sim/PtyLink.h"
+#include "sim/PtyInstrument.h"
 #include "sim/ZdDevice.h"
 #include "tests/support/ElfSymbols.h"
 #include "tests/support/MeasureModuleHost.h"
@@ -115,7 +115,8 @@ TEST(ZdProbe, AveragedPassOverAPseudoTerminal) {
   TZdDevice sim;
   Describe(sim);
   sim.ChunkMs = 20;
-  TPtyLink link(sim);
+  PtyInstrument link;
+  link.ServeDevice(&sim);
   if (!link.Open()) GTEST_SKIP() << "no pseudo-terminals here";
   TCom com;
   com.SetParams(link.SlavePath().c_str(), 115200, 300);
@@ -154,7 +155,7 @@ TEST(ZdProbe, AveragedPassOverAPseudoTerminal) {
   EXPECT_EQ(host.ServiceFunction(5, &progress, nullptr), 1);
   EXPECT_EQ(progress, 100);
   int chunks = 0;
-  link.With([&](TSimDevice& d) { chunks = static_cast<int>(static_cast<TZdDevice&>(d).ChunkStarts.size()); });
+  link.WithDevice([&](TSimDevice& d) { chunks = static_cast<int>(static_cast<TZdDevice&>(d).ChunkStarts.size()); });
   EXPECT_EQ(chunks, 2);
   com.Close();
   link.Close();

@@ -13,7 +13,10 @@ class TRangeView;
 class TSorData;
 class TXKMDevInfo;
 
-#define QV_MEASURE_MODULE_EXPORTS(DeviceClass)                                                                  \
+// The plain export table alone (no version text, no device list): for the modules whose
+// instrument is addressed only through the default device.
+//   QV_MEASURE_PLAIN_EXPORTS(TMyDevice)
+#define QV_MEASURE_PLAIN_EXPORTS(DeviceClass)                                                                   \
   namespace {                                                                                                   \
   TMeasureFrame g_MeasureFrame([]() -> TMeasureDevice* { return new DeviceClass; });                            \
   }                                                                                                             \
@@ -28,7 +31,12 @@ class TXKMDevInfo;
   QV_EXPORT int _MeasStep(TSorData* trace, TRangeView* view, int* state) {                                     \
     return g_MeasureFrame.Default().MeasStep(trace, view, state);                                              \
   }                                                                                                             \
-  QV_EXPORT int _MeasFull(TSorData* trace, char averaged) { return g_MeasureFrame.Default().MeasFull(trace, averaged); } \
+  QV_EXPORT int _MeasFull(TSorData* trace, char averaged) { return g_MeasureFrame.Default().MeasFull(trace, averaged); }
+
+// The whole table: the plain one, the module's version text and the device list (the
+// _MD_ exports, a device per handle).
+#define QV_MEASURE_MODULE_EXPORTS(DeviceClass)                                                                  \
+  QV_MEASURE_PLAIN_EXPORTS(DeviceClass)                                                                         \
   QV_EXPORT int _GetModuleVersion(char* buffer, int size) { return g_MeasureFrame.GetModuleVersion(buffer, size); } \
   QV_EXPORT void* _MD_AddDevice() { return g_MeasureFrame.AddDevice(); }                                       \
   QV_EXPORT void _MD_DeleteDevice(void* handle) { g_MeasureFrame.DeleteDevice(handle); }                       \
@@ -52,23 +60,3 @@ class TXKMDevInfo;
     TMeasureDevice* d = g_MeasureFrame.Resolve(handle);                                                         \
     return d ? d->MeasStep(trace, view, state) : -1;                                                            \
   }
-
-// The plain export table alone (no version text, no device list): for the modules whose
-// instrument is addressed only through the default device.
-//   QV_MEASURE_PLAIN_EXPORTS(TMyDevice)
-#define QV_MEASURE_PLAIN_EXPORTS(DeviceClass)                                                                   \
-  namespace {                                                                                                   \
-  TMeasureFrame g_MeasureFrame([]() -> TMeasureDevice* { return new DeviceClass; });                            \
-  }                                                                                                             \
-  QV_EXPORT TLogFile* _DllInit(TLogFile* log) { return g_Log = log; }                                           \
-  QV_EXPORT int _ServiceFunction(unsigned char code, int* value, void* record) {                               \
-    return g_MeasureFrame.Default().ServiceFunction(code, value, record);                                      \
-  }                                                                                                             \
-  QV_EXPORT int _InitDevice(TPort* port, TXKMDevInfo* info) { return g_MeasureFrame.Default().Attach(info, port); } \
-  QV_EXPORT int _InitMeasure(TSorData* trace, char averaged) {                                                 \
-    return g_MeasureFrame.Default().InitMeasure(trace, averaged);                                              \
-  }                                                                                                             \
-  QV_EXPORT int _MeasStep(TSorData* trace, TRangeView* view, int* state) {                                     \
-    return g_MeasureFrame.Default().MeasStep(trace, view, state);                                              \
-  }                                                                                                             \
-  QV_EXPORT int _MeasFull(TSorData* trace, char averaged) { return g_MeasureFrame.Default().MeasFull(trace, averaged); }

@@ -230,13 +230,7 @@ void TQN4::DiscardStaleInput() {
 
 void TQN4::SetParameters() {
   if (Failed() || !QnPort) return;
-  OwnUnit->CurModule = static_cast<std::int16_t>(1 - WavelengthByte);
-  SendText("SETP");
-  QnPort->WriteByte(WavelengthByte);
-  QnPort->WriteByte(DataMode);
-  QnPort->WriteWord(static_cast<std::int16_t>(Trunc32(Range * 0.25 / Clock)));
-  QnPort->WriteWord(static_cast<std::int16_t>(Trunc32(PulseNs)));
-  QnPort->WriteWord(static_cast<std::int16_t>(SweepsPerChunk));
+  SendSetParameters();
   std::uint8_t reply[5] = {};
   if (QnPort->Read(reply, 5) <= 0) {
     error = measure_error::kNoReply;
@@ -244,12 +238,25 @@ void TQN4::SetParameters() {
   }
   std::uint16_t points = 0;
   ReadWordBE(&points, reply);
-  Points = points;
-  DividerA = reply[2];
-  DividerB = reply[3];
-  // A divider of 0 leaves the spacing as it was; the trace is then not built.
-  if (DividerA != 0) PointSpacing = 2.0 * Clock * DividerB / DividerA;
+  TakeSetup(points, reply[2], reply[3]);
   CheckAck(&reply[4]);
+}
+
+void TQN4::SendSetParameters() {
+  OwnUnit->CurModule = static_cast<std::int16_t>(1 - WavelengthByte);
+  SendText("SETP");
+  QnPort->WriteByte(WavelengthByte);
+  QnPort->WriteByte(DataMode);
+  QnPort->WriteWord(static_cast<std::int16_t>(Trunc32(Range * 0.25 / Clock)));
+  QnPort->WriteWord(static_cast<std::int16_t>(Trunc32(PulseNs)));
+  QnPort->WriteWord(static_cast<std::int16_t>(SweepsPerChunk));
+}
+
+void TQN4::TakeSetup(std::uint16_t points, std::uint8_t dividerA, std::uint8_t dividerB) {
+  Points = points;
+  DividerA = dividerA;
+  DividerB = dividerB;
+  if (DividerA != 0) PointSpacing = 2.0 * Clock * DividerB / DividerA;
 }
 
 void TQN4::StartMeasure() {

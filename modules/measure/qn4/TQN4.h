@@ -45,6 +45,12 @@ public:
   virtual int QueryInfo(char* text);
   virtual void ParseInfo(const char* text);
   virtual void SetParameters();
+  // The two halves of SetParameters that every instrument of the family shares: SETP with
+  // its arguments (the wavelength sent becomes the unit's current module), and the point
+  // count and clock dividers of its answer taken (a divider A of 0 leaves the spacing as it
+  // was; the trace is then not built).
+  void SendSetParameters();
+  void TakeSetup(std::uint16_t points, std::uint8_t dividerA, std::uint8_t dividerB);
   virtual void StartMeasure();
   virtual void WaitChunk();
   virtual void StopAveraging();
@@ -69,6 +75,11 @@ public:
   // Measurement preparation and trace assembly (virtual: the ZTQ prepares and fills some
   // fields its own way).
   virtual int LoadMeasParams(TSorData* trace, bool fast, const char* path);
+  // The first part of LoadMeasParams: a fresh set read from the parameter file (its flags
+  // from the MEAS section when it has no Flags section), which must be this instrument's
+  // and unit's. False when the load goes no further: an earlier error, no file (the set
+  // keeps its initial values), or a file for another instrument (error set).
+  bool ReadParameterFile(const char* path);
   virtual void TakeParameters();
   void PrepareTrace(const TParametersMF& set, TSorData* trace);
   virtual void BuildTrace();

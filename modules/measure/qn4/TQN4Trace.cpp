@@ -38,20 +38,25 @@ bool MultimodeUnit(const TUnitOTDR& unit) {
 
 }  // namespace
 
-int TQN4::LoadMeasParams(TSorData* trace, bool fast, const char* path) {
-  if (Failed()) return ErrorByte();
+bool TQN4::ReadParameterFile(const char* path) {
+  if (Failed()) return false;
   delete Params;
   Params = new TParametersMF;
   TIni ini(path ? path : "");
-  if (!path || ini.Load()) return ErrorByte();  // no file: the set keeps its initial values
+  if (!path || ini.Load()) return false;
   Params->ReadSection(ini, "");
   if (!Params->Flags) {
     if (const TIniSection* meas = ini.FindSection("MEAS")) Params->Flags = new TIniSection(*meas);
   }
   if (Params->Model != Record.DevType || std::strcmp(Params->Unit.c_str(), OwnUnit->ID.c_str()) != 0) {
     error = measure_error::kParameterFile;
-    return ErrorByte();
+    return false;
   }
+  return true;
+}
+
+int TQN4::LoadMeasParams(TSorData* trace, bool fast, const char* path) {
+  if (!ReadParameterFile(path)) return ErrorByte();
   OwnUnit->CurModule = static_cast<std::int16_t>(1 - Params->NumLaser);
   if (Record.ProgramStatus > 103) Params->Options.crcMode = 1;
   Params->Fast = fast ? 1 : 0;

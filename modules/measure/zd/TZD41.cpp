@@ -74,22 +74,15 @@ void TZD41::SetDefaults() {
 int TZD41::Attach(TXKMDevInfo* info, TPort* port) {
   TDeviceDSP::Attach(info, port);
   if (error) return ErrorByte();
-  bool passes = true;
-  if (ReadStatusRecord) {
-    std::uint32_t word = 0;
-    ReadWordAt('P', 426, &word);
-    std::uint8_t command = 0xB0;
-    passes = SendBytes(&command, 1) && Port->Read(StatusRecord, 8) > 0 &&
-             static_cast<std::uint8_t>(word >> 8) == StatusRecord[7];
-  }
-  if (passes && !error) SerialTxt = SerialNumberText(Record.SerialNumber);
-  if (Identify(1) != 0) return ErrorByte();
-  CreateUnitFromCode(UnitCode ? UnitCode : 128);
-  return ErrorByte();
+  return FinishAttach();
 }
 
 int TZD41::AfterAttach() {
   Identify(0);
+  return FinishAttach();
+}
+
+int TZD41::FinishAttach() {
   bool passes = true;
   if (ReadStatusRecord && !error) {
     std::uint32_t word = 0;

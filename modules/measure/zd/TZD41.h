@@ -38,6 +38,9 @@ public:
   virtual int LoadOverlap(int a, int b, int c, int d, std::uint32_t* values, std::uint32_t e, std::uint32_t f);
   virtual int ReadTrace(int a, int b, int n, std::uint32_t* values, std::uint32_t* full, std::uint32_t* limit);
   virtual int AfterAttach();
+  // The end of Attach and AfterAttach: the status record checked (when the instrument keeps
+  // one), the serial number text, the device text read and the unit made from its code.
+  int FinishAttach();
   void SetDefaults();
 
   // ---- set-up and chunks ----

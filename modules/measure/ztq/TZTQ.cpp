@@ -186,22 +186,12 @@ void TZTQ::DiscardStaleInput() {
 
 void TZTQ::SetParameters() {
   if (Failed() || !QnPort) return;
-  OwnUnit->CurModule = static_cast<std::int16_t>(1 - WavelengthByte);
-  SendText("SETP");
-  QnPort->WriteByte(WavelengthByte);
-  QnPort->WriteByte(DataMode);
-  QnPort->WriteWord(static_cast<std::int16_t>(Trunc32(Range * 0.25 / Clock)));
-  QnPort->WriteWord(static_cast<std::int16_t>(Trunc32(PulseNs)));
-  QnPort->WriteWord(static_cast<std::int16_t>(SweepsPerChunk));
+  SendSetParameters();
   // points, a, b, each read on its own; the first missing ends the reply.
   std::int16_t points = 0;
   std::uint8_t a = 0, b = 0;
   const bool ok = QnPort->ReadWordBE(&points) && QnPort->ReadByte(&a) && QnPort->ReadByte(&b);
-  Points = static_cast<std::uint16_t>(points);
-  DividerA = a;
-  DividerB = b;
-  // A divider of 0 leaves the spacing as it was; the trace is then not built.
-  if (DividerA != 0) PointSpacing = 2.0 * Clock * DividerB / DividerA;
+  TakeSetup(static_cast<std::uint16_t>(points), a, b);
   CheckAck(ok);
 }
 

@@ -18,19 +18,7 @@ std::uint16_t Thousandths(double x) { return static_cast<std::uint16_t>(std::tru
 }  // namespace
 
 int TZTQ::LoadMeasParams(TSorData* trace, bool fast, const char* path) {
-  if (Failed()) return ErrorByte();
-  delete Params;
-  Params = new TParametersMF;
-  TIni ini(path ? path : "");
-  if (!path || ini.Load()) return ErrorByte();  // no file: the set keeps its initial values
-  Params->ReadSection(ini, "");
-  if (!Params->Flags) {
-    if (const TIniSection* meas = ini.FindSection("MEAS")) Params->Flags = new TIniSection(*meas);
-  }
-  if (Params->Model != Record.DevType || std::strcmp(Params->Unit.c_str(), OwnUnit->ID.c_str()) != 0) {
-    error = measure_error::kParameterFile;
-    return ErrorByte();
-  }
+  if (!ReadParameterFile(path)) return ErrorByte();
   // The unit's module stays the one the program chose.
   if (Record.ProgramStatus > 103) Params->Options.crcMode = 1;
   Params->Fast = fast ? 1 : 0;
