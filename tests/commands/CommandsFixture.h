@@ -78,8 +78,8 @@ struct TCommandsMain : child_test::TFakeMain {
     Windows.Owner = this;
     return &Windows;
   }
-  void AddToBatch(TTrc*) override {
-    TFakeMain::AddToBatch(nullptr);
+  void AddToBatch(TTrc* trc, const std::vector<std::string>* texts) override {
+    TFakeMain::AddToBatch(trc, texts);
     Calls.push_back("AddToBatch");
   }
 };
