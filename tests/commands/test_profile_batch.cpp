@@ -121,7 +121,7 @@ std::function<int(QDialog&)> AnswerAddData(std::vector<QString> texts, bool ok, 
 }
 
 TEST_F(TCommandsFixture, BatchAddCommandFollowsTheAddMode) {
-  const std::vector<QString> typed = {"7", "red", "G.652", "blue"};
+  const std::vector<QString> typed = {"7", QString::fromUtf8("красный"), "G.652", "blue"};
   struct Case {
     int mode;
     bool ok;            // the answer to the fibre data dialog (1105)
@@ -153,7 +153,14 @@ TEST_F(TCommandsFixture, BatchAddCommandFollowsTheAddMode) {
     if (c.adds) {
       EXPECT_EQ(Main.BatchAdds[0].Trace, trc);
       EXPECT_EQ(Main.BatchAdds[0].WithTexts, c.withTexts);
-      if (c.withTexts) EXPECT_EQ(Main.BatchAdds[0].Texts, (std::vector<std::string>{"7", "red", "G.652", "blue"}));
+      if (c.withTexts) {
+        const std::vector<std::string>& texts = Main.BatchAdds[0].Texts;
+        ASSERT_EQ(texts.size(), 4u);
+        EXPECT_EQ(texts[0], "7");
+        EXPECT_EQ(texts[1], "\xEA\xF0\xE0\xF1\xED\xFB\xE9");  // code page 1251, as batch files hold it
+        EXPECT_EQ(texts[2], "G.652");
+        EXPECT_EQ(texts[3], "blue");
+      }
     }
     EXPECT_EQ(Window->BatchAdded, c.batchAdded);
   }

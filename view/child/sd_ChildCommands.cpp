@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/batch/BatchText.h"
 #include "app/batch/sd_AddData.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
@@ -414,7 +415,8 @@ void TfrmChild::AddToBatchByCommand() {
       TfrmAddData dialog(this, active, 4);
       if (ShowDialog(dialog) == QDialog::Accepted) {
         std::vector<std::string> texts;
-        for (const QString& text : dialog.Result) texts.push_back(text.toLocal8Bit().toStdString());
+        // Batch texts are kept in code page 1251, as the batch files hold them.
+        for (const QString& text : dialog.Result) texts.push_back(BatchFromQt(text));
         main.AddToBatch(active, &texts);
       }
       break;
