@@ -972,8 +972,19 @@ bool TfrmMain::ExportToSpreadsheet() const {
 
 void TfrmMain::ExportTraceToSpreadsheet(TTrc*, const TString&) {}
 
-void TfrmMain::AddToBatch(TTrc*) {
-  // The batch is a hidden feature and off: nothing is collected.
+void TfrmMain::AddToBatch(TTrc* trc, const std::vector<std::string>* texts) {
+  if (!trc || !FBatchList) return;
+  // The entry holds its own copy, analysed on its own: later edits of the window leave it as
+  // it was added.
+  auto entry = std::make_unique<TBatchData>();
+  entry->SetTrace(*trc, false);
+  AutoAnalyse(entry->Trace->Data);
+  entry->SetFields(texts);
+  FBatchList->Add(entry.release());
+}
+
+int TfrmMain::InstrumentServiceValue(int code, int& value) {
+  return FDevice ? FDevice->ServiceFunction(static_cast<std::uint8_t>(code), &value, nullptr) : 0;
 }
 
 // --- what the trace windows' commands reach ---------------------------------------------

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch/Trcbatch.h"
 #include "app/main/TStartArguments.h"
 #include "app/prefs/TTraceColors.h"
 #include "app/prefs/TTrcPreferences.h"
@@ -185,7 +186,8 @@ public:
   TTrc* Buffer() override { return FCopyBuffer; }
   TTrc* Template() override { return FTemplate; }
   int SeriesPosition() const override { return FSeriesIndex; }
-  void AddToBatch(TTrc* trc) override;
+  void AddToBatch(TTrc* trc, const std::vector<std::string>* texts) override;
+  int InstrumentServiceValue(int code, int& value) override;
   int TraceInfo(TTrc* trc) override;
   bool AnalysisLoaded() const override;
   int AutoAnalyse(TSorData* data) override;
@@ -226,6 +228,7 @@ public:
   TTraceColors FColors;
   TTrcPreferences FPreferences;
   TfrmEventsTable* FEventsTable = nullptr;  // the events table, made with the window, freed at close
+  std::unique_ptr<TBatchDataList> FBatchList = std::make_unique<TBatchDataList>();  // the batch list
 
   // Controls.
   QMdiArea* mdiArea = nullptr;

@@ -123,7 +123,17 @@ struct TFakeMain : MainContext {
   TTrc* Buffer() override { return nullptr; }
   TTrc* Template() override { return nullptr; }
   int SeriesPosition() const override { return Series; }
-  void AddToBatch(TTrc*) override { Log.push_back("AddToBatch"); }
+  // Each add: the trace added and its texts (WithTexts false: none given).
+  struct TBatchAdd {
+    TTrc* Trace = nullptr;
+    std::vector<std::string> Texts;
+    bool WithTexts = false;
+  };
+  std::vector<TBatchAdd> BatchAdds;
+  void AddToBatch(TTrc* trc, const std::vector<std::string>* texts) override {
+    Log.push_back("AddToBatch");
+    BatchAdds.push_back({trc, texts ? *texts : std::vector<std::string>{}, texts != nullptr});
+  }
 };
 
 }  // namespace child_test

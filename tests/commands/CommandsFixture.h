@@ -48,6 +48,12 @@ struct TCommandsMain : child_test::TFakeMain {
     Calls.push_back("Service " + std::to_string(code));
     return ServiceAnswer;
   }
+  int InstrumentServiceValue(int code, int& value) override {
+    Calls.push_back("Service " + std::to_string(code) + " " + std::to_string(value));
+    return ServiceAnswer;
+  }
+  std::string Folder;  // the program folder the window is told, with its trailing '/'
+  std::string ProgramFolder() const override { return Folder; }
   int PrintTraces(TTrcList* list, TRect*, int mode, TRect*) override {
     Calls.push_back("Print " + std::to_string(mode));
     Printed = list;
@@ -78,8 +84,8 @@ struct TCommandsMain : child_test::TFakeMain {
     Windows.Owner = this;
     return &Windows;
   }
-  void AddToBatch(TTrc*) override {
-    TFakeMain::AddToBatch(nullptr);
+  void AddToBatch(TTrc* trc, const std::vector<std::string>* texts) override {
+    TFakeMain::AddToBatch(trc, texts);
     Calls.push_back("AddToBatch");
   }
 };

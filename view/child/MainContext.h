@@ -7,6 +7,7 @@
 // step by the active trace window only; the window asks IsActive before it touches them.
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/prefs/TTraceColors.h"
@@ -109,7 +110,9 @@ public:
   virtual TTrc* Buffer() = 0;    // may be null
   virtual TTrc* Template() = 0;  // may be null
   virtual int SeriesPosition() const = 0;
-  virtual void AddToBatch(TTrc* trc) = 0;
+  // Appends a copy of the trace to the batch list with its fibre data texts (null: four
+  // empty ones).
+  virtual void AddToBatch(TTrc* trc, const std::vector<std::string>* texts) = 0;
 
   // What the window's commands reach in the main window. Each answers as "nothing there"
   // until the main window provides it: 0, false, or no effect.
@@ -121,6 +124,10 @@ public:
   virtual int AutoAnalyse(TSorData*) { return 0; }
   // An instrument service call and its number; 0 without an instrument.
   virtual int InstrumentService(int) { return 0; }
+  // An instrument service call with an in/out number; the answer, 0 without an instrument.
+  virtual int InstrumentServiceValue(int /*code*/, int& /*value*/) { return 0; }
+  // The program folder with its trailing '/' (settings files such as Termo.ini live there).
+  virtual std::string ProgramFolder() const { return {}; }
   // The trace report of a list: mode 0 preview, 1 print, 3 save as a document.
   virtual int PrintTraces(TTrcList*, TRect* /*valueRect*/, int /*mode*/, TRect* /*viewRect*/) { return 0; }
   // The zero correction of new measurements (also applied by the toggle command).

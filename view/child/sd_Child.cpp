@@ -243,10 +243,7 @@ void TfrmChild::AddTrace(TTrc* trc, bool asFirst) {
     TrcBox->SetReadyForDrawing(true);
     ApplyColors();
   }
-  if (!BatchAdded && main.Preferences().Add2BatchMode == 1103 && Traces->GetActive()) {
-    main.AddToBatch(Traces->GetActive());
-    BatchAdded = true;
-  }
+  AutoAddToBatch();
   if (IsActive()) {
     RebuildEventMarks(true);
     TrcBoxMarkerPositionChanged(nullptr, 0);
@@ -272,6 +269,8 @@ void TfrmChild::FitView(bool resetView) {
   }
   TrcBox->Repaint();
   if (AvrWindow) AvrWindow->Update(Traces->GetActive(), MarkerPosition(1) * 0.0001, MarkerPosition(3) * 0.0001);
+  // A measurement's window receives its trace when the pass ends and the view is fitted.
+  AutoAddToBatch();
 }
 
 void TfrmChild::ShowAvrWindow() {

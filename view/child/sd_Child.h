@@ -118,6 +118,10 @@ public:
   void ZoomCommand(int code);
   // Whether a trace of the window is being filled by a running measurement.
   bool IsLive() const;
+  // With the automatic batch mode, the first trace the window receives goes to the batch
+  // (once per window). A trace without points, or one a measurement is still filling, is
+  // not a trace received yet: a measurement's trace goes when its pass has ended.
+  void AutoAddToBatch();
   // The window as the small trace dialogs see it.
   TTraceWindowLink& DialogLink();
   // Runs a modal dialog of a command and answers its result; null runs it with exec().
@@ -166,6 +170,7 @@ private:
   void SeparateEmbeddedTrace();
   void DeleteEmbeddedData();
   void AddToBatchByCommand();
+  void TemperatureProfile();
   void CopyPlotToClipboard();
   void UpdateBufferLabel();
   void UpdateTemplateLabel();

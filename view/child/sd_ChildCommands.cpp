@@ -11,6 +11,8 @@
 #include <cmath>
 #include <memory>
 
+#include "app/batch/BatchText.h"
+#include "app/batch/sd_AddData.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
 #include "view/TTrcOverview.h"
@@ -24,6 +26,7 @@
 #include "view/dialogs/sd_Shift.h"
 #include "view/dialogs/sd_TH.h"
 #include "view/dialogs/sd_WPast.h"
+#include "view/tsensor/sd_TSensor.h"
 
 namespace {
 
@@ -235,6 +238,7 @@ void TfrmChild::RunCommand(int code, bool& endNow) {
       return;
     case 423: ShowInstrumentNumber(main.InstrumentService(11)); return;
     case 424: ToggleMaxDb(); return;
+    case 427: TemperatureProfile(); return;
     case 426: {
       if (!Traces->GetTrace(0)) return;
       TfrmBase dialog(DialogLink());
@@ -275,8 +279,7 @@ void TfrmChild::RunCommand(int code, bool& endNow) {
     case 516: CopyToBuffer(Traces->GetTrace(main.PasteTraceIndex())); return;
     case 1102: AddToBatchByCommand(); return;
     default:
-      // 104 and the side-panel codes have no command; the temperature profile (427) is not
-      // part of this program yet.
+      // 104 and the side-panel codes have no command.
       return;
   }
 }
@@ -405,13 +408,41 @@ void TfrmChild::AddToBatchByCommand() {
   if (!active) return;
   switch (main.Preferences().Add2BatchMode) {
     case 1104:
-      main.AddToBatch(active);
-      BatchAdded = true;
+      main.AddToBatch(active, nullptr);
       break;
+    case 1105: {
+      // The fibre data of the entry first; Cancel adds nothing.
+      TfrmAddData dialog(this, active, 4);
+      if (ShowDialog(dialog) == QDialog::Accepted) {
+        std::vector<std::string> texts;
+        // Batch texts are kept in code page 1251, as the batch files hold them.
+        for (const QString& text : dialog.Result) texts.push_back(BatchFromQt(text));
+        main.AddToBatch(active, &texts);
+      }
+      break;
+    }
     default:
-      // 1103 collects automatically; 1105 asks for extra texts in its own window first.
-      break;
+      // 1103 collects by itself when the window receives its trace; the command adds nothing.
+      return;
   }
+  BatchAdded = true;
+}
+
+void TfrmChild::AutoAddToBatch() {
+  if (BatchAdded || main.Preferences().Add2BatchMode != 1103) return;
+  TTrc* active = Traces->GetActive();
+  if (!active || IsTraceLive(active) || PointsHeld(active->Data) == 0) return;
+  main.AddToBatch(active, nullptr);
+  BatchAdded = true;
+}
+
+void TfrmChild::TemperatureProfile() {
+  if (!Traces->GetActive()) return;
+  // A trace without a reference gets the window's other trace embedded as its reference; the
+  // profiles are computed on copies and shown in the modal profile window.
+  RunTemperatureProfile(
+      this, *Traces, main.ProgramFolder() + "Termo.ini", [this](int& value) { main.InstrumentServiceValue(12, value); },
+      [this](TfrmTSensor& form) { ShowDialog(form); });
 }
 
 void TfrmChild::CopyPlotToClipboard() {
