@@ -987,6 +987,11 @@ int TfrmMain::InstrumentServiceValue(int code, int& value) {
   return FDevice ? FDevice->ServiceFunction(static_cast<std::uint8_t>(code), &value, nullptr) : 0;
 }
 
+int TfrmMain::InstrumentService(int code) {
+  int value = 0;
+  return InstrumentServiceValue(code, value);
+}
+
 // --- what the trace windows' commands reach ---------------------------------------------
 
 int TfrmMain::TraceInfo(TTrc* trc) { return g_Modules && trc ? g_Modules->CallInfo(trc, 1) : 0; }

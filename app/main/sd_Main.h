@@ -188,6 +188,7 @@ public:
   int SeriesPosition() const override { return FSeriesIndex; }
   void AddToBatch(TTrc* trc, const std::vector<std::string>* texts) override;
   int InstrumentServiceValue(int code, int& value) override;
+  int InstrumentService(int code) override;
   int TraceInfo(TTrc* trc) override;
   bool AnalysisLoaded() const override;
   int AutoAnalyse(TSorData* data) override;

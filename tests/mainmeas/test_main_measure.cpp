@@ -277,3 +277,22 @@ TEST_F(MainMeasureTest, ClosingTheProgramDuringAMeasurementEndsItFirst) {
   window.reset();  // the close quick-stops the pass and frees the instrument
   EXPECT_EQ(measure.Get("step.in") == 5 || measure.Get("step.in") == 6, true);
 }
+
+TEST_F(MainMeasureTest, TheTransmitFaultCommandShowsTheInstrumentsErrorCount) {
+  WriteDeviceFile("SM/1.55", {"SM/1.55"});
+  measure.Set("svc11", 7);
+  for (const bool connected : {true, false}) {
+    SCOPED_TRACE(connected ? "connected" : "no instrument");
+    Open(connected);
+    TfrmChild* child = window->NewTraceWindow("a.sor");
+    ASSERT_NE(child, nullptr);
+    prompter.requests.clear();
+    QAction find("actModeER");
+    find.setData(423);
+    child->ExecuteCommand(&find);
+    ASSERT_EQ(prompter.requests.size(), 1u);
+    EXPECT_EQ(prompter.requests[0].text, connected ? "       7" : "       0");
+    EXPECT_EQ(prompter.requests[0].caption, "Find transmit fault");
+    window.reset();
+  }
+}

@@ -173,6 +173,8 @@ QV_EXPORT int _ServiceFunction(unsigned char code, int* a, void* b) {
     case 8:
       if (a) *a = static_cast<int>(s.Get("svc8.ms", 0));
       return static_cast<int>(s.Get("svc8", 0));
+    case 11:
+      return static_cast<int>(s.Get("svc11", 0));  // the count of transmission errors
     case 14:
       s.Add("svc14.calls", 1);
       if (a) *a = static_cast<int>(s.Get("svc14.value", 0));
