@@ -103,9 +103,14 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TfrmAbout::WebSiteClick() { Open(QUrl::fromUserInput(WebSite->text())); }
+// A label without an address (the record has none) opens nothing.
+void TfrmAbout::WebSiteClick() {
+  if (!WebSite->text().isEmpty()) Open(QUrl::fromUserInput(WebSite->text()));
+}
 
-void TfrmAbout::EmailClick() { Open(QUrl(QStringLiteral("mailto:") + Email->text())); }
+void TfrmAbout::EmailClick() {
+  if (!Email->text().isEmpty()) Open(QUrl(QStringLiteral("mailto:") + Email->text()));
+}
 
 bool TfrmAbout::Open(const QUrl& url) {
   if (!url.isValid()) return false;
