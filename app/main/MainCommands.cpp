@@ -75,7 +75,7 @@ void TfrmMain::FilePrintSetup() {
   TPlotPause pause(*this);
   if (!FPrinter) FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
   if (Hooks.RunPrinterSetup) {
-    Hooks.RunPrinterSetup(*FPrinter);
+    if (Hooks.RunPrinterSetup(*FPrinter)) FPrinterChosen = true;
     return;
   }
   // The system's printer dialog as a set-up: the choice is kept, nothing prints now.
@@ -84,7 +84,7 @@ void TfrmMain::FilePrintSetup() {
   dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
   if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
     if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(LanguageText(1000, "&OK"));
-  dialog.exec();
+  if (dialog.exec() == QDialog::Accepted) FPrinterChosen = true;
 }
 
 // --- window menu --------------------------------------------------------------------------
@@ -254,7 +254,7 @@ void TfrmMain::actBatchExecute(QAction* action) {
     if (mode == 0) return RunBatchReport(this, *FBatchList, 0);
     TfrmPrintR form(this, FBatchList.get());
     QString error;
-    bool done = mode == 1 ? form.PrintReport(FPrinter.get()) : WriteReportRtf(form.RunReport(), path, &error);
+    bool done = mode == 1 ? form.PrintReport(Printer()) : WriteReportRtf(form.RunReport(), path, &error);
     if (!done) TPrompter::Error(this, mode == 1 ? form.LastError : error, path);
     return done;
   };

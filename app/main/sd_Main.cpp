@@ -1022,7 +1022,7 @@ int TfrmMain::PrintTraces(TTrcList* list, TRect* valueRect, int mode, TRect* vie
     FPrint->Colours = &FColors;
     FPrint->SetupFolder = FFolder;
   }
-  FPrint->Printer = FPrinter.get();  // the printer set-up's choice, once there is one
+  FPrint->Printer = Printer();  // the printer set-up's choice, once there is one
   return FPrint->Print(list, valueRect, mode, viewRect);
 }
 

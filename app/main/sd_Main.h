@@ -135,7 +135,9 @@ public:
   void actBatchAddModeExecute(QAction* action);
   void actBatchAddModeUpdate(QAction* action);
   TBatchDataList* BatchList() const { return FBatchList.get(); }
-  QPrinter* Printer() const { return FPrinter.get(); }
+  // The printer printing uses: the printer set-up's, once a set-up was confirmed; null: the
+  // system's default printer.
+  QPrinter* Printer() const { return FPrinterChosen ? FPrinter.get() : nullptr; }
   // What the own commands run instead of their modal windows (tests).
   TMainDialogHooks Hooks;
 
@@ -357,6 +359,7 @@ private:
   QString FHelpFile;  // the program folder and the language's help file name (text 5)
   std::unique_ptr<TBatchDataList> FBatchList;
   std::unique_ptr<QPrinter> FPrinter;  // made by the first printer set-up
+  bool FPrinterChosen = false;         // a printer set-up was confirmed
   bool FRegimeLabelsBusy = false;  // the trace windows' readouts call back into the labels
   std::vector<std::string> FCommandLine;
   std::vector<QString> FOpenedFiles;

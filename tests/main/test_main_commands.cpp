@@ -348,26 +348,28 @@ TEST_F(MainCommandsTest, NewEmptyWindowHoldsOneTraceNamedEmptySor) {
 
 // --- printer set-up -------------------------------------------------------------------------------
 
-TEST_F(MainCommandsTest, PrinterSetUpKeepsTheChoiceForLaterPrinting) {
+TEST_F(MainCommandsTest, PrinterSetUpKeepsAConfirmedChoiceForLaterPrinting) {
   MakeFolder();
   auto window = Start();
   EXPECT_EQ(window->Printer(), nullptr);
+  bool confirm = false;
   int runs = 0;
+  std::vector<QPrinter*> seen;
   window->Hooks.RunPrinterSetup = [&](QPrinter& printer) {
     ++runs;
+    seen.push_back(&printer);
     printer.setPageOrientation(QPageLayout::Landscape);
-    return true;
+    return confirm;
   };
-  window->Action("actFilePrintSetup")->trigger();
+  window->Action("actFilePrintSetup")->trigger();  // cancelled: printing keeps the default printer
   EXPECT_EQ(runs, 1);
+  EXPECT_EQ(window->Printer(), nullptr);
+  confirm = true;
+  window->Action("actFilePrintSetup")->trigger();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], seen[1]);  // one printer for the whole run
   ASSERT_NE(window->Printer(), nullptr);
   EXPECT_EQ(window->Printer()->pageLayout().orientation(), QPageLayout::Landscape);
-  // A second set-up starts from the first one's choice.
-  window->Hooks.RunPrinterSetup = [&](QPrinter& printer) {
-    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
-    return false;
-  };
-  window->Action("actFilePrintSetup")->trigger();
 }
 
 // --- help and about -------------------------------------------------------------------------------
