@@ -186,10 +186,12 @@ void TfrmSetupColors::Ok() {
   accept();
 }
 
-bool RunColorsDialog(QWidget* owner, TTraceColors& colors, const std::string& iniPath, TStringResource* strings) {
+bool RunColorsDialog(QWidget* owner, TTraceColors& colors, const std::string& iniPath, TStringResource* strings,
+                     const std::function<int(TfrmSetupColors&)>& run) {
   TfrmSetupColors form(owner, strings, iniPath);
   form.Colors.Assign(colors);
-  if (form.exec() != QDialog::Accepted) return false;
+  const int result = run ? run(form) : form.exec();
+  if (result != QDialog::Accepted) return false;
   colors.Assign(form.Colors);
   return true;
 }

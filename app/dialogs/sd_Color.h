@@ -65,5 +65,7 @@ private:
 
 // Shows the colour dialog modally; on OK (trc_user.ini written) copies the edited table into
 // `colors` and answers true; on Cancel nothing changes. iniPath as for the dialog.
+// run: runs the dialog and answers its result; empty: exec() (tests drive the dialog there).
 bool RunColorsDialog(QWidget* owner, TTraceColors& colors, const std::string& iniPath = std::string(),
-                     TStringResource* strings = nullptr);
+                     TStringResource* strings = nullptr,
+                     const std::function<int(TfrmSetupColors&)>& run = std::function<int(TfrmSetupColors&)>());

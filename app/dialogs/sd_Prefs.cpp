@@ -527,7 +527,8 @@ bool RunPreferencesDialog(QWidget* owner, TTrcPreferences& preferences, const TP
   form.RegisterFileTypes = setup.registerFileTypes;
   form.CreateDesktopShortcut = setup.createDesktopShortcut;
   form.Preferences.Assign(preferences);
-  if (form.exec() != QDialog::Accepted) return false;
+  const int result = setup.run ? setup.run(form) : form.exec();
+  if (result != QDialog::Accepted) return false;
   preferences.Assign(form.Preferences);
   return true;
 }

@@ -143,6 +143,8 @@ struct TPreferencesSetup {
   std::function<void()> registerFileTypes;
   std::function<void()> createDesktopShortcut;
   TStringResource* strings = nullptr;  // null: g_StringResource
+  // Runs the dialog and answers its result; empty: exec(). Tests drive the dialog here.
+  std::function<int(TfrmPreferences&)> run;
 };
 
 // Shows the preferences dialog modally over a copy of `preferences`. On OK (trc_user.ini has

@@ -137,8 +137,10 @@ void TfrmMain::UnloadModules() {
 
 void TfrmMain::TerminateApplication() { FinishAutoRun(true); }
 
-void TfrmMain::ExportTraceToExcel(const TSorData&, const std::string&) {
-  // The spreadsheet export runs through the trace windows' export; nothing to do here.
+// Called by the measurement thread after its last pass, with the thread's own copy of the
+// first trace: the workbook is written on the window thread (MainCommands.cpp).
+void TfrmMain::ExportTraceToExcel(const TSorData& trace, const std::string& target) {
+  ExportMeasuredTrace(trace, target);
 }
 
 // --- enabling ----------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -25,6 +26,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/batch/BatchCommands.h"
+#include "app/batch/Trcbatch.h"
 #include "app/main/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/TMainTraceFiles.h"
@@ -89,6 +92,9 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   FThresholds = new TTH((FFolder + "/ThresH.ini").c_str());
   g_Modules = new TModules(FFolder);
   FTraceFiles = std::make_unique<TMainTraceFiles>(*g_Modules->Files());
+  // The batch list; its entries are analysed by the analysis module once that is loaded.
+  FBatchList = std::make_unique<TBatchDataList>();
+  BindBatchAnalysis(g_Modules);
 
   const std::string userIni = FFolder + "/trc_user.ini";
   FColors.Load(userIni.c_str());
@@ -255,6 +261,8 @@ void TfrmMain::BuildLeftPanel() {
   column->addWidget(lblTrcListCaption);
   lbxTrcList = new QListWidget(panLeftBottom);
   lbxTrcList->setObjectName("lbxTrcList");
+  lbxTrcList->installEventFilter(this);
+  connect(lbxTrcList, &QListWidget::itemDoubleClicked, this, [this] { lbxTrcListDblClick(); });
   column->addWidget(lbxTrcList, 1);
   OverviewBox = new TOverviewBox(panLeftBottom);
   OverviewBox->setObjectName("OverviewBox");
@@ -369,6 +377,9 @@ void TfrmMain::ApplyLanguage() {
   LoadLanguage();
   // Used as a printf format: a language text with other conversions is not taken.
   FMeasNameFormat = LanguageFormat(2520, "meas%02d.sor");
+  // The help file: the program folder and the language's name for it (none in English). A
+  // name written with backslash separators names the same file here.
+  FHelpFile = QString::fromStdString(FFolder) + "/" + Text(5, "").replace('\\', '/');
   QFont font = this->font();
   font.setFamily(QString::fromLocal8Bit(strings.GetFontName().c_str()));
   setFont(font);
@@ -392,6 +403,7 @@ void TfrmMain::ApplyLanguage() {
   }
   ShowTraceMenus(Menu("mnWindow")->menuAction()->isVisible() ? 1 : 0);
   g_Modules->UpdateCaptions();
+  for (TfrmChild* child : TraceWindows()) child->LocalizeCaptions();
   if (FEventsTable) FEventsTable->LocalizeCaptions();
   g_Modules->Files()->BuildFilters();  // the filters' texts are language texts
   if (g_LenUnit) g_LenUnit->LoadNames();
@@ -410,7 +422,15 @@ void TfrmMain::UpdateRegimeLabels(int regime) {
       set(lblL1Unit, "L, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
       set(lblL2Unit, "R, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
       set(lblDLUnit, "R - L, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
-      // The trace windows and the events table refresh their readouts here once they exist.
+      // Every trace window shows its readouts in the unit; the first also relabels the panel
+      // for its plot regime. A plot without a regime (0) would call back here without end:
+      // the guard lets that call through once only.
+      if (!FRegimeLabelsBusy) {
+        FRegimeLabelsBusy = true;
+        const std::vector<TfrmChild*> windows = TraceWindows();
+        for (size_t i = 0; i < windows.size(); ++i) windows[i]->UpdateReadouts(i == 0);
+        FRegimeLabelsBusy = false;
+      }
       if (FEventsTable) FEventsTable->UpdateUnitLabels();
       break;
     case 1:
@@ -457,13 +477,14 @@ void TfrmMain::UpdateActions() {
       case TActionKind::Disabled: action->setEnabled(false); break;
     }
   }
-  const int horz = FPreferences.ZoomHorzValue, vert = FPreferences.ZoomVertValue;
   for (int i = 1; i <= 5; ++i) {
-    QAction* x = Action(("actZoomXSelect" + std::to_string(i)).c_str());
-    x->setChecked(x->data().toInt() == horz);
-    QAction* y = Action(("actZoomYSelect" + std::to_string(i)).c_str());
-    y->setChecked(y->data().toInt() == vert);
+    actZoomXSelectUpdate(Action(("actZoomXSelect" + std::to_string(i)).c_str()));
+    actZoomYSelectUpdate(Action(("actZoomYSelect" + std::to_string(i)).c_str()));
   }
+  for (const char* name : {"actBatchPreview", "actBatchPrint", "actBatchAddAll", "actBatchSaveRTF"})
+    actBatchUpdate(Action(name));
+  for (const char* name : {"actBatchAddMode1", "actBatchAddMode2", "actBatchAddMode3", "actBatchFormShow"})
+    actBatchAddModeUpdate(Action(name));
   for (const char* name : {"actMeasProxy1", "actMeasProxy2"}) MeasProxyUpdate(Action(name));
 }
 
@@ -497,29 +518,37 @@ void TfrmMain::ChildActionProxyUpdate(QAction* action) {
 
 void TfrmMain::ExecuteOwnAction(QAction* action) {
   const std::string name = action->objectName().toStdString();
-  const int tag = action->data().toInt();
+  auto starts = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
   if (name == "actFileExit") {
     close();
   } else if (name == "actFileOpen") {
     FileOpen();
-  } else if (name == "actWindowCascade") {
-    mdiArea->cascadeSubWindows();
-  } else if (name == "actWindowTile") {
-    mdiArea->tileSubWindows();
-  } else if (name.rfind("actZoomXSelect", 0) == 0) {
-    FPreferences.ZoomHorzValue = tag;
-  } else if (name.rfind("actZoomYSelect", 0) == 0) {
-    FPreferences.ZoomVertValue = tag;
-  } else if (name.rfind("actBatchAddMode", 0) == 0) {
-    FPreferences.Add2BatchMode = tag;
+  } else if (name == "actFileCreate") {
+    FileCreate();
+  } else if (name == "actFilePrintSetup") {
+    FilePrintSetup();
+  } else if (starts("actWindow")) {
+    Window(action);
+  } else if (starts("actZoomXSelect")) {
+    actZoomXSelectExecute(action);
+  } else if (starts("actZoomYSelect")) {
+    actZoomYSelectExecute(action);
+  } else if (name == "actHelpHelp") {
+    HelpExecute();
+  } else if (name == "actHelpAbout") {
+    HelpAbout();
+  } else if (name == "actSetupPreferences") {
+    SetupPreferences();
+  } else if (name == "actSetupColors") {
+    SetupColors();
+  } else if (starts("actBatchAddMode")) {
+    actBatchAddModeExecute(action);
+  } else if (starts("actBatch")) {
+    actBatchExecute(action);
   } else if (ExecuteMeasAction(action)) {
-  } else if (name == "actCmpTrcListUp" && lbxTrcList->currentRow() > 0) {
-    lbxTrcList->setCurrentRow(lbxTrcList->currentRow() - 1);
-  } else if (name == "actCmpTrcListDown" && lbxTrcList->currentRow() + 1 < lbxTrcList->count()) {
-    lbxTrcList->setCurrentRow(lbxTrcList->currentRow() + 1);
+  } else if (name == "actCmpTrcListUp" || name == "actCmpTrcListDown") {
+    CmpTrcListUpDown(action);
   }
-  // The other commands (open dialog, measurement, set-up windows, help, batch) join with
-  // the windows they show.
 }
 
 void TfrmMain::ShowHint(const QString& hint) { lblHint->setText(hint); }
@@ -845,6 +874,9 @@ void TfrmMain::FormClose() {
   delete FEventsTable;
   FEventsTable = nullptr;
   FPrint.reset();
+  // The batch entries go while the analysis module that made their events is loaded.
+  FBatchList.reset();
+  BindBatchAnalysis(nullptr);
 
   // The instrument goes while its modules are still loaded (its port is their code).
   ReleaseMeasurement();
@@ -965,13 +997,6 @@ TCloseAnswer TfrmMain::AskCloseConfirm(const QString& caption, const QString& te
   }
 }
 
-bool TfrmMain::ExportToSpreadsheet() const {
-  // The spreadsheet export after a save is not connected yet.
-  return false;
-}
-
-void TfrmMain::ExportTraceToSpreadsheet(TTrc*, const TString&) {}
-
 void TfrmMain::AddToBatch(TTrc* trc, const std::vector<std::string>* texts) {
   if (!trc || !FBatchList) return;
   // The entry holds its own copy, analysed on its own: later edits of the window leave it as
@@ -1013,6 +1038,7 @@ int TfrmMain::PrintTraces(TTrcList* list, TRect* valueRect, int mode, TRect* vie
     FPrint->Colours = &FColors;
     FPrint->SetupFolder = FFolder;
   }
+  FPrint->Printer = Printer();  // the printer set-up's choice, once there is one
   return FPrint->Print(list, valueRect, mode, viewRect);
 }
 

@@ -7,6 +7,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <QPoint>
+#include <QSize>
+#include <QUrl>
 
 #include <functional>
 
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "app/batch/Trcbatch.h"
+#include "app/main/MainHooks.h"
 #include "app/main/TStartArguments.h"
 #include "app/prefs/TTraceColors.h"
 #include "app/prefs/TTrcPreferences.h"
@@ -29,6 +33,9 @@ class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QKeyEvent;
+class QPrinter;
+class TBatchDataList;
 class TArrayParameters;
 class TMeasure;
 class TOTDR;
@@ -92,6 +99,49 @@ public:
   // The open command: the file layer's open dialog with its trace preview, then OpenFile on
   // the choice.
   void FileOpen();
+  // ---- the main window's own commands (MainCommands.cpp) ----
+  // A new trace window holding one empty trace named "empty.sor".
+  void FileCreate();
+  // The printer set-up over the program's printer, which trace and batch printing then use.
+  void FilePrintSetup();
+  // The window menu by the action's code: 801 cascade, 802 tile, 803 arrange the minimised
+  // windows, 804 the window list (nothing without a trace window).
+  void Window(QAction* action);
+  // Where `count` minimised windows of `icon` size go in an area: rows from the bottom-left
+  // corner, left to right, as many to a row as fit (at least one).
+  static std::vector<QPoint> IconPositions(int count, QSize icon, QSize area);
+  // F1: the help file the language names, at topic 460 with a trace window, else 50
+  // (opened as <help file>#<topic>); nothing while the name has no file part.
+  void HelpExecute();
+  // The help page F1 would open now; empty when there is none.
+  QUrl HelpUrl() const;
+  void HelpAbout();
+  // The preferences and colour dialogs over copies; OK applies the result to every window.
+  void SetupPreferences();
+  void SetupColors();
+  // The zoom steps: the action's code is the step in percent.
+  void actZoomXSelectExecute(QAction* action);
+  void actZoomXSelectUpdate(QAction* action);
+  void actZoomYSelectExecute(QAction* action);
+  void actZoomYSelectUpdate(QAction* action);
+  // Trace list: 510 one up, 511 one down (the selection only).
+  void CmpTrcListUpDown(QAction* action);
+  // The blank key and a double click choose the selected trace (command 508).
+  bool lbxTrcListKeyPress(QKeyEvent* event);
+  void lbxTrcListDblClick();
+  // The batch commands (1100 preview, 1101 print, 1106 editor, 1107 add all, 1108 RTF) and
+  // their enabling; the add modes 1103..1105.
+  void actBatchExecute(QAction* action);
+  void actBatchUpdate(QAction* action);
+  void actBatchAddModeExecute(QAction* action);
+  void actBatchAddModeUpdate(QAction* action);
+  TBatchDataList* BatchList() const { return FBatchList.get(); }
+  // The printer printing uses: the printer set-up's, once a set-up was confirmed; null: the
+  // system's default printer.
+  QPrinter* Printer() const { return FPrinterChosen ? FPrinter.get() : nullptr; }
+  // What the own commands run instead of their modal windows (tests).
+  TMainDialogHooks Hooks;
+
   // The open dialog (dlgOpen) and the save dialog (dlgSave) the file layer runs.
   TQtOpenDialog* OpenDialog() const { return FOpenDialog.get(); }
   TQtFileDialog* SaveDialog() const { return FSaveDialog.get(); }
@@ -229,7 +279,6 @@ public:
   TTraceColors FColors;
   TTrcPreferences FPreferences;
   TfrmEventsTable* FEventsTable = nullptr;  // the events table, made with the window, freed at close
-  std::unique_ptr<TBatchDataList> FBatchList = std::make_unique<TBatchDataList>();  // the batch list
 
   // Controls.
   QMdiArea* mdiArea = nullptr;
@@ -267,6 +316,7 @@ public:
 protected:
   // Hints (status tips) go to the hint line, panel 3, and leave the other panels in place.
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -304,7 +354,16 @@ private:
   void OverviewBoxResized();
   void OverviewBoxMouse(double xFraction, double yFraction, bool pressed);
 
+  // The export of a finished measurement run's trace, on the window thread.
+  void ExportMeasuredTrace(const TSorData& trace, const std::string& target);
+  void ShowExportError(const std::string& error);
+
   std::string FFolder;
+  QString FHelpFile;  // the program folder and the language's help file name (text 5)
+  std::unique_ptr<TBatchDataList> FBatchList;
+  std::unique_ptr<QPrinter> FPrinter;  // made by the first printer set-up
+  bool FPrinterChosen = false;         // a printer set-up was confirmed
+  bool FRegimeLabelsBusy = false;  // the trace windows' readouts call back into the labels
   std::vector<std::string> FCommandLine;
   std::vector<QString> FOpenedFiles;
   std::map<std::string, QAction*> FActions;

@@ -121,7 +121,7 @@ int TModulePrint::Run(TTrcList* traces, TRect* value, int mode, TRect* view, con
   try {
     switch (mode) {
       case kPrintPreview: ok = report->Preview(); break;
-      case kPrintPrint: ok = report->PrintReport(); break;
+      case kPrintPrint: ok = report->PrintReport(Printer); break;
       case kPrintSave: ok = report->SaveReport(); break;
       default: break;
     }

@@ -17,6 +17,7 @@
 #include "app/print/TPrintSetup.h"
 #include "ui/TRect.h"
 
+class QPrinter;
 class TfrmPrint;
 class TTraceColors;
 class TTrcList;
@@ -45,6 +46,8 @@ public:
   const TTraceColors* Colours = nullptr;
   // Where the "._pe" files are; empty: the program folder.
   std::string SetupFolder;
+  // The printer the printer set-up chose (not owned); null: the system's default printer.
+  QPrinter* Printer = nullptr;
 
   // The report of the last call (kept until the next call).
   TfrmPrint* ReportWindow() const { return report.get(); }

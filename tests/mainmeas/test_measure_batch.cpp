@@ -22,8 +22,8 @@ TEST_F(MeasureBatchTest, AutomaticModeAddsTheMeasuredTraceOnceItsPassHasEnded) {
   ASSERT_TRUE(WaitIdle());
   TfrmChild* child = window->MeasWindow();
   ASSERT_NE(child, nullptr);
-  ASSERT_EQ(window->FBatchList->Count(), 1);
-  const TTrc* entry = window->FBatchList->GetEntry(0)->Trace;
+  ASSERT_EQ(window->BatchList()->Count(), 1);
+  const TTrc* entry = window->BatchList()->GetEntry(0)->Trace;
   const TTrc* measured = child->Traces->GetTrace(0);
   EXPECT_STREQ(entry->FileName.c_str(), measured->FileName.c_str());
   EXPECT_GT(PointsHeld(entry->Data), 100);
@@ -34,8 +34,8 @@ TEST_F(MeasureBatchTest, AutomaticModeAddsTheMeasuredTraceOnceItsPassHasEnded) {
   Act("actMeasProxy1")->trigger();
   ASSERT_TRUE(WaitIdle());
   ASSERT_EQ(window->TraceWindowCount(), 2);
-  ASSERT_EQ(window->FBatchList->Count(), 2);
-  EXPECT_GT(PointsHeld(window->FBatchList->GetEntry(1)->Trace->Data), 100);
+  ASSERT_EQ(window->BatchList()->Count(), 2);
+  EXPECT_GT(PointsHeld(window->BatchList()->GetEntry(1)->Trace->Data), 100);
 }
 
 }  // namespace

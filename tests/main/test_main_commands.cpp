@@ -1,0 +1,663 @@
+// The main window's own commands on a real main window with trace windows: enabling of its
+// own actions, the preferences and colour dialogs applied to every window, the zoom steps,
+// the window list, a new empty window, help and about, the trace list keys, the batch
+// commands and the spreadsheet export. Every modal window runs through the window's hooks.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QThread>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../support/TempDir.h"
+#include "app/batch/Trcbatch.h"
+#include "app/batch/sd_Batch.h"
+#include "app/dialogs/sd_Color.h"
+#include "app/dialogs/sd_Prefs.h"
+#include "app/main/sd_About.h"
+#include "app/main/sd_Main.h"
+#include "core/TIni.h"
+#include "core/TSorData.h"
+#include "core/TSorFile.h"
+#include "ui/TPrompter.h"
+#include "view/TGrid.h"
+#include "view/TTrcBox.h"
+#include "view/TTrcEventBar.h"
+#include "view/calc/TTrc.h"
+#include "view/calc/TTrcList.h"
+#include "view/child/sd_Child.h"
+#include "view/dialogs/WindowListBox.h"
+#include "view/dialogs/sd_WList.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class MainCommandsTest : public testing::Test {
+protected:
+  // quorvex.ini with the analysis module (and the export flag), trc_user.ini without the
+  // start-up connection and questions, and the two sample traces beside them.
+  void MakeFolder(const std::string& preferences = "", int excel = 0, const std::string& language = "") {
+    std::ofstream(dir.File("quorvex.ini")) << "[common]\nloglevel=7\nexcel=" << excel << "\n[modules]\nauto=automat.so\n";
+    std::ofstream(dir.File("trc_user.ini"))
+        << "[preferences]\nCheckDevice=0\nConfirmExit=0\nRemindSave=0\nMaximizeNew=0\n"
+        << (language.empty() ? "" : "LanguageFile=" + language + "\n") << preferences;
+    if (!fs::exists(dir.Path() / "automat.so"))
+      fs::copy_file(fs::path(QV_BIN_DIR) / "automat.so", dir.Path() / "automat.so");
+    for (const char* name : {"sample-1310.sor", "sample-1550.sor"})
+      if (!fs::exists(dir.Path() / name)) fs::copy_file(fs::path(QV_BIN_DIR) / name, dir.Path() / name);
+  }
+  std::unique_ptr<TfrmMain> Start() {
+    auto window = std::make_unique<TfrmMain>(dir.Path().string());
+    window->resize(1000, 700);
+    window->show();
+    window->FormActivate();
+    QApplication::processEvents();
+    return window;
+  }
+  QString Sample(const char* name) const { return QString::fromStdString(dir.File(name)); }
+  // Opens both samples, each in its own window.
+  void OpenBoth(TfrmMain& window) {
+    window.OpenFile(Sample("sample-1310.sor"));
+    window.OpenFile(Sample("sample-1550.sor"));
+    QApplication::processEvents();
+    ASSERT_EQ(window.TraceWindowCount(), 2);
+  }
+  std::string ReadKey(const char* section, const char* key) {
+    TIni ini(dir.File("trc_user.ini").c_str());
+    ini.Load();
+    return ini.ReadString(section, key, "<none>").c_str();
+  }
+
+  TTempDir dir;
+  TRecordingPrompter prompter;
+};
+
+// --- enabling -------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, OwnActionStatesWithoutAWindowWithOneAndWhileMeasuring) {
+  MakeFolder();
+  auto window = Start();
+  struct Row {
+    const char* action;
+    bool enabled[3];  // no window, one window, one window and a running measurement
+  };
+  const Row rows[] = {
+      {"actFileOpen", {true, true, true}},          {"actFileCreate", {true, true, true}},
+      {"actFilePrintSetup", {true, true, true}},    {"actFileExit", {true, true, true}},
+      {"actWindowCascade", {true, true, true}},     {"actWindowList", {true, true, true}},
+      {"actHelpHelp", {true, true, true}},          {"actHelpContents", {false, false, false}},
+      {"actHelpAbout", {true, true, true}},         {"actSetupPreferences", {true, true, true}},
+      {"actSetupColors", {true, true, true}},       {"actZoomXSelect1", {true, true, true}},
+      {"actBatchPreview", {false, false, false}},   {"actBatchPrint", {false, false, false}},
+      {"actBatchSaveRTF", {false, false, false}},   {"actBatchFormShow", {true, true, true}},
+      {"actBatchAddAll", {false, true, true}},      {"actCmpTrcListUp", {true, true, true}},
+      {"actCmpTrcSelect", {true, true, true}},      {"actMeasStop", {false, false, true}},
+      {"actFileSave", {false, true, true}},  // a forwarded one, for contrast
+  };
+  for (int state = 0; state < 3; ++state) {
+    SCOPED_TRACE(state);
+    if (state == 1) window->OpenFile(Sample("sample-1310.sor"));
+    if (state == 2) window->Measuring = 1;
+    window->UpdateActions();
+    for (const Row& row : rows) EXPECT_EQ(window->Action(row.action)->isEnabled(), row.enabled[state]) << row.action;
+    EXPECT_EQ(window->Menu("mnWindow")->menuAction()->isVisible(), state > 0);
+    EXPECT_FALSE(window->Menu("mnBatchProcess")->menuAction()->isVisible());
+    // The checks follow the preferences (zoom steps 200 %, adding on command).
+    EXPECT_TRUE(window->Action("actZoomXSelect3")->isChecked());
+    EXPECT_TRUE(window->Action("actZoomYSelect3")->isChecked());
+    EXPECT_TRUE(window->Action("actBatchAddMode2")->isChecked());
+    EXPECT_FALSE(window->Action("actBatchAddMode1")->isChecked());
+  }
+  window->Measuring = 0;
+}
+
+TEST_F(MainCommandsTest, BatchReportCommandsAreEnabledOnceTheBatchHoldsAnEntry) {
+  MakeFolder();
+  auto window = Start();
+  window->OpenFile(Sample("sample-1310.sor"));
+  window->UpdateActions();
+  prompter.answers = {TPromptAnswer::Yes};
+  window->Action("actBatchAddAll")->trigger();
+  window->UpdateActions();
+  for (const char* name : {"actBatchPreview", "actBatchPrint", "actBatchSaveRTF"})
+    EXPECT_TRUE(window->Action(name)->isEnabled()) << name;
+}
+
+// --- preferences and colours ----------------------------------------------------------------
+
+TEST_F(MainCommandsTest, PreferencesOkWritesTheUserFileAndChangesEveryOpenWindow) {
+  MakeFolder("DistanceUnit=km\nShowGrid=1\nShowEventBar=1\nEnableFilesDrop=0\n");
+  auto window = Start();
+  OpenBoth(*window);
+  ASSERT_EQ(window->lblL1Unit->text(), "L, km");
+  int runs = 0;
+  window->Hooks.RunPreferences = [&](TfrmPreferences& form) {
+    ++runs;
+    form.FormShow();
+    form.cbxDistanceUnit->setCurrentIndex(1);  // metres
+    form.cbxShowGrid->setChecked(false);
+    form.cbxShowEventBar->setChecked(false);
+    form.cbxEnableFilesDrop->setChecked(true);
+    form.Ok();
+    return form.result();
+  };
+  window->Action("actSetupPreferences")->trigger();
+  ASSERT_EQ(runs, 1);
+  EXPECT_EQ(ReadKey("preferences", "DistanceUnit"), "mt");
+  EXPECT_EQ(ReadKey("preferences", "ShowGrid"), "0");
+  EXPECT_EQ(window->FPreferences.DistanceUnit, 1);
+  EXPECT_EQ(window->lblL1Unit->text(), "L, m");
+  EXPECT_TRUE(window->acceptDrops());
+  for (TfrmChild* child : window->TraceWindows()) {
+    EXPECT_FALSE(child->TrcBox->Grid->HorLines.Visible);
+    EXPECT_FALSE(child->TrcBox->EventBar->Visible);
+  }
+  EXPECT_TRUE(prompter.requests.empty());
+}
+
+TEST_F(MainCommandsTest, PreferencesCancelChangesNothing) {
+  MakeFolder("DistanceUnit=km\nShowGrid=1\n");
+  auto window = Start();
+  OpenBoth(*window);
+  const std::string before = ReadFile(dir.Path() / "trc_user.ini");
+  window->Hooks.RunPreferences = [](TfrmPreferences& form) {
+    form.FormShow();
+    form.cbxDistanceUnit->setCurrentIndex(1);
+    form.cbxShowGrid->setChecked(false);
+    form.Reset();
+    form.reject();
+    return form.result();
+  };
+  window->Action("actSetupPreferences")->trigger();
+  EXPECT_EQ(ReadFile(dir.Path() / "trc_user.ini"), before);
+  EXPECT_EQ(window->FPreferences.DistanceUnit, 0);
+  EXPECT_EQ(window->lblL1Unit->text(), "L, km");
+  for (TfrmChild* child : window->TraceWindows()) EXPECT_TRUE(child->TrcBox->Grid->HorLines.Visible);
+}
+
+TEST_F(MainCommandsTest, ColoursOkRecoloursEveryWindowAndCancelKeepsThem) {
+  MakeFolder();
+  auto window = Start();
+  OpenBoth(*window);
+  const TColor old = window->FColors.GetColor(11);
+  const TColor chosen = 0x00123456;
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    window->Hooks.RunColors = [&](TfrmSetupColors& form) {
+      form.FormShow();
+      form.colorPicker = [&](QWidget*, TColor& color) {
+        color = chosen;
+        return true;
+      };
+      form.lbxColors->setCurrentRow(11);  // the grid marks' text
+      form.Change();
+      if (ok)
+        form.Ok();
+      else
+        form.reject();
+      return form.result();
+    };
+    window->Action("actSetupColors")->trigger();
+    const TColor expected = ok ? chosen : old;
+    EXPECT_EQ(window->FColors.GetColor(11), expected);
+    for (TfrmChild* child : window->TraceWindows())
+      EXPECT_EQ(child->TrcBox->Grid->HorLines.GradMarkFont.Color, expected);
+    TTraceColors saved;
+    saved.Load(dir.File("trc_user.ini").c_str());
+    EXPECT_EQ(saved.GetColor(11), expected);
+  }
+}
+
+// --- zoom steps -------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, FiveTimesSetsThePreferenceAndEveryPlotAndMovesTheCheckMark) {
+  MakeFolder();
+  auto window = Start();
+  OpenBoth(*window);
+  window->Action("actZoomXSelect1")->trigger();
+  window->UpdateActions();
+  EXPECT_TRUE(window->Action("actZoomXSelect1")->isChecked());
+  window->Action("actZoomXSelect4")->trigger();  // "5 times"
+  window->Action("actZoomYSelect5")->trigger();  // "10 times"
+  window->UpdateActions();
+  EXPECT_EQ(window->Action("actZoomXSelect4")->text(), "5 times");
+  EXPECT_EQ(window->FPreferences.ZoomHorzValue, 500);
+  EXPECT_EQ(window->FPreferences.ZoomVertValue, 1000);
+  for (TfrmChild* child : window->TraceWindows()) {
+    EXPECT_EQ(child->TrcBox->ZoomScaleLargeHorz, 500);
+    EXPECT_EQ(child->TrcBox->ZoomScaleLargeVert, 1000);
+  }
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(window->Action(("actZoomXSelect" + std::to_string(i)).c_str())->isChecked(), i == 4) << i;
+    EXPECT_EQ(window->Action(("actZoomYSelect" + std::to_string(i)).c_str())->isChecked(), i == 5) << i;
+  }
+  // A window opened later takes the step from the preferences.
+  window->FormCloseQuery();
+  window->OpenFile(Sample("sample-1310.sor"));
+  EXPECT_EQ(window->TraceWindows().front()->TrcBox->ZoomScaleLargeHorz, 500);
+}
+
+// --- window menu --------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, WindowListDoesNothingWithoutWindowsAndActivatesTheChosenOne) {
+  MakeFolder();
+  auto window = Start();
+  int shown = 0;
+  QStringList rows;
+  QString choose;
+  window->Hooks.RunWindowList = [&](TfrmWndList& list) {
+    ++shown;
+    rows.clear();
+    for (int i = 0; i < list.lbxWindows->count(); ++i) rows << list.lbxWindows->item(i)->text();
+    for (int i = 0; i < list.lbxWindows->count(); ++i)
+      if (!choose.isEmpty() && list.lbxWindows->item(i)->text().endsWith(choose)) list.lbxWindows->item(i)->setSelected(true);
+    list.lbxWindowsDblClick();  // OK with a selection, Cancel without
+    return list.result();
+  };
+  window->Action("actWindowList")->trigger();
+  EXPECT_EQ(shown, 0);
+
+  OpenBoth(*window);
+  std::vector<TfrmChild*> children = window->TraceWindows();
+  window->mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(children[1]->parentWidget()));
+  choose = "sample-1310.sor";
+  window->Action("actWindowList")->trigger();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(rows, QStringList({Sample("sample-1310.sor"), Sample("sample-1550.sor")}));  // sorted
+  EXPECT_EQ(window->ActiveTraceWindow(), children[0]);
+  choose.clear();  // nothing selected: Cancel, the active window stays
+  window->mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(children[1]->parentWidget()));
+  window->Action("actWindowList")->trigger();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(window->ActiveTraceWindow(), children[1]);
+}
+
+TEST(MainIconPositions, RowsFromTheBottomLeftAsManyAsFit) {
+  struct Case {
+    int count;
+    QSize icon, area;
+    std::vector<QPoint> expected;
+  } cases[] = {
+      {0, {100, 20}, {350, 200}, {}},
+      {3, {100, 20}, {350, 200}, {{0, 180}, {100, 180}, {200, 180}}},
+      {4, {100, 20}, {350, 200}, {{0, 180}, {100, 180}, {200, 180}, {0, 160}}},
+      {2, {100, 20}, {50, 200}, {{0, 180}, {0, 160}}},  // narrower than one icon: one to a row
+      {2, {0, 20}, {50, 200}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TfrmMain::IconPositions(c.count, c.icon, c.area), c.expected) << c.count;
+}
+
+TEST_F(MainCommandsTest, ArrangeLinesTheMinimisedWindowsUpAlongTheBottom) {
+  MakeFolder();
+  auto window = Start();
+  OpenBoth(*window);
+  std::vector<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* sub : window->mdiArea->subWindowList()) {
+    sub->showMinimized();
+    sub->move(300, 10);  // scattered
+    subs.push_back(sub);
+  }
+  QApplication::processEvents();
+  window->Action("actWindowArrange")->trigger();
+  const int bottom = window->mdiArea->viewport()->height();
+  const QSize icon = subs[0]->size();
+  EXPECT_EQ(subs[0]->pos(), QPoint(0, bottom - icon.height()));
+  EXPECT_EQ(subs[1]->pos(), QPoint(icon.width(), bottom - icon.height()));
+}
+
+// --- new window ---------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, NewEmptyWindowHoldsOneTraceNamedEmptySor) {
+  MakeFolder();
+  auto window = Start();
+  window->Action("actFileCreate")->trigger();
+  ASSERT_EQ(window->TraceWindowCount(), 1);
+  TfrmChild* child = window->TraceWindows().front();
+  EXPECT_EQ(child->windowTitle(), "empty.sor");
+  ASSERT_EQ(child->Traces->GetCount(), 1);
+  EXPECT_STREQ(child->Traces->GetTrace(0)->FileName.c_str(), "empty.sor");
+  EXPECT_EQ(child->Traces->GetTrace(0)->Data->DataPts->TNDP, 0);
+  EXPECT_TRUE(window->Menu("mnWindow")->menuAction()->isVisible());
+  EXPECT_TRUE(window->panLeft->isVisibleTo(window.get()));
+  EXPECT_TRUE(prompter.requests.empty());
+}
+
+// --- printer set-up -------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, PrinterSetUpKeepsAConfirmedChoiceForLaterPrinting) {
+  MakeFolder();
+  auto window = Start();
+  EXPECT_EQ(window->Printer(), nullptr);
+  bool confirm = false;
+  int runs = 0;
+  std::vector<QPrinter*> seen;
+  window->Hooks.RunPrinterSetup = [&](QPrinter& printer) {
+    ++runs;
+    seen.push_back(&printer);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    return confirm;
+  };
+  window->Action("actFilePrintSetup")->trigger();  // cancelled: printing keeps the default printer
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(window->Printer(), nullptr);
+  confirm = true;
+  window->Action("actFilePrintSetup")->trigger();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], seen[1]);  // one printer for the whole run
+  ASSERT_NE(window->Printer(), nullptr);
+  EXPECT_EQ(window->Printer()->pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+// --- help and about -------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, HelpOpensTheLanguagesHelpFileAtTheTopicOfTheMoment) {
+  MakeFolder("", 0, "help");
+  std::ofstream(dir.File("help.lng")) << "[Texts]\n5=doc\\quorvex.html\n";
+  auto window = Start();
+  std::vector<QUrl> opened;
+  window->Hooks.OpenUrl = [&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  };
+  window->Action("actHelpHelp")->trigger();
+  window->OpenFile(Sample("sample-1310.sor"));
+  window->Action("actHelpHelp")->trigger();
+  ASSERT_EQ(opened.size(), 2u);
+  const QString file = QString::fromStdString(dir.File("doc/quorvex.html"));
+  EXPECT_EQ(opened[0].toLocalFile(), file);
+  EXPECT_EQ(opened[0].fragment(), "50");
+  EXPECT_EQ(opened[1].fragment(), "460");
+}
+
+TEST_F(MainCommandsTest, HelpDoesNothingWhileTheLanguageNamesNoHelpFile) {
+  MakeFolder();
+  auto window = Start();
+  int opened = 0;
+  window->Hooks.OpenUrl = [&](const QUrl&) {
+    ++opened;
+    return true;
+  };
+  window->Action("actHelpHelp")->trigger();
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(window->HelpUrl().isEmpty());
+}
+
+// The test program carries its own version record (tests/main/CMakeLists.txt).
+TEST_F(MainCommandsTest, AboutBoxShowsTheVersionRecordAndOpensItsLinks) {
+  MakeFolder();
+  auto window = Start();
+  std::vector<QUrl> opened;
+  window->Hooks.OpenUrl = [&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  };
+  int shown = 0;
+  window->Hooks.RunAbout = [&](TfrmAbout& about) {
+    ++shown;
+    EXPECT_EQ(about.windowTitle(), "About");
+    EXPECT_EQ(about.ProductName->text(), "Quorvex");
+    EXPECT_EQ(about.Version->text(), "9.8.7.6");
+    EXPECT_EQ(about.Copyright->text(), "Copyright test");
+    EXPECT_EQ(about.Comments->text(), "OTDR trace viewer (test record)");
+    EXPECT_EQ(about.btnOk->text(), "&OK");
+    EXPECT_FALSE(about.WebSite->isHidden());
+    EXPECT_FALSE(about.Email->isHidden());
+    QTest::mouseClick(about.WebSite, Qt::LeftButton);
+    QTest::mouseClick(about.Email, Qt::LeftButton);
+    about.show();
+    QApplication::processEvents();
+    about.grab().save("/tmp/quorvex_about.png");
+    about.btnOk->click();
+    return about.result();
+  };
+  window->Action("actHelpAbout")->trigger();
+  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], QUrl("https://example.org/quorvex"));
+  EXPECT_EQ(opened[1], QUrl("mailto:support@example.org"));
+}
+
+TEST(AboutBox, WithoutAVersionRecordTheLinksAreHidden) {
+  TfrmAbout about(nullptr, reinterpret_cast<const void*>(&qVersion));  // Qt's library: no record
+  EXPECT_TRUE(about.WebSite->isHidden());
+  EXPECT_TRUE(about.Email->isHidden());
+  EXPECT_EQ(about.Version->text(), "Version");
+  int opened = 0;
+  about.OpenUrl = [&](const QUrl&) { return ++opened > 0; };
+  about.EmailClick();  // an empty address opens nothing
+  EXPECT_EQ(opened, 0);
+}
+
+// --- trace list --------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, BlankKeyAndDoubleClickMakeTheListedTraceTheActiveOne) {
+  MakeFolder();
+  auto window = Start();
+  window->OpenFile(Sample("sample-1310.sor"));
+  TfrmChild* child = window->TraceWindows().front();
+  auto* second = new TTrc(dir.File("sample-1550.sor").c_str());
+  ASSERT_TRUE(ReadBatchTrace(second->FileName.c_str(), *second));
+  child->AddTrace(second, false);
+  QApplication::processEvents();
+  ASSERT_EQ(window->lbxTrcList->count(), 2);
+  ASSERT_EQ(child->Traces->Active, 0);
+
+  // Up at the first row and down at the last change nothing.
+  window->lbxTrcList->setCurrentRow(0);
+  window->Action("actCmpTrcListUp")->trigger();
+  EXPECT_EQ(window->lbxTrcList->currentRow(), 0);
+  window->Action("actCmpTrcListDown")->trigger();
+  EXPECT_EQ(window->lbxTrcList->currentRow(), 1);
+  window->Action("actCmpTrcListDown")->trigger();
+  EXPECT_EQ(window->lbxTrcList->currentRow(), 1);
+  EXPECT_EQ(child->Traces->Active, 0);  // only the selection moved
+
+  QTest::keyClick(window->lbxTrcList, Qt::Key_Space);
+  EXPECT_EQ(child->Traces->Active, 1);
+  window->lbxTrcList->setCurrentRow(0);
+  Q_EMIT window->lbxTrcList->itemDoubleClicked(window->lbxTrcList->item(0));
+  EXPECT_EQ(child->Traces->Active, 0);
+}
+
+// A plot without a regime relabels through the main window, which relabels every window: the
+// loop ends after one round.
+TEST_F(MainCommandsTest, UnitRelabellingWithAPlotWithoutRegimeEnds) {
+  MakeFolder();
+  auto window = Start();
+  OpenBoth(*window);
+  for (TfrmChild* child : window->TraceWindows()) child->TrcBox->SetRegime(rgNone);
+  window->FPreferences.DistanceUnit = 1;
+  window->UpdateRegimeLabels(0);
+  EXPECT_EQ(window->lblL1Unit->text(), "L, m");
+}
+
+// --- batch -------------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, AddAllAsksFirstAndAddsEveryWindowsActiveTraceLastWindowFirst) {
+  MakeFolder();
+  auto window = Start();
+  OpenBoth(*window);
+  window->UpdateActions();  // what the idle-time updater does: add-all is enabled with a window
+  prompter.answers = {TPromptAnswer::No, TPromptAnswer::Yes};
+  window->Action("actBatchAddAll")->trigger();
+  ASSERT_EQ(prompter.requests.size(), 1u);
+  EXPECT_EQ(prompter.requests[0].text, QString::fromUtf8("Добавить все открытые файлы в список?"));
+  EXPECT_EQ(prompter.requests[0].caption, "?");
+  EXPECT_EQ(window->BatchList()->Count(), 0);
+  window->Action("actBatchAddAll")->trigger();
+  ASSERT_EQ(window->BatchList()->Count(), 2);
+  EXPECT_EQ(fs::path(window->BatchList()->GetEntry(0)->Trace->FileName.c_str()).filename(), "sample-1550.sor");
+  EXPECT_EQ(fs::path(window->BatchList()->GetEntry(1)->Trace->FileName.c_str()).filename(), "sample-1310.sor");
+  EXPECT_EQ(window->BatchList()->GetEntry(0)->FieldCount(), 4);
+  // The entries are copies: they outlive the windows.
+  ASSERT_TRUE(window->FormCloseQuery());
+  EXPECT_EQ(window->TraceWindowCount(), 0);
+  EXPECT_GT(window->BatchList()->GetEntry(1)->Trace->Data->DataPts->TNDP, 0);
+}
+
+TEST_F(MainCommandsTest, BatchEditorsOpenAllResultOpensEveryEntryAndStopsTheAutomaticAdding) {
+  for (bool openAll : {false, true}) {
+    SCOPED_TRACE(openAll);
+    MakeFolder("Add2BatchMode=1103\n");
+    auto window = Start();
+    for (const char* name : {"sample-1550.sor", "sample-1310.sor"}) {
+      TTrc trc(dir.File(name).c_str());
+      ASSERT_TRUE(ReadBatchTrace(trc.FileName.c_str(), trc));
+      AddAllToBatch(*window->BatchList(), {&trc});
+    }
+    int shown = 0;
+    window->Hooks.RunBatchEditor = [&](TBatchDataList& list) {
+      ++shown;
+      TfrmBatch editor(nullptr, &list);
+      editor.cbxOpenInQuorvex->setChecked(openAll);
+      editor.btnOkClick();
+      return editor.result();
+    };
+    window->Action("actBatchFormShow")->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(window->FPreferences.Add2BatchMode, openAll ? 1104 : 1103);
+    EXPECT_EQ(window->BatchList()->Count(), 2);  // opening adds nothing more
+    if (openAll) {
+      ASSERT_EQ(window->OpenedFiles().size(), 2u);
+      EXPECT_EQ(window->OpenedFiles()[0], Sample("sample-1550.sor"));
+      EXPECT_EQ(window->OpenedFiles()[1], Sample("sample-1310.sor"));
+      EXPECT_EQ(window->TraceWindowCount(), 2);
+    } else {
+      EXPECT_TRUE(window->OpenedFiles().empty());
+    }
+    window->UpdateActions();
+    EXPECT_EQ(window->Action("actBatchAddMode2")->isChecked(), openAll);
+  }
+}
+
+TEST_F(MainCommandsTest, BatchReportToRtfGetsItsExtensionAndCancelWritesNothing) {
+  MakeFolder();
+  auto window = Start();
+  window->OpenFile(Sample("sample-1310.sor"));
+  window->UpdateActions();
+  prompter.answers = {TPromptAnswer::Yes};
+  window->Action("actBatchAddAll")->trigger();
+  ASSERT_EQ(window->BatchList()->Count(), 1);
+  window->UpdateActions();
+  QString answer;
+  window->Hooks.ChooseRtfFile = [&] { return answer; };
+  window->Action("actBatchSaveRTF")->trigger();  // cancelled
+  answer = QString::fromStdString(dir.File("passport"));
+  window->Action("actBatchSaveRTF")->trigger();
+  EXPECT_FALSE(fs::exists(dir.Path() / "passport"));
+  const std::string rtf = ReadFile(dir.Path() / "passport.rtf");
+  EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf.substr(0, 40);
+  EXPECT_EQ(prompter.requests.size(), 1u);  // the add-all question only
+  // Preview and print go to the report with their modes.
+  std::vector<int> modes;
+  window->Hooks.RunBatchReport = [&](int mode, const QString&) {
+    modes.push_back(mode);
+    return true;
+  };
+  window->Action("actBatchPreview")->trigger();
+  window->Action("actBatchPrint")->trigger();
+  EXPECT_EQ(modes, std::vector<int>({0, 1}));
+}
+
+// --- spreadsheet export ---------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, SavingWritesTheWorkbookBesideTheTraceOnlyWhenTheExportIsOn) {
+  for (int excel : {0, 1}) {
+    SCOPED_TRACE(excel);
+    fs::remove(dir.Path() / "sample-1310.xlsx");
+    MakeFolder("", excel);
+    auto window = Start();
+    EXPECT_EQ(window->ExportToSpreadsheet(), excel != 0);
+    window->OpenFile(Sample("sample-1310.sor"));
+    window->TraceWindows().front()->Save(false);
+    const fs::path workbook = dir.Path() / "sample-1310.xlsx";
+    EXPECT_EQ(fs::exists(workbook), excel != 0);
+    if (excel) EXPECT_EQ(ReadFile(workbook).substr(0, 2), "PK");  // a zip container
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+  }
+}
+
+TEST_F(MainCommandsTest, AMeasurementRunsWorkbookIsWrittenOnTheWindowThread) {
+  MakeFolder("", 1);
+  auto window = Start();
+  TSorData trace;
+  {
+    TSorFile in(dir.File("sample-1550.sor").c_str(), "rb");
+    trace.Read(in);
+  }
+  const std::string target = window->ProgramFolder() + "meas.xls";
+  QThread* worker = QThread::create([&] { window->ExportTraceToExcel(trace, target); });
+  worker->start();
+  worker->wait();
+  delete worker;
+  EXPECT_FALSE(fs::exists(dir.Path() / "meas.xlsx"));  // posted, not yet written
+  QApplication::processEvents();
+  EXPECT_TRUE(fs::exists(dir.Path() / "meas.xlsx"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "meas.xls"));
+  EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(MainCommandsTest, AFailedExportIsShownOnTheStatusBarFromEitherThread) {
+  MakeFolder("", 1);
+  auto window = Start();
+  TSorData trace;
+  {
+    TSorFile in(dir.File("sample-1550.sor").c_str(), "rb");
+    trace.Read(in);
+  }
+  const std::string target = dir.File("no-such-folder/meas.xls");
+  window->ExportTraceToExcel(trace, target);  // on the window thread
+  EXPECT_FALSE(window->statusBar()->currentMessage().isEmpty());
+  window->statusBar()->clearMessage();
+  QThread* worker = QThread::create([&] { window->ExportTraceToExcel(trace, target); });
+  worker->start();
+  worker->wait();
+  delete worker;
+  QApplication::processEvents();
+  EXPECT_FALSE(window->statusBar()->currentMessage().isEmpty());
+  EXPECT_TRUE(prompter.requests.empty());  // no box from either thread
+}
+
+// --- pictures ---------------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, MenuPictures) {
+  MakeFolder();
+  auto window = Start();
+  window->OpenFile(Sample("sample-1310.sor"));
+  window->UpdateActions();
+  for (const char* name : {"mnFile", "mnZoom", "mnZoomXSelect", "mnSetup", "mnWindow", "mnHelp"}) {
+    QMenu* menu = window->Menu(name);
+    ASSERT_NE(menu, nullptr) << name;
+    menu->adjustSize();
+    QImage shot = menu->grab().toImage();
+    ASSERT_FALSE(shot.isNull()) << name;
+    EXPECT_GT(shot.height(), 20) << name;
+    shot.save(QString("/tmp/quorvex_%1.png").arg(name));
+  }
+}
+
+}  // namespace
