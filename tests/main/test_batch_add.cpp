@@ -83,8 +83,8 @@ TEST_F(BatchAddTest, AddCommandAppendsAnAnalysedCopyThatOutlivesTheWindow) {
   // The entry's events come from its own analysis, not from the window's trace.
   MarkKeyEvents(trc->Data);
   AddCommand(*window);
-  ASSERT_EQ(window->FBatchList->Count(), 1);
-  TBatchData* entry = window->FBatchList->GetEntry(0);
+  ASSERT_EQ(window->BatchList()->Count(), 1);
+  TBatchData* entry = window->BatchList()->GetEntry(0);
   EXPECT_NE(entry->Trace, trc);
   EXPECT_EQ(PointsHeld(entry->Trace->Data), PointsHeld(trc->Data));
   EXPECT_GT(KeyEvents(entry->Trace->Data), 1);
@@ -119,10 +119,10 @@ TEST_F(BatchAddTest, WithoutTheAnalysisModuleTheEntryKeepsTheTracesEvents) {
   trc->Data->KeyEvents->TNKE = static_cast<int16_t>(KeyEvents(trc->Data));
   MarkKeyEvents(trc->Data);
   AddCommand(*window);
-  ASSERT_EQ(window->FBatchList->Count(), 1);
+  ASSERT_EQ(window->BatchList()->Count(), 1);
   // Nothing analysed the copy: it holds the trace's own events.
-  EXPECT_EQ(Marked(window->FBatchList->GetEntry(0)->Trace->Data), KeyEvents(trc->Data));
-  EXPECT_EQ(PointsHeld(window->FBatchList->GetEntry(0)->Trace->Data), PointsHeld(trc->Data));
+  EXPECT_EQ(Marked(window->BatchList()->GetEntry(0)->Trace->Data), KeyEvents(trc->Data));
+  EXPECT_EQ(PointsHeld(window->BatchList()->GetEntry(0)->Trace->Data), PointsHeld(trc->Data));
 }
 
 TEST_F(BatchAddTest, FibreDataModeAddsTheTypedTextsAndCancelAddsNothing) {
@@ -149,10 +149,10 @@ TEST_F(BatchAddTest, FibreDataModeAddsTheTypedTextsAndCancelAddsNothing) {
     };
     AddCommand(*window);
     EXPECT_EQ(shown, 1);
-    ASSERT_EQ(window->FBatchList->Count(), a.expected) << (a.ok ? "OK" : "Cancel");
+    ASSERT_EQ(window->BatchList()->Count(), a.expected) << (a.ok ? "OK" : "Cancel");
   }
-  EXPECT_EQ(window->FBatchList->GetEntry(0)->GetFields(), (TBatchTexts{"12", "green", "G.652D", "red"}));
-  EXPECT_GT(KeyEvents(window->FBatchList->GetEntry(0)->Trace->Data), 1);
+  EXPECT_EQ(window->BatchList()->GetEntry(0)->GetFields(), (TBatchTexts{"12", "green", "G.652D", "red"}));
+  EXPECT_GT(KeyEvents(window->BatchList()->GetEntry(0)->Trace->Data), 1);
 }
 
 TEST_F(BatchAddTest, AutomaticModeAddsEachOpenedWindowOnceAndTheCommandNothing) {
@@ -160,15 +160,15 @@ TEST_F(BatchAddTest, AutomaticModeAddsEachOpenedWindowOnceAndTheCommandNothing) 
   ASSERT_EQ(window->FPreferences.Add2BatchMode, 1103);
   TfrmChild* first = OpenSample(*window, "sample-1310.sor");
   ASSERT_NE(first, nullptr);
-  ASSERT_EQ(window->FBatchList->Count(), 1);
+  ASSERT_EQ(window->BatchList()->Count(), 1);
   EXPECT_TRUE(first->BatchAdded);
   AddCommand(*window);
-  EXPECT_EQ(window->FBatchList->Count(), 1);
+  EXPECT_EQ(window->BatchList()->Count(), 1);
   TfrmChild* second = OpenSample(*window, "sample-1550.sor");
   ASSERT_NE(second, first);
-  ASSERT_EQ(window->FBatchList->Count(), 2);
-  EXPECT_STREQ(window->FBatchList->GetEntry(0)->Trace->FileName.c_str(), dir.File("sample-1310.sor").c_str());
-  EXPECT_STREQ(window->FBatchList->GetEntry(1)->Trace->FileName.c_str(), dir.File("sample-1550.sor").c_str());
+  ASSERT_EQ(window->BatchList()->Count(), 2);
+  EXPECT_STREQ(window->BatchList()->GetEntry(0)->Trace->FileName.c_str(), dir.File("sample-1310.sor").c_str());
+  EXPECT_STREQ(window->BatchList()->GetEntry(1)->Trace->FileName.c_str(), dir.File("sample-1550.sor").c_str());
 }
 
 }  // namespace
