@@ -1,5 +1,7 @@
 // The export of a 256k-point trace: to an .xlsx workbook (goal: at most 1 s) and to the
 // tab-separated text table (goal: at most 200 ms), each into a file of a temporary folder.
+// Most of the workbook's time is libxlsxwriter's number printing and the deflating of the
+// sheet; the export asks for zlib's fastest level (TExcel.cpp), which roughly halves the latter.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

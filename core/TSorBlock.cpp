@@ -132,6 +132,9 @@ void TSorBlockMap::ReadBody(TSorFile& stream) {
   stream.ReadShort(NB);
   entries.Clear();
   if (NB < 0) throw TSorException("negative block count in Map", 0);
+  // Room for the entries the data can hold (seven bytes at least each), allocated once.
+  const uint32_t fit = stream.Remaining() / 7;
+  entries.Reserve(static_cast<uint32_t>(NB - 1) < fit ? NB - 1 : static_cast<int32_t>(fit));
   // A count larger than the data ends at the first entry the stream cannot complete.
   for (int i = 1; i < NB; ++i) {
     auto* entry = new TSorBlockMapBlockInfo();

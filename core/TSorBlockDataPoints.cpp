@@ -13,30 +13,43 @@ namespace {
 const double kNoLevel = -65.5;           // the level reported outside the points
 const uint32_t kMinGroupBytes = 4 + 2;  // TPS and SF of an empty group
 
-// Lowest and highest of n > 0 stored values, eight side by side (vector instructions
-// whatever the optimisation level). The values are compared as signed numbers with their top
-// bit flipped, which keeps their order and is what the base vector instruction set compares.
+// Lowest and highest of n > 0 stored values, eight side by side in four independent pairs of
+// lanes (vector instructions whatever the optimisation level, and no pair waits on another).
+// The values are compared as signed numbers with their top bit flipped, which keeps their
+// order and is what the base vector instruction set compares.
 void ValueRange(const uint16_t* v, size_t n, uint16_t& lo, uint16_t& hi) {
   using Lanes = int16_t __attribute__((vector_size(16)));
   const Lanes flip = {INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN};
+  auto load = [&](size_t at) {
+    Lanes x;
+    std::memcpy(&x, v + at, sizeof x);
+    return x ^ flip;
+  };
   lo = hi = v[0];
   size_t i = 0;
-  if (n >= 8) {
-    Lanes low, high;
-    std::memcpy(&low, v, sizeof low);
-    low ^= flip;
-    high = low;
-    for (i = 8; i + 8 <= n; i += 8) {
-      Lanes x;
-      std::memcpy(&x, v + i, sizeof x);
-      x ^= flip;
-      low = x < low ? x : low;
-      high = x > high ? x : high;
+  if (n >= 32) {
+    // Named pairs rather than arrays, so that all eight stay in registers.
+    Lanes low0 = load(0), low1 = load(8), low2 = load(16), low3 = load(24);
+    Lanes high0 = low0, high1 = low1, high2 = low2, high3 = low3;
+    for (i = 32; i + 32 <= n; i += 32) {
+      Lanes x0 = load(i), x1 = load(i + 8), x2 = load(i + 16), x3 = load(i + 24);
+      low0 = x0 < low0 ? x0 : low0;
+      low1 = x1 < low1 ? x1 : low1;
+      low2 = x2 < low2 ? x2 : low2;
+      low3 = x3 < low3 ? x3 : low3;
+      high0 = x0 > high0 ? x0 : high0;
+      high1 = x1 > high1 ? x1 : high1;
+      high2 = x2 > high2 ? x2 : high2;
+      high3 = x3 > high3 ? x3 : high3;
     }
-    low ^= flip;
-    high ^= flip;
+    low0 = low1 < low0 ? low1 : low0;
+    low2 = low3 < low2 ? low3 : low2;
+    low0 = (low2 < low0 ? low2 : low0) ^ flip;
+    high0 = high1 > high0 ? high1 : high0;
+    high2 = high3 > high2 ? high3 : high2;
+    high0 = (high2 > high0 ? high2 : high0) ^ flip;
     for (int j = 0; j < 8; ++j) {
-      uint16_t l = static_cast<uint16_t>(low[j]), h = static_cast<uint16_t>(high[j]);
+      uint16_t l = static_cast<uint16_t>(low0[j]), h = static_cast<uint16_t>(high0[j]);
       lo = l < lo ? l : lo;
       hi = h > hi ? h : hi;
     }

@@ -333,9 +333,17 @@ void TSorFile::ReadWString(TwString& s) {
 
 void TSorFile::ReadFixed(TString& s, int32_t n) {
   if (n <= 0) return;
-  std::vector<char> b(static_cast<size_t>(n) + 1, 0);
-  ReadBytes(b.data(), static_cast<uint32_t>(n));
-  s = TString(b.data());  // up to the first zero byte
+  // Fixed fields are a few bytes long: those are read on the stack.
+  char small[64];
+  std::vector<char> large;
+  char* b = small;
+  if (static_cast<size_t>(n) >= sizeof small) {
+    large.resize(static_cast<size_t>(n) + 1);
+    b = large.data();
+  }
+  uint32_t got = ReadBytes(b, static_cast<uint32_t>(n));
+  std::memset(b + got, 0, static_cast<size_t>(n) + 1 - got);
+  s = TString(b);  // up to the first zero byte
 }
 
 uint32_t TSorFile::ReadRaw(void* destination, int32_t n) {

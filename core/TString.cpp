@@ -51,7 +51,7 @@ unsigned char Utf16ToCp1251(char16_t u) {
 
 // ---- TString ----
 
-TString::TString() : text(nullptr), length(0) { Set(kEmpty, 0); }
+TString::TString() : text(nullptr), length(0) {}
 TString::TString(const char* s) : text(nullptr), length(0) {
   if (!s) s = kEmpty;
   Set(s, static_cast<int32_t>(std::strlen(s)));
@@ -65,11 +65,16 @@ TString::TString(const TString& other) : text(nullptr), length(0) { Set(other.te
 TString::TString(TString&& other) noexcept : text(other.text), length(other.length) {
   other.text = nullptr;
   other.length = 0;
-  other.Set(kEmpty, 0);
 }
 TString::~TString() { delete[] text; }
 
 void TString::Set(const char* s, int32_t n) {
+  if (n == 0) {
+    delete[] text;
+    text = nullptr;
+    length = 0;
+    return;
+  }
   char* buf = new char[n + 1];
   if (n) std::memcpy(buf, s, n);
   buf[n] = 0;
@@ -96,9 +101,10 @@ void TString::Assign(const char* s) {
 }
 
 TString& TString::operator+=(const TString& other) {
+  if (other.length == 0) return *this;
   int32_t n = length + other.length;
   char* buf = new char[n + 1];
-  std::memcpy(buf, text, length);
+  if (length) std::memcpy(buf, text, length);
   std::memcpy(buf + length, other.text, other.length);
   buf[n] = 0;
   delete[] text;
@@ -122,11 +128,11 @@ TString TString::operator+(const char* s) const {
 }
 
 bool TString::operator==(const TString& other) const {
-  return length == other.length && std::memcmp(text, other.text, length) == 0;
+  return length == other.length && (length == 0 || std::memcmp(text, other.text, length) == 0);
 }
 bool TString::operator==(const char* s) const {
   if (!s) return length == 0;
-  return std::strcmp(text, s) == 0;
+  return std::strcmp(c_str(), s) == 0;
 }
 
 bool ParseDecimal(const char* text, int32_t& out) {
@@ -145,10 +151,10 @@ bool ParseDecimal(const char* text, int32_t& out) {
 
 int TString::ToInt() const {
   int32_t v = 0;
-  return ParseDecimal(text, v) ? v : 0;
+  return ParseDecimal(c_str(), v) ? v : 0;
 }
 
-int TString::CompareNoCase(const TString& other) const { return strcasecmp(text, other.text); }
+int TString::CompareNoCase(const TString& other) const { return strcasecmp(c_str(), other.c_str()); }
 
 int TString::Find(const char* pattern, int start) const {
   if (!pattern || !*pattern || start < 0 || start >= length) return -1;
@@ -182,7 +188,7 @@ TString TString::Trim() const {
 
 TwString TString::ToWString() const {
   // The text ends at its first zero byte, as a conversion of the zero-terminated buffer would.
-  int32_t n = static_cast<int32_t>(std::strlen(text));
+  int32_t n = static_cast<int32_t>(std::strlen(c_str()));
   char16_t* buf = new char16_t[n + 1];
   for (int32_t i = 0; i < n; ++i) buf[i] = Cp1251ToUtf16(static_cast<unsigned char>(text[i]));
   buf[n] = 0;

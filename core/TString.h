@@ -30,7 +30,9 @@ public:
   bool operator!=(const TString& other) const { return !(*this == other); }
   bool operator!=(const char* s) const { return !(*this == s); }
 
-  const char* c_str() const { return text; }
+  // An empty text holds no buffer (text is null): traces carry many empty fields, and every
+  // moved-from text is empty. Its c_str() is then a constant "".
+  const char* c_str() const { return text ? text : ""; }
   int32_t Length() const { return length; }
 
   // The decimal number at the start (after blanks), as a "%d" scan reads it; 0 when the text

@@ -1,5 +1,6 @@
 #include "app/files/TExcel.h"
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -14,6 +15,46 @@
 #include "app/files/TraceText.h"
 #include "core/TFileReplace.h"
 #include "core/TSorData.h"
+
+namespace {
+
+// While this thread writes a workbook, its zip members are deflated at the fastest level.
+thread_local bool t_FastDeflate = false;
+
+class FastDeflate {
+public:
+  FastDeflate() { t_FastDeflate = true; }
+  ~FastDeflate() { t_FastDeflate = false; }
+  FastDeflate(const FastDeflate&) = delete;
+  FastDeflate& operator=(const FastDeflate&) = delete;
+};
+
+}  // namespace
+
+// libxlsxwriter deflates every zip member at zlib's default level and offers no option for
+// it; for a long trace that is nearly half of the export's time. Its call into minizip lands
+// here first (an executable's definition precedes the library's), and an export of ours asks
+// for the fastest level instead: the same cells, a somewhat larger file, in far less time.
+// Every other call goes through unchanged. The prototype is minizip's (zip.h), spelt out
+// with its base types so that no minizip headers are needed; it is visible to the dynamic
+// linker, or the library would never see it.
+extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(void* file, const char* filename, const void* zipfi,
+                                       const void* extrafield_local, unsigned size_extrafield_local,
+                                       const void* extrafield_global, unsigned size_extrafield_global,
+                                       const char* comment, int method, int level, int raw, int windowBits,
+                                       int memLevel, int strategy, const char* password,
+                                       unsigned long crcForCrypting, unsigned long versionMadeBy,
+                                       unsigned long flagBase, int zip64) {
+  using Next = int (*)(void*, const char*, const void*, const void*, unsigned, const void*, unsigned, const char*,
+                       int, int, int, int, int, int, const char*, unsigned long, unsigned long, unsigned long, int);
+  static const Next next = reinterpret_cast<Next>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+  if (!next) return -104;  // ZIP_INTERNALERROR: no zip library behind this one
+  const int kFastest = 1;  // Z_BEST_SPEED
+  if (t_FastDeflate && level != 0) level = kFastest;
+  return next(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
+              size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
+              crcForCrypting, versionMadeBy, flagBase, zip64);
+}
 
 namespace {
 
@@ -49,6 +90,7 @@ std::string TExcel::SheetNameFor(const std::string& target) {
 
 bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const std::string& sheetName) {
   // Row by row, flushed as it goes: a long trace never sits in memory twice.
+  FastDeflate fast;
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;
   lxw_workbook* book = workbook_new_opt(file.c_str(), &options);

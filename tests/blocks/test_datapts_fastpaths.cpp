@@ -115,3 +115,28 @@ TEST(DataPointsFastPaths, LowestLevelEqualsTheFullScan) {
   TSorBlockDataPoints empty;
   EXPECT_EQ(empty.GetMinLevel(), -65.5);
 }
+
+TEST(DataPointsFastPaths, LowestLevelOfLongGroupsWhereverTheExtremesLie) {
+  // Long groups are scanned many values at a time: the lowest and highest value must be
+  // found in every lane and in the tail after the last whole stride.
+  for (int32_t n : {1, 7, 8, 31, 32, 33, 63, 64, 65, 95, 96, 97, 130, 1000}) {
+    for (int16_t sf : {1000, -1000}) {
+      for (int32_t at = 0; at < n; ++at) {
+        TSorBlockDataPoints block;
+        auto* g = new TSorBlockDataPoints1SF();
+        g->TPS = n;
+        g->SF = sf;
+        g->values.assign(static_cast<size_t>(n), 0x8000);  // around the sign flip of the lanes
+        g->values[static_cast<size_t>(at)] = sf > 0 ? 0xFFFF : 0x0001;  // the lowest level
+        block.groups.Add(g);
+        block.TSF = 1;
+        block.TNDP = n;
+        double lo, hi;
+        int32_t loAt, hiAt;
+        block.FindMinMax(0, n, lo, loAt, hi, hiAt);
+        ASSERT_EQ(loAt, at) << n;
+        ASSERT_EQ(block.GetMinLevel(), lo) << "n " << n << " at " << at << " sf " << sf;
+      }
+    }
+  }
+}

@@ -87,6 +87,19 @@ TEST(ExcelExportTest, TheWorkbookHoldsTheTablesNumbers) {
   EXPECT_EQ(cells.count("A503"), 0u);
 }
 
+TEST(ExcelExportTest, TheSheetIsDeflatedAtTheFastestLevel) {
+  // The export asks the zip writer for its fastest level (most of a long export's time is
+  // spent deflating): the sheet's zip entry records that level, and its cells read back.
+  TTempDir dir;
+  std::string target = dir.File("a.xlsx");
+  TExcel excel;
+  ASSERT_TRUE(excel.SaveTraceAs(*MakeTrace(Ramp(300)), target)) << excel.GetLastError();
+  XlsxReader book(target);
+  EXPECT_EQ(book.DeflateOption("xl/worksheets/sheet1.xml"), 6);
+  EXPECT_EQ(book.Cells()["B1"], "300");
+  EXPECT_EQ(book.Cells().count("C302"), 1u);
+}
+
 TEST(ExcelExportTest, AnExistingWorkbookIsReplacedAndNoTemporaryFileStays) {
   TTempDir dir;
   std::string target = dir.File("a.xlsx");
