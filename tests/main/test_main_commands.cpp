@@ -70,6 +70,17 @@ protected:
     for (const char* name : {"sample-1310.sor", "sample-1550.sor"})
       if (!fs::exists(dir.Path() / name)) fs::copy_file(fs::path(QV_BIN_DIR) / name, dir.Path() / name);
   }
+  void ReadSample(const char* name, TSorData& trace) {
+    TSorFile in(dir.File(name).c_str(), "rb");
+    trace.Read(in);
+  }
+  // The measurement thread's export call, made from a thread of its own.
+  static void ExportFromWorker(TfrmMain& window, const TSorData& trace, const std::string& target) {
+    QThread* worker = QThread::create([&] { window.ExportTraceToExcel(trace, target); });
+    worker->start();
+    worker->wait();
+    delete worker;
+  }
   std::unique_ptr<TfrmMain> Start() {
     auto window = std::make_unique<TfrmMain>(dir.Path().string());
     window->resize(1000, 700);
@@ -605,15 +616,9 @@ TEST_F(MainCommandsTest, AMeasurementRunsWorkbookIsWrittenOnTheWindowThread) {
   MakeFolder("", 1);
   auto window = Start();
   TSorData trace;
-  {
-    TSorFile in(dir.File("sample-1550.sor").c_str(), "rb");
-    trace.Read(in);
-  }
+  ReadSample("sample-1550.sor", trace);
   const std::string target = window->ProgramFolder() + "meas.xls";
-  QThread* worker = QThread::create([&] { window->ExportTraceToExcel(trace, target); });
-  worker->start();
-  worker->wait();
-  delete worker;
+  ExportFromWorker(*window, trace, target);
   EXPECT_FALSE(fs::exists(dir.Path() / "meas.xlsx"));  // posted, not yet written
   QApplication::processEvents();
   EXPECT_TRUE(fs::exists(dir.Path() / "meas.xlsx"));
@@ -625,18 +630,12 @@ TEST_F(MainCommandsTest, AFailedExportIsShownOnTheStatusBarFromEitherThread) {
   MakeFolder("", 1);
   auto window = Start();
   TSorData trace;
-  {
-    TSorFile in(dir.File("sample-1550.sor").c_str(), "rb");
-    trace.Read(in);
-  }
+  ReadSample("sample-1550.sor", trace);
   const std::string target = dir.File("no-such-folder/meas.xls");
   window->ExportTraceToExcel(trace, target);  // on the window thread
   EXPECT_FALSE(window->statusBar()->currentMessage().isEmpty());
   window->statusBar()->clearMessage();
-  QThread* worker = QThread::create([&] { window->ExportTraceToExcel(trace, target); });
-  worker->start();
-  worker->wait();
-  delete worker;
+  ExportFromWorker(*window, trace, target);
   QApplication::processEvents();
   EXPECT_FALSE(window->statusBar()->currentMessage().isEmpty());
   EXPECT_TRUE(prompter.requests.empty());  // no box from either thread
