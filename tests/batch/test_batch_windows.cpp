@@ -42,6 +42,15 @@ QString PdfText(const QString& pdf) {
 // Batch texts are code page 1251 bytes.
 std::string Cp(const char* utf8) { return BatchFromQt(QString::fromUtf8(utf8)); }
 
+// Pixels of a window's picture that are text-dark inside one of its controls.
+int DarkPixelsIn(const QImage& picture, const QWidget* window, const QWidget* control) {
+  const QRect area(control->mapTo(window, QPoint(0, 0)), control->size());
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom() && y < picture.height(); ++y)
+    for (int x = area.left(); x <= area.right() && x < picture.width(); ++x) n += qGray(picture.pixel(x, y)) < 96;
+  return n;
+}
+
 }  // namespace
 
 TEST(AddDataDialog, FieldsCaptionsAndResult) {
@@ -68,7 +77,11 @@ TEST(AddDataDialog, FieldsCaptionsAndResult) {
   dialog.btnOkClick();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.Result, (QStringList{"7", "red", "", "blue"}));
-  dialog.grab().save("/tmp/batch_adddata.png");
+  const QImage picture = dialog.grab().toImage();
+  EXPECT_GT(DarkPixelsIn(picture, &dialog, dialog.Edits[3]), 10) << "the typed text shows";
+  EXPECT_EQ(DarkPixelsIn(picture, &dialog, dialog.Edits[2]), 0) << "an empty edit shows no text";
+  TTempDir dir;
+  EXPECT_TRUE(picture.save(QString::fromStdString(dir.File("batch_adddata.png"))));
 }
 
 TEST(AddDataDialog, ManyFieldsWrapToNewRows) {
@@ -120,7 +133,10 @@ TEST_F(BatchEditorTest, ShowsEntriesTitlesAndMode) {
   form.TitleEdits[3]->setText("S/N 5");
   form.StoreTitles();
   EXPECT_EQ(list.GetTitle(3), "S/N 5");
-  form.grab().save("/tmp/batch_editor.png");
+  const QImage picture = form.grab().toImage();
+  EXPECT_GT(DarkPixelsIn(picture, &form, form.TitleEdits[3]), 10) << "the title's text shows";
+  TTempDir dir;
+  EXPECT_TRUE(picture.save(QString::fromStdString(dir.File("batch_editor.png"))));
 }
 
 TEST_F(BatchEditorTest, DraggingARowSwapsTwoEntriesAndRemoveDeletes) {
@@ -280,7 +296,11 @@ TEST_F(BatchReportTest, PassportAsPdf) {
   ASSERT_TRUE(form.SavePdf(pdf2));
   EXPECT_EQ(PdfText(pdf2), text);
   QImage page = RenderReportPageImage(form.RunReport(), 0, 60);
-  page.save("/tmp/batch_report_page1.png");
+  int ink = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) ink += qGray(page.pixel(x, y)) < 96;
+  EXPECT_GT(ink, 1000) << "the first page shows its header and rows";
+  EXPECT_TRUE(page.save(QString::fromStdString(dir.File("batch_report_page1.png"))));
 }
 
 TEST_F(BatchReportTest, ProtocolHeadingAndNoLogo) {

@@ -68,7 +68,7 @@ TEST_F(ProfileCommand, OpensTheProfileOfTheActiveTraceAgainstTheOtherTrace) {
     form->Marker = form->Profile->PointToDistance(250);
     form->UpdateMarker(false);
     EXPECT_EQ(form->edtTemp->text(), "30.0");
-    form->grab().save("/tmp/childcmds_tsensor.png");
+    EXPECT_TRUE(form->grab().save(QString::fromStdString(dir.File("childcmds_tsensor.png"))));
     form->done(1);
     return 1;
   };

@@ -6,6 +6,10 @@
 #include <filesystem>
 
 #include "MainMeasFixture.h"
+#include "tests/support/TempDir.h"
+#include "ui/TColor.h"
+#include "view/TMarkersBox.h"
+#include "view/TTrcBox.h"
 #include "core/TSorBlockGeneralParameters.h"
 #include "core/TSorData.h"
 #include "core/TSorFile.h"
@@ -107,7 +111,23 @@ TEST_F(MainMeasureTest, ProxyButtonsFollowTheStateTableAndEnterSwitchesAFastMeas
   THandOver::ServeFor(std::chrono::milliseconds(100));
   // The look of the main window while the live measurement runs.
   window->UpdateActions();
-  window->grab().save("/tmp/mainmeas_live.png");
+  {
+    // The live trace is drawn in its window: the picture differs from the plot's empty background.
+    TfrmChild* live = window->MeasWindow();
+    ASSERT_NE(live, nullptr);
+    const QImage picture = window->grab().toImage();
+    const QImage& plot = live->TrcBox->MarkersBox->Image();
+    int traceColumns = 0;
+    for (int x = 0; x < plot.width(); ++x)
+      for (int y = 0; y < plot.height(); ++y)
+        if (ColorFromRgb(plot.pixel(x, y)) == live->Traces->GetTrace(0)->Color) {
+          ++traceColumns;
+          break;
+        }
+    EXPECT_GT(traceColumns, plot.width() / 4);
+    TTempDir dir;
+    EXPECT_TRUE(picture.save(QString::fromStdString(dir.File("mainmeas_live.png"))));
+  }
   measure.Set("step.endless", 1);
   measure.Set("step.hold", 0);
   measure.Set("step.release", 1000000);

@@ -1,5 +1,5 @@
 // The two windows offscreen: the progress window's two looks and its timer, the power
-// window's pages, displays and close timer; a picture of each goes to /tmp.
+// window's pages, displays and close timer; a picture of each goes to the test's own folder.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,6 +11,7 @@
 #include "instrument/TUnitOTDR.h"
 #include "instrument/measure/sd_PowerM.h"
 #include "instrument/measure/sd_Progress.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 // How many pixels of img are close to colour c.
@@ -49,7 +50,11 @@ TEST(ProgressWindow, ProgressAndWarningLooks) {
   EXPECT_EQ(progress.ProgressBar->value(), 10);
   QImage picture = progress.grab().toImage();
   ASSERT_FALSE(picture.isNull());
-  picture.save("/tmp/measure_progress.png");
+  // The warning's text is drawn in the picture where its label stands.
+  const QRect label(progress.lblBadConnection->mapTo(&progress, QPoint(0, 0)), progress.lblBadConnection->size());
+  EXPECT_GT(Count(picture.copy(label), Qt::black), 20);
+  TTempDir dir;
+  EXPECT_TRUE(picture.save(QString::fromStdString(dir.File("measure_progress.png"))));
   progress.CloseTimerTimer();
   EXPECT_FALSE(progress.isVisible());
   EXPECT_FALSE(progress.CloseTimer->isActive());
@@ -80,7 +85,8 @@ TEST(PowerWindow, IndicatorPageWithTwoWavelengths) {
   window.adjustSize();
   QImage picture = window.grab().toImage();
   ASSERT_FALSE(picture.isNull());
-  picture.save("/tmp/measure_powermeas.png");
+  TTempDir dir;
+  EXPECT_TRUE(picture.save(QString::fromStdString(dir.File("measure_powermeas.png"))));
   // The value fields: yellow text on black.
   QImage field = window.stxtPowerMM0->grab().toImage();
   EXPECT_GT(Count(field, Qt::black), field.width() * field.height() / 2);

@@ -155,13 +155,13 @@ TEST_F(TraceReport, PdfHoldsHeaderTablesFooterAndCyrillic) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
   // The tables are aligned: event 9's distance and the section 2 number stand in their columns.
   EXPECT_TRUE(QRegularExpression("\\n\\s*9\\s+R\\s+10\\.0000\\s+>3\\.000\\s+-20\\.000").match(text).hasMatch()) << text.toStdString();
-  // The first page as a picture (written to /tmp for a look): the PDF's own drawing of the
+  // The first page as a picture (written beside the PDF for a look): the PDF's own drawing of the
   // trace picture is there, dark pixels where the picture is.
   QProcess ppm;
   ppm.start(QV_PDFTOPPM, {"-png", "-r", "100", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(path),
-                          "/tmp/trace_report_pdf"});
+                          QString::fromStdString(dir.File("trace_report_pdf"))});
   ASSERT_TRUE(ppm.waitForFinished(30000));
-  QImage page("/tmp/trace_report_pdf.png");
+  QImage page(QString::fromStdString(dir.File("trace_report_pdf.png")));
   ASSERT_FALSE(page.isNull());
   EXPECT_NEAR(page.width(), 1169, 1);  // 297 mm at 100 dpi: landscape
   int dark = 0;
@@ -340,7 +340,11 @@ TEST_F(TraceReport, PreviewOpensOffscreenAndPageLooksRight) {
   frm.Build(&list, &value, 1, &view);
   TReportDocument doc = frm.RunReport();
   QImage page = RenderReportPageImage(doc, 0, 150);
-  EXPECT_TRUE(page.save("/tmp/trace_report_page1.png"));
+  int printed = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) printed += qGray(page.pixel(x, y)) < 96;
+  EXPECT_GT(printed, 2000) << "the page shows its header, picture and tables";
+  EXPECT_TRUE(page.save(QString::fromStdString(dir.File("trace_report_page1.png"))));
   TfrmPrint again;
   again.Build(&list, &value, 1, &view);
   auto dialog = again.CreatePreview();
@@ -350,7 +354,17 @@ TEST_F(TraceReport, PreviewOpensOffscreenAndPageLooksRight) {
   EXPECT_TRUE(dialog->isVisible());
   QImage shot = dialog->grab().toImage();
   EXPECT_FALSE(shot.isNull());
-  shot.save("/tmp/trace_report_preview.png");
+  // The preview shows a page: white paper with dark print on it.
+  int white = 0, ink = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const int gray = qGray(shot.pixel(x, y));
+      white += gray > 250;
+      ink += gray < 96;
+    }
+  EXPECT_GT(white, shot.width() * shot.height() / 20);
+  EXPECT_GT(ink, 100);
+  EXPECT_TRUE(shot.save(QString::fromStdString(dir.File("trace_report_preview.png"))));
   dialog->close();
 }
 

@@ -283,7 +283,8 @@ TEST(ReportOutput, RenderedPageShowsItsItems) {
   for (int y = MmToScreenPixels(12); y < MmToScreenPixels(17); ++y)
     for (int x = MmToScreenPixels(15); x < MmToScreenPixels(55); ++x) dark += qGray(image.pixel(x, y)) < 128;
   EXPECT_GT(dark, 20);  // the label's text
-  image.save("/tmp/report_small_page.png");
+  TTempDir dir;
+  EXPECT_TRUE(image.save(QString::fromStdString(dir.File("report_small_page.png"))));
 }
 
 }  // namespace

@@ -545,11 +545,19 @@ TEST_F(DialogTest, CorpusFilesShowWhatTheTraceLibraryReads) {
 TEST_F(DialogTest, PicturesOfThePages) {
   Show();
   dialog.show();
+  TTempDir dir;
   for (int i = 0; i < dialog.pgcTrcInfo->count(); ++i) {
     dialog.pgcTrcInfo->setCurrentIndex(i);
     QImage image = dialog.grab().toImage();
     EXPECT_EQ(image.size(), QSize(480, 331));
-    EXPECT_TRUE(image.save(QString("/tmp/tracecard-page-%1.png").arg(i)));
+    // The page's own labels and fields are drawn: dark text inside the page's area.
+    QWidget* shown = dialog.pgcTrcInfo->currentWidget();
+    const QRect page(shown->mapTo(&dialog, QPoint(0, 0)), shown->size());
+    int dark = 0;
+    for (int y = page.top(); y <= page.bottom() && y < image.height(); ++y)
+      for (int x = page.left(); x <= page.right() && x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 96;
+    EXPECT_GT(dark, 200) << "page " << i;
+    EXPECT_TRUE(image.save(QString::fromStdString(dir.File("tracecard-page-" + std::to_string(i) + ".png"))));
   }
   dialog.hide();
   dialog.pgcTrcInfo->setCurrentIndex(0);

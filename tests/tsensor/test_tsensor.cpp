@@ -104,7 +104,21 @@ TEST_F(TSensorTest, ReadoutSectionsLevellingAndClose) {
 
   form.cbxFlatLevels->setChecked(true);
   EXPECT_NEAR(form.Sections.MeanA, 20, 0.02);
-  form.grab().save("/tmp/batch_tsensor.png");
+  {
+    // The profile is drawn in its series' colour.
+    const QImage picture = form.grab().toImage();
+    const QColor line = form.Series[0]->pen().color();
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const QColor p = picture.pixelColor(x, y);
+        drawn += std::abs(p.red() - line.red()) < 30 && std::abs(p.green() - line.green()) < 30 &&
+                 std::abs(p.blue() - line.blue()) < 30;
+      }
+    EXPECT_GT(drawn, 50);
+    TTempDir dir;
+    EXPECT_TRUE(picture.save(QString::fromStdString(dir.File("tsensor.png"))));
+  }
 
   // Dragging the marker: a press on its line, a move, a release.
   form.resize(775, 509);

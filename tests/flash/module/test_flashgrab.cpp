@@ -307,7 +307,7 @@ TEST_F(Flashgrab, DeleteAsksAndRemovesTheSelectedRecords) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->objectName() != "frmMsg") continue;
       form = w->grab().toImage();
-      form.save("/tmp/flashgrab-question.png");
+      EXPECT_TRUE(form.save(QString::fromStdString(folder.File("flashgrab-question.png"))));
       yes = w->findChild<QPushButton*>("btnYes")->text();
       no = w->findChild<QPushButton*>("btnNo")->text();
     }
@@ -515,7 +515,7 @@ TEST_F(Flashgrab, GrabShowsOneTextRowPerRecord) {
   int rows = 0;
   host.Run(&request, [&](QDialog& d) {
     image = d.grab().toImage();
-    image.save("/tmp/flashgrab-dialog.png");
+    EXPECT_TRUE(image.save(QString::fromStdString(folder.File("flashgrab-dialog.png"))));
     QListWidget* list = FlashHost::Child<QListWidget>(d, "lbxFiles");
     // Each line is a row of its own inside the visible list, its text painted (dark pixels).
     for (int i = 0; i < list->count(); ++i) {
