@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/TempDir.h"
+#include "app/main/EnglishTable.h"
 #include "core/TIni.h"
 
 namespace {
@@ -125,6 +126,35 @@ TEST_F(RunScriptTest, BuildsEverythingTheProgramLoadsAndConfiguresOnlyOnce) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].rfind("cmake --build build -j 2 --target ", 0), 0u) << calls[0];
   EXPECT_EQ(calls[1], "quorvex -h Lab");
+}
+
+// The README's first-start notes quote the program as it is: mirrord's usage line as mirrord
+// prints it, the message of a start without an instrument and the preference that switches
+// the attempt off, as the built-in English texts have them.
+TEST(Readme, QuotesTheProgramsOwnTexts) {
+  const std::string readme = ReadText(kRoot / "README.md");
+  QProcess mirrord;
+  const QString program = QString::fromStdString((fs::path(QV_BIN_DIR) / "mirrord").string());
+  mirrord.start(program, QStringList{});
+  ASSERT_TRUE(mirrord.waitForFinished(10000));
+  QString usage = QString::fromLocal8Bit(mirrord.readAllStandardError()).trimmed();
+  ASSERT_TRUE(usage.startsWith("usage: " + program + " ")) << usage.toStdString();
+  usage.replace(program, "mirrord");
+  EXPECT_NE(readme.find("`" + usage.toStdString() + "`"), std::string::npos) << usage.toStdString();
+
+  auto english = [](int id) {
+    for (const TStringResourceItem& item : EnglishTexts())
+      if (item.id == id) return std::string(item.text);
+    return std::string();
+  };
+  std::string message = english(3201);
+  message = message.substr(0, message.find("\\n"));  // its first line
+  ASSERT_FALSE(message.empty());
+  EXPECT_NE(readme.find("\"" + message + "\""), std::string::npos) << message;
+  std::string page = english(28500);  // "Start && Exit": "&&" is a plain "&"
+  page.replace(page.find("&&"), 2, "&");
+  EXPECT_NE(readme.find("Setup > Preferences > " + page + " > \"" + english(28503) + "\""), std::string::npos);
+  EXPECT_NE(readme.find("QV_JOBS="), std::string::npos);
 }
 
 }  // namespace
