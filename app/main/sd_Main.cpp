@@ -957,6 +957,9 @@ void TfrmMain::OverviewBoxResized() {
   if (!FOverview) return;
   FOverview->SetTarget(OverviewBox->Canvas(), OverviewBox->ClientRect());
   FOverview->Cursor1 = FOverview->Cursor2 = -1;  // the new picture holds no cursor lines
+  // Without trace windows the strip stays empty, also while the last one is going (the tool
+  // bars it takes away resize the strip).
+  if (panLeft->isHidden()) return;
   if (TfrmChild* child = FActiveChild ? FActiveChild.data() : ActiveTraceWindow()) child->UpdateOverview();
 }
 
