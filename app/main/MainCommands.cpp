@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -131,6 +132,34 @@ void TfrmMain::Window(QAction* action) {
     }
     default:
       break;
+  }
+}
+
+// The window menu ends with the open trace windows, as an MDI frame's window menu does: one
+// numbered entry each in the MDI area's order, the active one checked; choosing an entry
+// makes its window the active one. The entries are made anew each time the menu opens.
+void TfrmMain::FillWindowMenu() {
+  QMenu* menu = Menu("mnWindow");
+  for (QAction* item : FWindowMenuItems) {
+    menu->removeAction(item);
+    delete item;
+  }
+  FWindowMenuItems.clear();
+  const QList<QMdiSubWindow*> windows = mdiArea->subWindowList();
+  if (windows.isEmpty()) return;
+  FWindowMenuItems.push_back(menu->addSeparator());
+  for (int i = 0; i < windows.size(); ++i) {
+    QMdiSubWindow* sub = windows[i];
+    const QString title = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
+    QAction* item = menu->addAction(i < 9 ? QString("&%1 %2").arg(i + 1).arg(title) : QString("%1 %2").arg(i + 1).arg(title));
+    item->setObjectName(QString("mnWindowItem%1").arg(i + 1));
+    item->setCheckable(true);
+    item->setChecked(sub == mdiArea->currentSubWindow());
+    QPointer<QMdiSubWindow> target(sub);
+    connect(item, &QAction::triggered, this, [this, target] {
+      if (target) mdiArea->setActiveSubWindow(target);
+    });
+    FWindowMenuItems.push_back(item);
   }
 }
 

@@ -102,6 +102,12 @@ void TfrmMain::BuildMeasurement() {
     layout->addWidget(SText[i]);
   }
   VelPanel->hide();
+  // The instrument object of the last model (Model.ini, unit.ini) and its parameter tables
+  // exist from the start: the set-up window works before any connection, and also when the
+  // analysis module is missing and no connection is tried.
+  FDevice = std::make_unique<TOTDR>(ProgramFolder());
+  FDevice->Thresholds = FThresholds;
+  FParameters = std::make_unique<TArrayParameters>(FDevice->Model, FDevice->ModelFile.c_str());
   FProgress = new TfrmProgress(this);
   FPowerWindow = new TfrmPowerMeas(this);
 }
@@ -163,25 +169,28 @@ void TfrmMain::MeasProxyUpdate(QAction* sender) {
   QAction* aver = Action("actMeasAverStart");
   QAction* quick = Action("actMeasFastStart");
   QAction* stop = Action("actMeasStop");
+  // The proxies take everything of their source but its shortcut: two enabled actions with
+  // one shortcut are ambiguous and neither would run, so the key stays on the source.
   auto copy = [](QAction* proxy, QAction* source) {
     proxy->setText(source->text());
     proxy->setToolTip(source->toolTip());
     proxy->setStatusTip(source->statusTip());
     proxy->setIcon(source->icon());
-    proxy->setShortcut(source->shortcut());
     proxy->setEnabled(source->isEnabled());
     proxy->setChecked(source->isChecked());
   };
   QAction* p1 = Action("actMeasProxy1");
   QAction* p2 = Action("actMeasProxy2");
+  // Enter: the main keyboard's key and the keypad's.
+  const QList<QKeySequence> enter{QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
   if (!measuring) {
     aver->setShortcut(QKeySequence());
-    quick->setShortcut(QKeySequence(Qt::Key_Return));
+    quick->setShortcuts(enter);
     copy(p1, aver);
     copy(p2, quick);
   } else if (fast) {
     quick->setShortcut(QKeySequence());
-    aver->setShortcut(QKeySequence(Qt::Key_Return));
+    aver->setShortcuts(enter);
     copy(p1, aver);
     copy(p2, stop);
   } else {

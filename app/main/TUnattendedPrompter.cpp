@@ -1,6 +1,6 @@
 #include "app/main/TUnattendedPrompter.h"
 
-#include <strings.h>
+#include "app/main/TStartArguments.h"
 
 #include "core/TLogFile.h"
 
@@ -29,7 +29,10 @@ void InstallUnattendedPrompter() {
 }
 
 bool IsUnattendedRun(const std::vector<std::string>& tokens) {
+  // The tokens go through the command line's own rules: "/AUTO" taken as the value of an
+  // armed option ("-h /AUTO") is a title, not the switch.
+  TStartArguments args;
   for (const std::string& token : tokens)
-    if (strcasecmp(token.c_str(), "/AUTO") == 0) return true;
+    if (args.Take(token) == TStartEffect::AutoRun) return true;
   return false;
 }

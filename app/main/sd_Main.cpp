@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
@@ -24,6 +26,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/batch/BatchCommands.h"
@@ -33,6 +36,7 @@
 #include "app/main/TMainTraceFiles.h"
 #include "app/main/TMainWindowsLink.h"
 #include "app/main/TOverviewBox.h"
+#include "app/main/TTraceListDelegate.h"
 #include "app/files/TModuleFiles.h"
 #include "app/main/TUnattendedPrompter.h"
 #include "app/modules/TModules.h"
@@ -59,6 +63,8 @@
 #include "instrument/TArrayParameters.h"
 #include "instrument/otdr/TOTDR.h"
 #include "instrument/measure/sd_Meas.h"
+#include "instrument/measure/sd_PowerM.h"
+#include "instrument/measure/sd_Progress.h"
 #include "app/files/TQtFileDialog.h"
 #include "app/files/TQtOpenDialog.h"
 
@@ -69,6 +75,18 @@ namespace {
 constexpr int kIdleUpdateMs = 200;  // how often the action updater runs while idle
 
 QString Text(int32_t id, const char* builtIn) { return LanguageText(id, builtIn); }
+
+// The status bar's picture while a measurement runs: a red lamp.
+QPixmap MeasuringPicture() {
+  QPixmap picture(kStatusPictureSize, kStatusPictureSize);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(128, 0, 0), 1));
+  painter.setBrush(QColor(kStatusPictureColor));
+  painter.drawEllipse(QRectF(1.5, 1.5, kStatusPictureSize - 3, kStatusPictureSize - 3));
+  return picture;
+}
 
 }  // namespace
 
@@ -200,6 +218,7 @@ void TfrmMain::BuildMenus() {
   batch->addMenu(addMode);
   items(batch, {"actBatchFormShow", "actBatchSaveRTF", "actBatchPreview", "actBatchPrint"});
   items(Menu("mnWindow"), {"actWindowCascade", "actWindowTile", "actWindowArrange", "-", "actWindowList"});
+  connect(Menu("mnWindow"), &QMenu::aboutToShow, this, &TfrmMain::FillWindowMenu);
   items(Menu("mnHelp"), {"actHelpContents", "actHelpHelp", "-", "actHelpAbout"});
 
   // Present but not offered: the batch commands, the base-trace window, the temperature profile.
@@ -219,13 +238,34 @@ void TfrmMain::BuildToolBars() {
   ToolBar->setObjectName("ToolBar");
   for (const char* name : {"actFileOpen", "actFileSave", "actFilePrint", "actMeasProxy1", "actMeasProxy2",
                            "actMeasSetup", "actModeP", "actModeD", "actModeS", "actModeR", "actCmpTrcCopy",
-                           "actCmpTrcPaste", "actCmpTrcDelete", "actCmpTemplateCopy", "actCmpTemplateApply",
-                           "actZoomXInLarge", "actZoomXOutLarge", "actZoomYInLarge", "actZoomYOutLarge",
-                           "actZoomOff"})
+                           "actCmpTrcPaste", "actCmpTrcDelete"})
     ToolBar->addAction(Action(name));
-  for (QToolBar* bar : {ToolBar, ToolBarSmall}) {
+  // The buttons show their captions: one row would not fit a screen, so the template and
+  // zoom buttons take a second row and stay within reach.
+  addToolBarBreak(Qt::TopToolBarArea);
+  ToolBarZoom = addToolBar("ToolBarZoom");
+  ToolBarZoom->setObjectName("ToolBarZoom");
+  for (const char* name : {"actCmpTemplateCopy", "actCmpTemplateApply", "actZoomXInLarge", "actZoomXOutLarge",
+                           "actZoomYInLarge", "actZoomYOutLarge", "actZoomOff"})
+    ToolBarZoom->addAction(Action(name));
+  for (QToolBar* bar : {ToolBar, ToolBarZoom, ToolBarSmall}) {
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
+  // The large zoom buttons carry the zoom steps of their direction in a drop-down menu.
+  for (auto [popup, prefix, buttons] :
+       {std::tuple{"pmnZoomXSelect", "actZoomXSelect", std::pair{"actZoomXInLarge", "actZoomXOutLarge"}},
+        std::tuple{"pmnZoomYSelect", "actZoomYSelect", std::pair{"actZoomYInLarge", "actZoomYOutLarge"}}}) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(popup);
+    for (int i = 1; i <= 5; ++i) menu->addAction(Action((prefix + std::to_string(i)).c_str()));
+    FMenus[popup] = menu;
+    for (const char* name : {buttons.first, buttons.second}) {
+      if (auto* button = qobject_cast<QToolButton*>(ToolBarZoom->widgetForAction(Action(name)))) {
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+      }
+    }
   }
 }
 
@@ -261,6 +301,8 @@ void TfrmMain::BuildLeftPanel() {
   column->addWidget(lblTrcListCaption);
   lbxTrcList = new QListWidget(panLeftBottom);
   lbxTrcList->setObjectName("lbxTrcList");
+  lbxTrcList->setItemDelegate(new TTraceListDelegate(lbxTrcList));
+  lbxTrcList->setUniformItemSizes(true);
   lbxTrcList->installEventFilter(this);
   connect(lbxTrcList, &QListWidget::itemDoubleClicked, this, [this] { lbxTrcListDblClick(); });
   column->addWidget(lbxTrcList, 1);
@@ -288,6 +330,12 @@ void TfrmMain::BuildStatusBar() {
   FStatusImage = new QLabel(this);
   FStatusImage->setObjectName("FStatusImage");
   FStatusImage->setFixedWidth(21);
+  FStatusImage->setAlignment(Qt::AlignCenter);
+  FStatusImage->setPixmap(MeasuringPicture());
+  QSizePolicy keepImage = FStatusImage->sizePolicy();
+  keepImage.setRetainSizeWhenHidden(true);
+  FStatusImage->setSizePolicy(keepImage);
+  FStatusImage->setVisible(false);  // shown by the measurement while it runs
   FProgressBar = new TQProgressBar(this);
   FProgressBar->setObjectName("FProgressBar");
   FProgressBar->setFixedWidth(75);
@@ -384,6 +432,7 @@ void TfrmMain::ApplyLanguage() {
   font.setFamily(QString::fromLocal8Bit(strings.GetFontName().c_str()));
   setFont(font);
   setProperty("charset", TStringResource::CharsetNumber(strings.GetCharset()));
+  UpdateDevicePanel(0);  // the device panel's texts are language texts too
 
   LocalizeCaption(lblTrcListCaption, strings, 2510);
   for (const TMainMenuDef& def : MainMenuTable()) LocalizeCaption(Menu(def.name), strings, def.captionId);
@@ -405,6 +454,8 @@ void TfrmMain::ApplyLanguage() {
   g_Modules->UpdateCaptions();
   for (TfrmChild* child : TraceWindows()) child->LocalizeCaptions();
   if (FEventsTable) FEventsTable->LocalizeCaptions();
+  if (FProgress) FProgress->Localize();
+  if (FPowerWindow) FPowerWindow->Localize();
   g_Modules->Files()->BuildFilters();  // the filters' texts are language texts
   if (g_LenUnit) g_LenUnit->LoadNames();
   UpdateRegimeLabels(0);
@@ -463,6 +514,7 @@ void TfrmMain::UpdateRegimeLabels(int regime) {
 
 void TfrmMain::ShowTraceMenus(int on) {
   ToolBar->setVisible(on != 0);
+  ToolBarZoom->setVisible(on != 0);
   ToolBarSmall->setVisible(on == 0);
   for (const char* name : {"mnMode", "mnCmp", "mnZoom", "mnWindow"}) Menu(name)->menuAction()->setVisible(on != 0);
 }
@@ -905,6 +957,9 @@ void TfrmMain::OverviewBoxResized() {
   if (!FOverview) return;
   FOverview->SetTarget(OverviewBox->Canvas(), OverviewBox->ClientRect());
   FOverview->Cursor1 = FOverview->Cursor2 = -1;  // the new picture holds no cursor lines
+  // Without trace windows the strip stays empty, also while the last one is going (the tool
+  // bars it takes away resize the strip).
+  if (panLeft->isHidden()) return;
   if (TfrmChild* child = FActiveChild ? FActiveChild.data() : ActiveTraceWindow()) child->UpdateOverview();
 }
 
@@ -948,10 +1003,13 @@ QString TfrmMain::Readout(TReadout which) const { return ReadoutLabel(which)->te
 
 void TfrmMain::FillTraceList(int active, const std::vector<TTraceListItem>& items) {
   lbxTrcList->clear();
+  // The active trace is marked by the drawing ("^"); the selection only starts there.
+  lbxTrcList->setProperty(TTraceListDelegate::kActiveProperty, active);
   for (const TTraceListItem& item : items) {
     auto* line = new QListWidgetItem(item.Name, lbxTrcList);
     // The colour is 0x00BBGGRR.
-    line->setForeground(QColor(item.Color & 0xFF, (item.Color >> 8) & 0xFF, (item.Color >> 16) & 0xFF));
+    line->setData(TTraceListDelegate::kColourRole,
+                  QColor(item.Color & 0xFF, (item.Color >> 8) & 0xFF, (item.Color >> 16) & 0xFF));
   }
   if (active >= 0 && active < lbxTrcList->count()) lbxTrcList->setCurrentRow(active);
 }

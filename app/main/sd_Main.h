@@ -107,6 +107,8 @@ public:
   // The window menu by the action's code: 801 cascade, 802 tile, 803 arrange the minimised
   // windows, 804 the window list (nothing without a trace window).
   void Window(QAction* action);
+  // The window menu's entries of the open trace windows (made when the menu opens).
+  void FillWindowMenu();
   // Where `count` minimised windows of `icon` size go in an area: rows from the bottom-left
   // corner, left to right, as many to a row as fit (at least one).
   static std::vector<QPoint> IconPositions(int count, QSize icon, QSize area);
@@ -298,6 +300,7 @@ public:
   QListWidget* lbxTrcList = nullptr;
   TOverviewBox* OverviewBox = nullptr;
   QToolBar* ToolBar = nullptr;
+  QToolBar* ToolBarZoom = nullptr;  // the second row of ToolBar: templates and zoom
   QToolBar* ToolBarSmall = nullptr;
   QLabel* lblStatusText = nullptr;  // panel 0: the instrument's state
   QLabel* FStatusImage = nullptr;   // panel 1
@@ -368,6 +371,7 @@ private:
   std::vector<QString> FOpenedFiles;
   std::map<std::string, QAction*> FActions;
   std::map<std::string, QMenu*> FMenus;
+  std::vector<QAction*> FWindowMenuItems;  // the window menu's trace window entries
   QTimer* FIdleTimer = nullptr;
   bool FClosed = false;
   bool FAutoEnded = false;  // the unattended run ended the program
@@ -380,6 +384,10 @@ private:
   QPointer<TfrmChild> FActiveChild;    // the window the shared displays follow
   QPointer<TfrmChild> FPreviousChild;  // the one active before it
 };
+
+// The status bar's picture while a measurement runs: a lamp of this size and colour.
+inline constexpr int kStatusPictureSize = 16;
+inline constexpr unsigned kStatusPictureColor = 0xE02020;  // 0xRRGGBB
 
 // The main window of the running program; null before it is made and after it is gone.
 extern TfrmMain* frmMain;

@@ -73,14 +73,10 @@ TModuleDll::~TModuleDll() {
   ReleaseModule(FMeasModule);
 }
 
-bool TModuleDll::IsPlainName(const char* fileName) {
-  if (!fileName) return false;
-  return std::strchr(fileName, '/') == nullptr && std::strstr(fileName, "..") == nullptr;
-}
-
 std::string TModuleDll::ModulePath(const char* fileName) const {
-  if (!IsPlainName(fileName)) return {};
-  return FBaseDir + fileName;
+  const std::string name = fileName ? fileName : "";
+  if (!name.empty() && name[0] == '/') return name;
+  return FBaseDir + name;
 }
 
 void TModuleDll::ReleaseModule(TModuleSlot& slot) {
@@ -97,14 +93,8 @@ int TModuleDll::LoadModule(TModuleSlot& slot, const char* fileName, int callInit
   const char* name = fileName ? fileName : "";
   std::string path = ModulePath(name);
   auto module = std::make_unique<TModuleHandle>();
-  bool loaded = false;
-  if (path.empty()) {
-    LogError("module name refused (not a file of the program folder):", name);
-    path = name;
-  } else {
-    loaded = module->library.Open(path, true);
-    if (!loaded) LogError("loader:", module->library.Error());
-  }
+  const bool loaded = module->library.Open(path, true);
+  if (!loaded) LogError("loader:", module->library.Error());
   // A module may have switched the number format to its own locale while loading.
   std::setlocale(LC_NUMERIC, "C");
   if (!loaded) {

@@ -53,10 +53,10 @@ public:
   int LoadIdentModule(const char* fileName, TDeviceEntries& device);
   int LoadMeasureModule(const char* fileName, TDeviceEntries& device);
 
-  // fileName inside the program folder; empty when the name is refused.
+  // The file a module name stands for: a full path ("/...") as it stands, any other name
+  // in the program folder (never the current folder). The names come from the user's own
+  // settings file, which may place a module anywhere.
   std::string ModulePath(const char* fileName) const;
-  // A plain file name: no '/' and no "..".
-  static bool IsPlainName(const char* fileName);
 
   std::string FBaseDir;  // the program folder with its trailing '/'
   TModuleSlot FAutoModule;

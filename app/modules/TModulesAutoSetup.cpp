@@ -75,7 +75,9 @@ int TModules::AutoSetupApply() {
   table.L2 = FAutoRange;
   table.SelectCikl(static_cast<int>(FAutoCikl), 0);
   table.SelectPulse(FAutoPulse);
-  // The tables carry no IniFlag of their own: FAutoIniFlag stays recorded here only.
+  // The chosen averaging is a count: a model file that averages by time (IniFlag 1) must
+  // not turn it into a time.
+  table.TimeFlag = static_cast<std::int16_t>(FAutoIniFlag);
   table.SelectAverages(FAutoAverages);
   table.ScaleAVR = table.DefaultScaleAVR();
   table.SetDefaultFlags();

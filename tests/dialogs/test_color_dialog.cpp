@@ -142,7 +142,7 @@ TEST(TfrmSetupColors, ChangeByButtonDoubleClickAndSpace) {
   const QPoint swatch((item10.left() + 7) * dpr, (item10.top() + 8) * dpr);
   EXPECT_EQ(QColor(shot.pixel(swatch)), ColorToQColor(RgbColor(7, 8, 9)));
   EXPECT_EQ(item10.height(), TfrmSetupColors::kItemHeight);
-  EXPECT_TRUE(f.grab().save("/tmp/colors_dialog.png", "PNG"));
+  EXPECT_TRUE(f.grab().save(QString::fromStdString(folder.dir.File("colors_dialog.png")), "PNG"));
 }
 
 TEST(TfrmSetupColors, ResetChangesOnlyTheDialog) {

@@ -12,6 +12,7 @@
 #include "app/prefs/UserSettings.h"
 #include "tests/dialogs/DialogFixtures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -545,10 +546,26 @@ TEST(TfrmPreferences, GrabEachPage) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
   const char* names[] = {"general", "trace", "start", "integration"};
   for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
     f.pgcPages->setCurrentIndex(i);
+    QApplication::processEvents();
     QImage shot = f.grab().toImage();
     EXPECT_GT(shot.width(), 200);
-    const QString file = QString("/tmp/prefs_%1.png").arg(names[i]);
+    const QString file = QString::fromStdString(folder.dir.File(std::string("prefs_") + names[i] + ".png"));
     EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
+    // The page's captions are drawn: each label's box holds the ink of its text.
+    int boxes = 0;
+    for (QLabel* box : f.pgcPages->currentWidget()->findChildren<QLabel*>()) {
+      if (!box->isVisible() || box->text().isEmpty()) continue;
+      ++boxes;
+      const QRect area(box->mapTo(&f, QPoint(0, 0)), box->size());
+      ASSERT_TRUE(shot.rect().contains(area)) << box->text().toStdString();
+      const QRgb background = shot.pixel(area.right(), area.top());
+      int ink = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ink += shot.pixel(x, y) != background;
+      EXPECT_GT(ink, 20) << box->text().toStdString();
+    }
+    EXPECT_GT(boxes, 1);
   }
 }

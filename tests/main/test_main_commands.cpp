@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,7 @@
 #include "app/batch/sd_Batch.h"
 #include "app/dialogs/sd_Color.h"
 #include "app/dialogs/sd_Prefs.h"
+#include "app/main/TTraceListDelegate.h"
 #include "app/main/sd_About.h"
 #include "app/main/sd_Main.h"
 #include "core/TIni.h"
@@ -441,7 +444,16 @@ TEST_F(MainCommandsTest, AboutBoxShowsTheVersionRecordAndOpensItsLinks) {
     QTest::mouseClick(about.Email, Qt::LeftButton);
     about.show();
     QApplication::processEvents();
-    about.grab().save("/tmp/quorvex_about.png");
+    const QImage shot = about.grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(dir.File("quorvex_about.png"))));
+    // The version text is drawn inside the box.
+    const QRect version(about.Version->mapTo(&about, QPoint(0, 0)), about.Version->size());
+    EXPECT_TRUE(shot.rect().contains(version));
+    const QRgb background = shot.pixel(version.topLeft());
+    int ink = 0;
+    for (int y = version.top(); y <= version.bottom(); ++y)
+      for (int x = version.left(); x <= version.right(); ++x) ink += shot.pixel(x, y) != background;
+    EXPECT_GT(ink, 10);
     about.btnOk->click();
     return about.result();
   };
@@ -492,6 +504,163 @@ TEST_F(MainCommandsTest, BlankKeyAndDoubleClickMakeTheListedTraceTheActiveOne) {
   window->lbxTrcList->setCurrentRow(0);
   Q_EMIT window->lbxTrcList->itemDoubleClicked(window->lbxTrcList->item(0));
   EXPECT_EQ(child->Traces->Active, 0);
+}
+
+// Does any pixel of the area differ between the two pictures?
+bool Differs(const QImage& a, const QImage& b, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return true;
+  return false;
+}
+
+// Ctrl+PgDn moves the list's selection only: the active trace keeps its "^", and each trace
+// its colour square.
+TEST_F(MainCommandsTest, TheTraceListShowsEachTracesColourAndMarksTheActiveOne) {
+  MakeFolder();
+  auto window = Start();
+  window->OpenFile(Sample("sample-1310.sor"));
+  TfrmChild* child = window->TraceWindows().front();
+  auto* second = new TTrc(dir.File("sample-1550.sor").c_str());
+  ASSERT_TRUE(ReadBatchTrace(second->FileName.c_str(), *second));
+  child->AddTrace(second, false);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QApplication::processEvents();
+  QListWidget* list = window->lbxTrcList;
+  ASSERT_EQ(list->count(), 2);
+  ASSERT_EQ(child->Traces->Active, 0);
+
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+  QTest::keyClick(focus, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_EQ(child->Traces->Active, 0);
+  EXPECT_EQ(TTraceListDelegate::Line(list, 0), "^" + list->item(0)->text());
+  EXPECT_EQ(TTraceListDelegate::Line(list, 1), list->item(1)->text());
+
+  const QImage before = list->viewport()->grab().toImage();
+  ASSERT_TRUE(before.save(QString::fromStdString(dir.File("trace_list.png"))));
+  for (int row = 0; row < 2; ++row) {
+    const int32_t bgr = child->Traces->GetTrace(row)->Color;
+    const QRect square = TTraceListDelegate::Square(list->visualItemRect(list->item(row)));
+    ASSERT_TRUE(before.rect().contains(square)) << row;
+    EXPECT_EQ(before.pixel(square.center()) & 0xFFFFFF, qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF) & 0xFFFFFF)
+        << row;
+  }
+  EXPECT_NE(child->Traces->GetTrace(0)->Color, child->Traces->GetTrace(1)->Color);
+
+  // The blank key makes the selected trace the active one: the mark moves with it.
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Space);
+  QApplication::processEvents();
+  ASSERT_EQ(child->Traces->Active, 1);
+  EXPECT_EQ(TTraceListDelegate::Line(list, 0), list->item(0)->text());
+  EXPECT_EQ(TTraceListDelegate::Line(list, 1), "^" + list->item(1)->text());
+  const QImage after = list->viewport()->grab().toImage();
+  ASSERT_EQ(after.size(), before.size());
+  const QRect row0 = list->visualItemRect(list->item(0));
+  const QRect text0 = row0.adjusted(TTraceListDelegate::kTextLeft, 0, 0, 0);
+  EXPECT_TRUE(Differs(before, after, text0));  // the "^" has gone from the first line
+  EXPECT_FALSE(Differs(before, after, TTraceListDelegate::Square(row0)));
+}
+
+// The window menu lists the trace windows; a number key in the open menu activates one.
+TEST_F(MainCommandsTest, TheWindowMenuListsTheTraceWindowsAndActivatesTheChosenOne) {
+  MakeFolder();
+  auto window = Start();
+  OpenBoth(*window);
+  QMenu* menu = window->Menu("mnWindow");
+  ASSERT_TRUE(window->Menu("mnWindow")->menuAction()->isVisible());
+  menu->popup(window->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  std::vector<QAction*> entries;
+  for (QAction* item : menu->actions())
+    if (item->objectName().startsWith("mnWindowItem")) entries.push_back(item);
+  ASSERT_EQ(entries.size(), 2u);
+  const std::vector<TfrmChild*> windows = window->TraceWindows();
+  TfrmChild* active = window->ActiveTraceWindow();
+  int other = -1;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(entries[i]->text(), QString("&%1 %2").arg(i + 1).arg(windows[i]->windowTitle()));
+    EXPECT_EQ(entries[i]->isChecked(), windows[i] == active) << i;
+    if (windows[i] != active) other = i;
+  }
+  ASSERT_GE(other, 0);
+  // The entries are drawn in the menu.
+  const QImage shot = menu->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(dir.File("window_menu.png"))));
+  for (QAction* entry : entries) {
+    const QRect box = menu->actionGeometry(entry);
+    ASSERT_TRUE(shot.rect().contains(box));
+    const QRgb background = shot.pixel(box.right() - 2, box.center().y());
+    int ink = 0;
+    for (int x = box.left(); x < box.right(); ++x)
+      if (shot.pixel(x, box.center().y()) != background) ++ink;
+    EXPECT_GT(ink, 10) << entry->text().toStdString();
+  }
+  QTest::keyClick(menu, static_cast<Qt::Key>(Qt::Key_1 + other));
+  QApplication::processEvents();
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(window->ActiveTraceWindow(), windows[other]);
+  // Opened again, the menu follows: the chosen window is checked.
+  menu->popup(window->mapToGlobal(QPoint(20, 20)));
+  QApplication::processEvents();
+  int checked = 0;
+  for (QAction* item : menu->actions())
+    if (item->objectName() == QString("mnWindowItem%1").arg(other + 1)) checked += item->isChecked();
+  EXPECT_EQ(checked, 1);
+  menu->hide();
+}
+
+// The large zoom buttons drop down the zoom steps of their direction, and the tool bar keeps
+// every zoom button on show in a window 1200 pixels wide.
+TEST_F(MainCommandsTest, TheLargeZoomButtonsCarryTheZoomStepsAndFitAt1200Pixels) {
+  MakeFolder();
+  auto window = Start();
+  window->OpenFile(Sample("sample-1310.sor"));
+  window->resize(1200, 700);
+  QApplication::processEvents();
+  ASSERT_TRUE(window->ToolBar->isVisible());
+  ASSERT_TRUE(window->ToolBarZoom->isVisible());
+  // Nothing of either row is pushed into an overflow menu.
+  for (QToolBar* bar : {window->ToolBar, window->ToolBarZoom})
+    for (QAction* action : bar->actions())
+      if (QWidget* button = bar->widgetForAction(action)) EXPECT_TRUE(button->isVisible()) << action->text().toStdString();
+  const struct {
+    const char* action;
+    const char* popup;
+  } buttons[] = {{"actZoomXInLarge", "pmnZoomXSelect"}, {"actZoomXOutLarge", "pmnZoomXSelect"},
+                 {"actZoomYInLarge", "pmnZoomYSelect"}, {"actZoomYOutLarge", "pmnZoomYSelect"},
+                 {"actZoomOff", nullptr}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.action);
+    auto* button = qobject_cast<QToolButton*>(window->ToolBarZoom->widgetForAction(window->Action(b.action)));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(window->ToolBarZoom->rect().contains(button->geometry()));
+    EXPECT_LE(window->ToolBarZoom->mapTo(window.get(), button->geometry().topRight()).x(), window->width());
+    if (!b.popup) continue;
+    QMenu* popup = window->Menu(b.popup);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(button->menu(), popup);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    const std::string prefix = std::string(b.popup).substr(3);  // ZoomXSelect
+    ASSERT_EQ(popup->actions().size(), 5);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(popup->actions()[i], window->Action(("act" + prefix + std::to_string(i + 1)).c_str()));
+  }
+  // A step chosen in the drop-down menu is the zoom step of the plot.
+  QMenu* popup = window->Menu("pmnZoomXSelect");
+  popup->popup(window->mapToGlobal(QPoint(30, 30)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  const QImage shot = popup->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(dir.File("zoom_steps.png"))));
+  EXPECT_GE(shot.height(), popup->actionGeometry(popup->actions()[4]).bottom());
+  popup->setActiveAction(popup->actions()[2]);
+  QTest::keyClick(popup, Qt::Key_Return);
+  QApplication::processEvents();
+  window->UpdateActions();
+  EXPECT_TRUE(window->Action("actZoomXSelect3")->isChecked());
 }
 
 // A plot without a regime relabels through the main window, which relabels every window: the
@@ -655,7 +824,21 @@ TEST_F(MainCommandsTest, MenuPictures) {
     QImage shot = menu->grab().toImage();
     ASSERT_FALSE(shot.isNull()) << name;
     EXPECT_GT(shot.height(), 20) << name;
-    shot.save(QString("/tmp/quorvex_%1.png").arg(name));
+    ASSERT_TRUE(shot.save(QString::fromStdString(dir.File(std::string("quorvex_") + name + ".png"))));
+    // Every entry on show is drawn: its line holds the ink of its text.
+    int entries = 0;
+    for (QAction* item : menu->actions()) {
+      if (!item->isVisible() || item->isSeparator()) continue;
+      ++entries;
+      const QRect box = menu->actionGeometry(item);
+      ASSERT_TRUE(shot.rect().contains(box)) << name << " " << item->text().toStdString();
+      const QRgb background = shot.pixel(box.right() - 1, box.top() + 1);
+      int ink = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) ink += shot.pixel(x, y) != background;
+      EXPECT_GT(ink, 20) << name << " " << item->text().toStdString();
+    }
+    EXPECT_GT(entries, 2) << name;
   }
 }
 

@@ -22,7 +22,12 @@
 #include "app/main/MainActions.h"
 #include "app/main/sd_Main.h"
 #include "core/TIni.h"
+#include "instrument/measure/sd_PowerM.h"
+#include "instrument/otdr/TOTDR.h"
+#include "instrument/measure/sd_Progress.h"
 #include "instrument/windows/sd_Conn.h"
+#include "instrument/windows/sd_SetQN.h"
+#include "instrument/windows/sd_SetV1.h"
 #include "ui/TPrompter.h"
 
 namespace {
@@ -111,6 +116,81 @@ TEST_F(MainWindowTest, WithoutTheAnalysisModuleTheFirstActivationDoesNothing) {
   EXPECT_EQ(window.windowTitle(), title);
   EXPECT_TRUE(window.OpenedFiles().empty());
   EXPECT_FALSE(window.acceptDrops());
+}
+
+// The instrument object of the model in Model.ini exists from the start: its set-up window
+// opens from the menu even when the analysis module is missing (no connection is tried).
+TEST_F(MainWindowTest, MeasurementParametersOpenTheModelsSetUpWithoutTheAnalysisModule) {
+  for (int model : {100, 500}) {
+    SCOPED_TRACE(model);
+    MakeFolder(false);
+    std::ofstream(dir.File("Model.ini")) << "[ACTUAL]\r\nMODEL=" << model << "\r\n[" << model << "]\r\nFDLL=measure.so\r\n";
+    TfrmMain window(dir.Path().string());
+    ASSERT_EQ(window.FConnectionTried, 1);
+    ASSERT_NE(window.DeviceObject(), nullptr);
+    EXPECT_EQ(window.DeviceObject()->Model, model);
+    ASSERT_NE(window.Parameters(), nullptr);
+    std::vector<std::string> seen;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&seen] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        seen.push_back(modal->metaObject()->className());
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      }
+    });
+    answer.start();
+    window.Action("actMeasSetup")->trigger();
+    answer.stop();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], model <= 200 ? "TfrmMeasSetupQN" : "TfrmMeasSetupVel");
+    fs::remove(dir.Path() / "Model.ini");
+  }
+}
+
+// The language reaches the windows the main window keeps besides its own: the progress
+// window and the power window take their captions from it, at start and at every change.
+TEST_F(MainWindowTest, ALanguageFileReachesTheProgressAndPowerWindows) {
+  MakeFolder(true, "LanguageFile=test\n");
+  std::ofstream(dir.File("test.lng")) << "[Texts]\n2560=Einrichtung\n29101=ACHTUNG\n29108=Los\n29110=dBmW\n";
+  TfrmMain window(dir.Path().string());
+  EXPECT_TRUE(prompter.requests.empty());
+  EXPECT_EQ(window.FProgress->windowTitle(), "Einrichtung");
+  EXPECT_EQ(window.FPowerWindow->lblMeasStop1->text(), "ACHTUNG");
+  EXPECT_EQ(window.FPowerWindow->btnDoCalibrZero->text(), "Los");
+  EXPECT_EQ(window.FPowerWindow->lbldBm->text(), "dBmW");
+  // Back to the built-in English texts.
+  window.FPreferences.LanguageFile = "";
+  window.ApplyLanguage();
+  EXPECT_EQ(window.FProgress->windowTitle(), "Automatic setup in progress...");
+  EXPECT_EQ(window.FPowerWindow->lblMeasStop1->text(), "ATTENTION!");
+}
+
+// The settings files the program ships with: the utility menu offers the device memory
+// reader, which the build puts beside the program; a first start fills the screen; and no
+// text the start asks for is missing from the built-in English texts.
+TEST_F(MainWindowTest, TheShippedSettingsOfferTheMemoryReaderAndStartMaximised) {
+  const fs::path data = fs::path(QV_TEST_DATA).parent_path().parent_path() / "data";
+  for (const char* name : {"quorvex.ini", "trc_user.ini", "ThresH.ini"}) fs::copy_file(data / name, dir.Path() / name);
+  for (const char* name : {"automat.so", "tracecardlib.so", "trc2sor.so"})
+    if (fs::exists(fs::path(QV_BIN_DIR) / name)) fs::copy_file(fs::path(QV_BIN_DIR) / name, dir.Path() / name);
+  TfrmMain window(dir.Path().string());
+  QMenu* util = window.Menu("mnUtil");
+  ASSERT_NE(util, nullptr);
+  EXPECT_TRUE(util->menuAction()->isVisible());
+  ASSERT_EQ(util->actions().size(), 1);
+  EXPECT_EQ(util->actions()[0]->text(), "Read the OTDR &memory...");
+  EXPECT_EQ(ReadKey("quorvex.ini", "util", "util_01").substr(0, 13), "flashgrab.so|");
+  EXPECT_TRUE(fs::exists(fs::path(QV_BIN_DIR) / "flashgrab.so"));
+
+  window.show();
+  window.FormActivate();  // the start-up connection finds no instrument; its window is closed
+  QApplication::processEvents();
+  EXPECT_TRUE(window.isMaximized());
+  window.hide();
+  std::ifstream log(dir.File("quorvex.log"));
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("string resource not found"), std::string::npos) << text;
 }
 
 TEST_F(MainWindowTest, WithoutTraceWindowsTheTraceMenusAreOffAndProxiesDisabled) {
@@ -325,12 +405,29 @@ TEST_F(MainWindowTest, Screenshot) {
   QApplication::processEvents();
   QImage shot = window.grab().toImage();
   ASSERT_FALSE(shot.isNull());
-  shot.save(QString::fromStdString((fs::path(QV_BIN_DIR).parent_path() / "tests" / "main_window.png").string()));
+  ASSERT_TRUE(shot.save(QString::fromStdString(dir.File("main_window.png"))));
   // The menu bar's strip at the top and the side panel at the left are drawn.
   const int menuHeight = window.menuBar()->height();
   EXPECT_GT(menuHeight, 10);
   EXPECT_EQ(window.panLeftBottom->width(), 137);
   EXPECT_TRUE(window.lblTrcListCaption->isVisible());
+  // The picture shows them: the "Traces" caption and the "File" menu title hold ink inside
+  // their boxes.
+  auto ink = [&shot](const QRect& box) {
+    EXPECT_TRUE(shot.rect().contains(box));
+    const QRgb background = shot.pixel(box.topLeft());
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) n += shot.pixel(x, y) != background;
+    return n;
+  };
+  const QRect caption(window.lblTrcListCaption->mapTo(&window, QPoint(0, 0)), window.lblTrcListCaption->size());
+  EXPECT_GT(ink(caption), 20);
+  const QRect file = window.menuBar()->actionGeometry(window.Menu("mnFile")->menuAction())
+                         .translated(window.menuBar()->mapTo(&window, QPoint(0, 0)));
+  EXPECT_GT(ink(file), 10);
+  // No measurement runs: the status bar's picture is not shown.
+  EXPECT_FALSE(window.FStatusImage->isVisible());
   window.hide();
 }
 

@@ -145,7 +145,7 @@ TEST_F(OpenTracesTest, GrabShowsTheTraceInItsColourOnThePlot) {
   active->parentWidget()->showMaximized();
   QApplication::processEvents();
   const QImage shot = window->grab().toImage();
-  shot.save(QString::fromStdString((fs::path(QV_BIN_DIR).parent_path() / "tests" / "main_window_traces.png").string()));
+  EXPECT_TRUE(shot.save(QString::fromStdString(dir.File("main_window_traces.png"))));
 
   const int32_t bgr = active->Traces->GetActive()->Color;
   const QRgb colour = qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
@@ -154,12 +154,16 @@ TEST_F(OpenTracesTest, GrabShowsTheTraceInItsColourOnThePlot) {
   ASSERT_TRUE(shot.rect().contains(plot));
   // The overview strip shows the active trace in its colour too.
   const QRect strip(window->OverviewBox->mapTo(window.get(), QPoint(0, 0)), window->OverviewBox->size());
-  int inPlot = 0, inStrip = 0, outside = 0;
+  // And the trace list its colour square.
+  QWidget* listArea = window->lbxTrcList->viewport();
+  const QRect list(listArea->mapTo(window.get(), QPoint(0, 0)), listArea->size());
+  int inPlot = 0, inStrip = 0, inList = 0, outside = 0;
   for (int y = 0; y < shot.height(); ++y)
     for (int x = 0; x < shot.width(); ++x)
       if ((shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-        ++(plot.contains(x, y) ? inPlot : strip.contains(x, y) ? inStrip : outside);
+        ++(plot.contains(x, y) ? inPlot : strip.contains(x, y) ? inStrip : list.contains(x, y) ? inList : outside);
   EXPECT_GT(inStrip, strip.width() / 2);
+  EXPECT_GE(inList, 11 * 12);
   EXPECT_GT(inPlot, 100) << "trace colour " << std::hex << colour;
   EXPECT_EQ(outside, 0);
 }

@@ -60,8 +60,30 @@ TEST(UnattendedPrompter, NeverWaitsAndTakesTheSafeAnswer) {
   EXPECT_EQ(TUnattendedPrompter::AnswerFor(TPromptButtons::YesNo), TPromptAnswer::No);
   EXPECT_EQ(TUnattendedPrompter::AnswerFor(TPromptButtons::YesNoCancel), TPromptAnswer::Cancel);
   EXPECT_EQ(TUnattendedPrompter::AnswerFor(TPromptButtons::YesNoToAllCancel), TPromptAnswer::Cancel);
-  EXPECT_TRUE(IsUnattendedRun({"a.sor", "/Auto"}));
-  EXPECT_FALSE(IsUnattendedRun({"a.sor", "-h", "AUTO"}));
+}
+
+// "/AUTO" is the switch only where the command line's rules take it as one: as the value of
+// an armed option it is that option's value.
+TEST(UnattendedPrompter, AutoIsASwitchOnlyOnItsOwn) {
+  const struct {
+    std::vector<std::string> tokens;
+    bool unattended;
+  } cases[] = {
+      {{"a.sor", "/Auto"}, true},
+      {{"/AUTO"}, true},
+      {{"a.sor", "-h", "AUTO"}, false},
+      {{"-h", "/AUTO"}, false},                 // the window title "OTDR /AUTO"
+      {{"-n", "/auto"}, false},                 // a port name
+      {{"-n", "-p", "/AUTO"}, false},           // the armed "-n" takes it first
+      {{"-h", "/AUTO", "/AUTO"}, true},         // the second one is the switch
+      {{"-s", "", "/AUTO"}, false},             // an empty token leaves "-s" armed
+      {{"-h", "title", "/AUTO"}, true},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& t : c.tokens) line += "[" + t + "]";
+    EXPECT_EQ(IsUnattendedRun(c.tokens), c.unattended) << line;
+  }
 }
 
 }  // namespace

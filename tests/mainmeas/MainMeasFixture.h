@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -93,6 +94,13 @@ public:
     window->UpdateActions();  // what the idle updater does
   }
   QAction* Act(const char* name) { return window->Action(name); }
+  // The Enter key as a person presses it: on the focused widget of the active main window.
+  void PressEnter() {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);
+  }
   // Serves the window thread until ready (at most 30 s).
   static bool ServeUntil(const std::function<bool()>& ready) {
     for (int i = 0; i < 6000; ++i) {

@@ -158,6 +158,28 @@ TEST_F(AutoSetupTest, TheFirstProbesEndChoosesRangeAveragesAndPulseByTheTable) {
   }
 }
 
+// A model file that averages by time: the set-up's choice is still a number of averages.
+TEST_F(AutoSetupTest, TheChosenAveragesStayACountWhenTheModelAveragesByTime) {
+  std::ofstream(dir.File("model500.ini")) << "[Average]\r\nIniFlag=1\r\n";
+  device->ModelFile = dir.File("model500.ini").c_str();
+  ASSERT_EQ(modules->AutoSetup(device.get(), 1), 1);
+  ProbeEvents() = {{"1E9999", 60, 0.2}};
+  auto probe = Probe(60);
+  ASSERT_EQ(modules->AutoSetup(probe.get(), 0), 0);
+  ASSERT_EQ(modules->FAutoAverages, 8);
+  TIni ini(dir.File("meas500.ini").c_str());
+  ASSERT_EQ(ini.Load(), 0);
+  EXPECT_EQ(ini.ReadInteger("MEAS", "flTime", -1), 0) << Meas();
+  TArrayParameters table(500, dir.File("model500.ini").c_str());
+  table.TimeFlag = 0;
+  table.SelectAverages(8);
+  EXPECT_EQ(ini.ReadInteger("MEAS", "AVR", -1), table.AVR[table.CurAVR]) << Meas();
+  // The fallback and a series pass apply the same way.
+  ASSERT_EQ(modules->AutoSetup(device.get(), 6), 0);
+  ini.Load();
+  EXPECT_EQ(ini.ReadInteger("MEAS", "flTime", -1), 0) << Meas();
+}
+
 TEST_F(AutoSetupTest, WithoutAnEndTheSecondProbeDecidesOrItsSectionIsUsedUnchanged) {
   struct Case {
     const char* name;

@@ -1,18 +1,18 @@
 // The main window's measurement commands end to end against the scripted measurement module:
 // connection, the enabling and proxy-button table, averaged and fast measurements, the
 // switch from fast to averaged, stop and quick stop, and series over the wavelengths.
+#include <QImage>
 #include <QLabel>
 
 #include <filesystem>
 
 #include "MainMeasFixture.h"
-#include "tests/support/TempDir.h"
-#include "ui/TColor.h"
-#include "view/TMarkersBox.h"
-#include "view/TTrcBox.h"
 #include "core/TSorBlockGeneralParameters.h"
 #include "core/TSorData.h"
 #include "core/TSorFile.h"
+#include "ui/TColor.h"
+#include "view/TMarkersBox.h"
+#include "view/TTrcBox.h"
 #include "view/calc/TTrc.h"
 #include "view/calc/TTrcList.h"
 
@@ -58,6 +58,18 @@ TEST_F(MainMeasureTest, WithoutAnInstrumentTheStartsAreDisabledAndThePanelButton
   EXPECT_EQ(window->SText[8]->text(), "No device");
 }
 
+// A language chosen while an instrument is connected relabels the device panel at once.
+TEST_F(MainMeasureTest, TheDevicePanelTakesANewLanguageAtOnce) {
+  WriteDeviceFile("SM/1.55", {"SM/1.55"});
+  Open();
+  ASSERT_TRUE(window->SText[1]->text().startsWith("Wavelength, nm:")) << window->SText[1]->text().toStdString();
+  WriteFile("test.lng", "[Texts]\n31001=Welle\n2012=nm2\n31002=Bereich\n");
+  window->FPreferences.LanguageFile = "test";
+  window->ApplyLanguage();
+  EXPECT_TRUE(window->SText[1]->text().startsWith("Welle, nm2:")) << window->SText[1]->text().toStdString();
+  EXPECT_TRUE(window->SText[2]->text().startsWith("Bereich, ")) << window->SText[2]->text().toStdString();
+}
+
 TEST_F(MainMeasureTest, AnAveragedMeasurementFillsANewWindowAndIsSavedWithTheFibresLength) {
   WriteDeviceFile("SM/1.55", {"SM/1.55"});
   measure.SetText("steps", "3:0,3:0");
@@ -98,6 +110,9 @@ TEST_F(MainMeasureTest, ProxyButtonsFollowTheStateTableAndEnterSwitchesAFastMeas
   EXPECT_EQ(Act("actMeasProxy2")->text(), Act("actMeasFastStart")->text());
   EXPECT_TRUE(Act("actMeasAverStart")->shortcut().isEmpty());
   EXPECT_EQ(Act("actMeasFastStart")->shortcut(), QKeySequence(Qt::Key_Return));
+  // The proxies show the same command without its key: Enter has one action to run.
+  EXPECT_TRUE(Act("actMeasProxy2")->shortcut().isEmpty());
+  EXPECT_FALSE(window->FStatusImage->isVisible());
 
   // Three displays of live data, then the run waits at its fourth step.
   measure.SetText("steps", "3:0,3:0,3:0");
@@ -105,17 +120,23 @@ TEST_F(MainMeasureTest, ProxyButtonsFollowTheStateTableAndEnterSwitchesAFastMeas
   const long calls = measure.Get("step.calls");
   measure.Set("step.release", calls + 3);
   measure.Set("step.hold", 1);
-  Act("actMeasProxy2")->trigger();  // fast
+  PressEnter();  // fast
   ASSERT_TRUE(ServeUntil([&] { return window->Measuring.load() == 1; }));
   ASSERT_TRUE(ServeUntil([&] { return measure.Get("step.calls") >= calls + 4; }));
   THandOver::ServeFor(std::chrono::milliseconds(100));
-  // The look of the main window while the live measurement runs.
+  // The look of the main window while the live measurement runs: the status bar shows its
+  // picture beside the progress bar.
   window->UpdateActions();
+  const QImage shot = window->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(Path("mainmeas_live.png"))));
+  ASSERT_TRUE(window->FStatusImage->isVisible());
+  const QRect picture(window->FStatusImage->mapTo(window.get(), QPoint(0, 0)), window->FStatusImage->size());
+  ASSERT_TRUE(shot.rect().contains(picture));
+  EXPECT_EQ(shot.pixel(picture.center()) & 0xFFFFFF, kStatusPictureColor);
   {
-    // The live trace is drawn in its window: the picture differs from the plot's empty background.
+    // The live trace is drawn in its window.
     TfrmChild* live = window->MeasWindow();
     ASSERT_NE(live, nullptr);
-    const QImage picture = window->grab().toImage();
     const QImage& plot = live->TrcBox->MarkersBox->Image();
     int traceColumns = 0;
     for (int x = 0; x < plot.width(); ++x)
@@ -125,8 +146,6 @@ TEST_F(MainMeasureTest, ProxyButtonsFollowTheStateTableAndEnterSwitchesAFastMeas
           break;
         }
     EXPECT_GT(traceColumns, plot.width() / 4);
-    TTempDir dir;
-    EXPECT_TRUE(picture.save(QString::fromStdString(dir.File("mainmeas_live.png"))));
   }
   measure.Set("step.endless", 1);
   measure.Set("step.hold", 0);
@@ -144,9 +163,9 @@ TEST_F(MainMeasureTest, ProxyButtonsFollowTheStateTableAndEnterSwitchesAFastMeas
   ASSERT_NE(fastWindow, nullptr);
 
 
-  // Enter (proxy 1 = averaged start) quick-stops the fast run and continues averaged in the
+  // Enter (now the averaged start) quick-stops the fast run and continues averaged in the
   // same window.
-  Act("actMeasProxy1")->trigger();
+  PressEnter();
   ASSERT_TRUE(ServeUntil([&] { return window->Measuring.load() == 1; }));
   EXPECT_EQ(measure.Get("initmeasure.averaged"), 1);
   EXPECT_EQ(window->MeasWindow(), fastWindow);

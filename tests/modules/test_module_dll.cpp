@@ -1,5 +1,5 @@
 // The module loader: modules by file name from the program folder, the box and log line of
-// a module that does not load, names that would leave the program folder, the number
+// a module that does not load, full paths and names with folders, the number
 // format after a load, the entry points of the instrument's modules, and module code that
 // stays mapped while the program still holds objects it made.
 #include <gtest/gtest.h>
@@ -64,34 +64,41 @@ TEST_F(ModuleDllTest, AFileThatIsNoLibraryFailsLikeAMissingOne) {
   EXPECT_EQ(CountLogged("error loading module: " + Path("broken.so")), 1);
 }
 
-// Names from the settings that would make the program load code from elsewhere.
-TEST_F(ModuleDllTest, NamesLeavingTheProgramFolderAreRefused) {
+// The settings file is the user's own: a full path loads from where it points, any other
+// name (with folders or "..") is taken inside the program folder.
+TEST_F(ModuleDllTest, AFullPathLoadsUnchangedAndOtherNamesFromTheProgramFolder) {
   Install("fake_auto", "analysis.so");
   TTempDir elsewhere;
-  std::filesystem::copy_file(std::string(QV_FAKE_MODULES) + "/fake_auto.so", elsewhere.File("evil.so"));
-  const std::string cases[] = {
-      elsewhere.File("evil.so"),  // an absolute path
-      "../" + folder.Path().filename().string() + "/analysis.so",
-      "sub/analysis.so",
-      "..",
-      "a..so",
+  std::filesystem::copy_file(std::string(QV_FAKE_MODULES) + "/fake_auto.so", elsewhere.File("other.so"));
+  std::filesystem::create_directory(folder.Path() / "sub");
+  std::filesystem::copy_file(std::string(QV_FAKE_MODULES) + "/fake_auto.so", folder.Path() / "sub" / "nested.so");
+  const std::string up = "../" + folder.Path().filename().string() + "/analysis.so";
+  const struct {
+    std::string name;
+    std::string path;  // what is loaded ("module loaded:") or named in the box
+    bool loads;
+  } cases[] = {
+      {elsewhere.File("other.so"), elsewhere.File("other.so"), true},
+      {up, Path(up), true},
+      {"sub/nested.so", Path("sub/nested.so"), true},
+      {"c:analysis.so", Path("c:analysis.so"), false},  // a drive-like name is a file name here
+      {"/nowhere/analysis.so", "/nowhere/analysis.so", false},
   };
-  for (const std::string& name : cases) {
-    SCOPED_TRACE(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TModuleDll dll(Folder());
     prompter.requests.clear();
-    EXPECT_EQ(dll.LoadAutoModule(name.c_str()), 0);
-    EXPECT_EQ(dll.FAutoModule, nullptr);
-    EXPECT_EQ(dll.FAutoService, nullptr);
-    EXPECT_EQ(prompter.requests.size(), 1u);
-    EXPECT_NE(Logged().find("module name refused (not a file of the program folder): " + name + "\n"),
-              std::string::npos);
+    EXPECT_EQ(dll.LoadAutoModule(c.name.c_str()), c.loads ? 1 : 0);
+    EXPECT_EQ(dll.FAutoService != nullptr, c.loads);
+    if (c.loads) {
+      EXPECT_TRUE(prompter.requests.empty());
+      EXPECT_EQ(CountLogged("module loaded: " + c.path + "\n"), 1) << Logged();
+    } else {
+      ASSERT_EQ(prompter.requests.size(), 1u);
+      EXPECT_EQ(prompter.requests[0].caption, QString::fromStdString(c.path));
+    }
   }
-  EXPECT_EQ(CountLogged("module loaded:"), 0);
-  // A drive-like name is an ordinary file name here: looked up in the program folder.
-  Install("fake_auto", "c:analysis.so");
-  TModuleDll dll(Folder());
-  EXPECT_EQ(dll.LoadAutoModule("c:analysis.so"), 1);
+  EXPECT_EQ(CountLogged("refused"), 0);
 }
 
 TEST_F(ModuleDllTest, TheConnectionThreadLoadsTheInstrumentModules) {

@@ -149,20 +149,23 @@ TEST_F(Connection, EdgeCaseTable) {
   }
 }
 
-// Sound behaviour: module names come from the settings, and the loader's refusal of '/' and
-// ".." reaches the connection's results.
-TEST_F(Connection, ModuleNamesOutsideTheProgramFolderAreRefused) {
+// Module names come from the user's own settings: a full path is taken as it stands, any
+// other name (folders and ".." included) in the program folder.
+TEST_F(Connection, ModuleNamesAreTakenInTheProgramFolderOrAsFullPaths) {
   InstallDefaults();
   WriteFile("quorvex.ini", "[hardware]\r\nport_type=usb\r\n[port]\r\nusb=../link.so\r\n");
   {
     TOTDR otdr(Folder());
-    EXPECT_EQ(Run(otdr), 2);
+    EXPECT_EQ(Run(otdr), 2);  // there is no link.so above the program folder
     EXPECT_EQ(otdr.StatusText, "Can't load file.\nSome features are disabled.");
   }
-  WriteFile("quorvex.ini", "[hardware]\r\nport_type=usb\r\n[port]\r\nusb=" + Folder() + "link.so\r\n");
+  EXPECT_NE(Logged().find("error loading module: " + Folder() + "../link.so"), std::string::npos) << Logged();
+  std::string settings = QuorvexIni();
+  settings.replace(settings.find("usb=link.so"), 11, "usb=" + Folder() + "link.so");
+  WriteFile("quorvex.ini", settings);
   {
     TOTDR otdr(Folder());
-    EXPECT_EQ(Run(otdr), 2);
+    EXPECT_EQ(Run(otdr), 1);  // the full path: connected as with the plain name
   }
   WriteFile("quorvex.ini", QuorvexIni());
   WriteFile("Model.ini", "[ACTUAL]\r\nMODEL=500\r\n" + ModelSection(500, "../measure.so"));
@@ -172,7 +175,8 @@ TEST_F(Connection, ModuleNamesOutsideTheProgramFolderAreRefused) {
     EXPECT_EQ(otdr.ErrorByte, 24);
     EXPECT_EQ(otdr.StatusText, "Can't initialize hardware.");
   }
-  EXPECT_NE(Logged().find("module name refused"), std::string::npos);
+  EXPECT_NE(Logged().find("error loading module: " + Folder() + "../measure.so"), std::string::npos);
+  EXPECT_EQ(Logged().find("module name refused"), std::string::npos);
 }
 
 // Sound behaviour: a name longer than the device record's room is refused with a log entry

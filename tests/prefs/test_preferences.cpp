@@ -108,14 +108,18 @@ TEST(TTrcPreferences, FirstSaveOfAnInstallationWritesTheSectionInItsOrder) {
   EXPECT_EQ(ReadFile(file), kDefaultSection);
 }
 
-TEST(TTrcPreferences, ShippedFileHoldsTheDefaults) {
+// The shipped file holds the defaults, except that a first start shows the main window
+// maximised (not 640 x 480 on any screen).
+TEST(TTrcPreferences, ShippedFileHoldsTheDefaultsAndAMaximisedMainWindow) {
+  TTrcPreferences expected;
+  expected.WPS[0] = 1;
   TTrcPreferences shipped = Changed();
   shipped.Load(QV_DATA_DIR "/trc_user.ini");
-  EXPECT_EQ(Describe(shipped), Describe(TTrcPreferences()));
-  // And it is what a fresh installation writes, colours included.
+  EXPECT_EQ(Describe(shipped), Describe(expected));
+  // And it is what an installation writes with that placement, colours included.
   TTempDir dir;
   std::string file = dir.File("trc_user.ini");
-  TTrcPreferences().Save(file.c_str());
+  expected.Save(file.c_str());
   TTraceColors().Save(file.c_str());
   EXPECT_EQ(ReadFile(file), ReadFile(QV_DATA_DIR "/trc_user.ini"));
 }
