@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "instrument/TUnitOTDR.h"
@@ -329,6 +330,53 @@ TEST_F(Seams, OffsetOfTheFirstSectionIsRemoved) {
   d.CorrectSeams(v.data(), 0, 6000, 1);
   for (int i = 0; i < 2003; ++i) ASSERT_EQ(v[static_cast<std::size_t>(i)], 100000u) << i;
   EXPECT_EQ(v[5000], 100000u);
+}
+
+// Backscatter falling 0.35 dB/km at 1 m points over two sections of 15 000 points, with
+// noise. The seam offset is taken from the step between the windows either side of the
+// seam, less the trend over that stretch, which is about twice the stretch between the
+// outer windows: a trace without an offset keeps its first section, a real offset goes.
+TEST_F(Seams, SlopedTraceKeepsItsLevelAndLosesOnlyTheOffset) {
+  d.Table.Sections[0].Length = 15000;
+  d.Table.Sections[1].Length = 15000;
+  const int n = 15000 + 3 + 15000 + 3;
+  const int seam = 15000 + 3;  // the first point after the first section's gap
+  const double perPoint = 0.35 / 1000 / (10 / std::log(10.0));
+  std::mt19937 random(45);
+  std::normal_distribution<double> noise(0, 3000);
+  std::vector<std::uint32_t> fibre(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) fibre[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(1.0e6 * std::exp(-perPoint * i) + noise(random));
+  for (std::uint32_t offset : {0u, 5000u}) {
+    std::vector<std::uint32_t> v = fibre;
+    for (int i = 0; i < seam; ++i) v[static_cast<std::size_t>(i)] += offset;
+    d.CorrectSeams(v.data(), 0, n, 1);
+    for (int i : {0, 7000, seam - 800, seam - 1}) {
+      const double before = fibre[static_cast<std::size_t>(i)];
+      if (offset == 0) {
+        EXPECT_EQ(v[static_cast<std::size_t>(i)], fibre[static_cast<std::size_t>(i)]) << i;
+      } else {
+        // Left of the offset: the slope's share of the 8 points between the middle
+        // windows (about 25 counts a point) and the noise of 512-point means.
+        EXPECT_NEAR(double(v[static_cast<std::size_t>(i)]), before, 800) << i;
+      }
+    }
+  }
+}
+
+// The windows before the seam must lie inside the read: a read that starts after the
+// first window's place is left as it is.
+TEST_F(Seams, FirstWindowBeforeTheReadStartLeavesTheValues) {
+  std::vector<std::uint32_t> v(5000, 100000);
+  // From trace point 1000 on, the first section's gap ends at place 1003.
+  for (int i = 0; i < 1003; ++i) v[static_cast<std::size_t>(i)] = 100500;
+  d.CorrectSeams(v.data(), 1000, 5000, 1);
+  EXPECT_EQ(v[100], 100500u);
+  EXPECT_EQ(v[900], 100500u);
+  // The same offset in a read from the start is removed.
+  std::vector<std::uint32_t> w(6000, 100000);
+  for (int i = 0; i < 2003; ++i) w[static_cast<std::size_t>(i)] = 100500;
+  d.CorrectSeams(w.data(), 0, 6000, 1);
+  EXPECT_EQ(w[100], 100000u);
 }
 
 TEST_F(Seams, AnEventAcrossTheSeamStopsTheCorrection) {

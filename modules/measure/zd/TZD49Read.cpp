@@ -324,7 +324,8 @@ void TZD49::CorrectSeams(std::uint32_t* values, int a, int n, int factor) {
   const std::int64_t q = static_cast<std::int64_t>(10 * sd);
   const int r = 512 * factor;
   const int Q[4] = {s1 - r - r / 2 - 8 * factor, s1 - r - 8 * factor, s1, s1 + r / 2};
-  if (Q[0] < 0 || Q[3] + r >= n) return;
+  // The first window must lie inside the read (from its start a on, and inside the array).
+  if (Q[0] < std::max(a, 0) || Q[3] + r >= n) return;
   auto diff = [&](int k, int j) -> std::int64_t {
     return static_cast<std::int64_t>(values[Q[k] + j]) - static_cast<std::int64_t>(values[Q[k + 1] + j]);
   };
@@ -339,7 +340,10 @@ void TZD49::CorrectSeams(std::uint32_t* values, int a, int n, int factor) {
       if (std::llabs(D[k]) > (std::int64_t(1) << 30)) return;
     }
   }
+  // m is the trend over r/2 + 8 points; the stretch of D1 is about twice that long, so
+  // the trend comes off D1 twice.
   const std::int64_t m = (D[0] + D[2]) / 2;
+  D[1] -= m;
   for (std::int64_t& x : D) x = RoundAway(x - m, r / 2, r);
   if (std::llabs(D[0]) + std::llabs(D[2]) <= 3 * sd && std::llabs(D[1]) > 3 * std::llabs(D[0] - D[2])) {
     for (int i = 0; i < s1 && i < n; ++i)
