@@ -116,10 +116,12 @@ std::vector<TSimBurst> TZdDevice::OnByte(std::uint8_t byte) {
       Blocks.push_back(block);
       Accumulations = 0;
       Sweeps = 0;
+      oddReads = false;
       if (Silent91) return {};
       return {Reply({Reply91})};
     }
     case 0x92:
+      oddReads = !oddReads;
       return {Reply({1})};
     case 0xB0:
       return {Reply(std::vector<std::uint8_t>(StatusRecord.begin(), StatusRecord.end()))};
@@ -261,7 +263,7 @@ std::uint32_t TZdDevice::StoredSum(int code, int address) const {
     if (s[0] != code || address < s[3] || address >= s[3] + s[4]) continue;
     int P = starts[i] + (address - s[3]);
     if (TagSections && address == s[3]) return TagSum;
-    std::size_t sample = static_cast<std::size_t>(z ? 2 * P : P);
+    std::size_t sample = static_cast<std::size_t>(z ? 2 * P + (oddReads ? 1 : 0) : P);
     if (SignalTicks > 0 && !z) {
       // The sample's time: the block's start offset (word 35, in fours of ticks) and the
       // sampling step of the last chunk start.

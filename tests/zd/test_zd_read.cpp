@@ -308,6 +308,45 @@ TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
   EXPECT_LT(off, 20) << "points off by more than 1 % of full scale";
 }
 
+// An extra pass in Z mode at step 1 from an odd start: the even samples first, then
+// (after 0x92) the odd samples read again from the same start. Each odd sample lands at
+// its own place: a step in the fibre comes out where it is, not a pair late.
+TEST(ZdZMode, ExtraPassReadsTheOddSamplesFromTheSameStart) {
+  ZdRig rig(107, "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n");
+  ASSERT_EQ(rig.Attach(), 0);
+  const int edge = 2201;  // the first sample after the step (an odd sample)
+  rig.sim.Signal.assign(40000, 0.1);
+  std::fill(rig.sim.Signal.begin() + edge, rig.sim.Signal.end(), 0.6);
+  rig.sim.AdcFullScale = 1023;
+  TParametersMF set;
+  rig.Fill(set, 1300000, 4, 8, 1);
+  set.Options.ModeZ = 2;
+  set.Options.crcMode = 1;
+  Measure(rig, set);
+  ASSERT_EQ(rig.device.Opt.ModeZ, 2u);
+  rig.device.PassKind = TZD41::kFirstExtraPass;
+  const int a = 2001, n = 400;  // d = 1000, i0 = 1
+  std::vector<std::uint32_t> v(static_cast<std::size_t>(n));
+  std::uint32_t full = 0, limit = 0;
+  rig.sim.TraceRequests.clear();
+  ASSERT_EQ(rig.device.ReadTrace(a, 1, n, v.data(), &full, &limit), 1) << rig.Log();
+  // Both reads ask from the same first point.
+  const auto& requests = rig.sim.TraceRequests;
+  ASSERT_EQ(requests.size() % 2, 0u);
+  const auto& even = requests.front();
+  const auto& odd = requests[requests.size() / 2];
+  EXPECT_EQ(even[4] << 8 | even[5], odd[4] << 8 | odd[5]);
+  // Place p holds sample a + p, then the mean with its left neighbour: the step is
+  // half-way at place edge - a and whole from the next place on.
+  const int step = edge - a;
+  const std::uint32_t low = v[100], high = v[300];
+  ASSERT_GT(high, low);
+  for (int p = 2; p < step; ++p) EXPECT_EQ(v[static_cast<std::size_t>(p)], low) << p;
+  EXPECT_GT(v[static_cast<std::size_t>(step)], low);
+  EXPECT_LT(v[static_cast<std::size_t>(step)], high);
+  for (int p = step + 1; p < n - 2; ++p) EXPECT_EQ(v[static_cast<std::size_t>(p)], high) << p;
+}
+
 // ---- seams on synthetic data ----
 
 class Seams : public ::testing::Test {
