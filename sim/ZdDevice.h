@@ -18,6 +18,8 @@
 // - In Z mode (block word 42) the sections hold the even samples; the odd ones are packed
 //   20 bits each into the program words (from 8192) and data words of the two banks the
 //   preliminary block names, shifted right as the host expects from the full-scale sum.
+//   The banks hold the odd sample of each stored point one after the other: the gaps
+//   between sections store nothing, so the banks run on without them.
 // - In Z mode command 0x92 switches the block and overlap reads to the odd samples: the
 //   address that holds even sample 2P then gives sample 2P + 1 (the pairing of the
 //   second banks); a second 0x92 switches back, and so does a new parameter block.
