@@ -388,8 +388,8 @@ void TZD49::CorrectSeams(std::uint32_t* values, int a, int n, int factor) {
       if (std::llabs(D[k]) > (std::int64_t(1) << 30)) return;
     }
   }
-  // m is the trend over r/2 + 8 points; the stretch of D1 is about twice that long, so
-  // the trend comes off D1 twice.
+  // m is the trend over the r/2 points between the outer windows; the middle windows lie
+  // r + 8 factor apart, about twice that, so the trend comes off D1 twice.
   const std::int64_t m = (D[0] + D[2]) / 2;
   D[1] -= m;
   for (std::int64_t& x : D) x = RoundAway(x - m, r / 2, r);
