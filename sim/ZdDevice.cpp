@@ -116,10 +116,12 @@ std::vector<TSimBurst> TZdDevice::OnByte(std::uint8_t byte) {
       Blocks.push_back(block);
       Accumulations = 0;
       Sweeps = 0;
+      oddReads = false;
       if (Silent91) return {};
       return {Reply({Reply91})};
     }
     case 0x92:
+      oddReads = !oddReads;
       return {Reply({1})};
     case 0xB0:
       return {Reply(std::vector<std::uint8_t>(StatusRecord.begin(), StatusRecord.end()))};
@@ -261,7 +263,7 @@ std::uint32_t TZdDevice::StoredSum(int code, int address) const {
     if (s[0] != code || address < s[3] || address >= s[3] + s[4]) continue;
     int P = starts[i] + (address - s[3]);
     if (TagSections && address == s[3]) return TagSum;
-    std::size_t sample = static_cast<std::size_t>(z ? 2 * P : P);
+    std::size_t sample = static_cast<std::size_t>(z ? 2 * P + (oddReads ? 1 : 0) : P);
     if (SignalTicks > 0 && !z) {
       // The sample's time: the block's start offset (word 35, in fours of ticks) and the
       // sampling step of the last chunk start.
@@ -299,6 +301,9 @@ std::uint32_t TZdDevice::SumAt(int code, int address, int shift) const {
 
 // Z mode: the odd samples of the two banks the preliminary block names, packed 20 bits
 // each, go to program memory from 8192 and data memory from 0 when a bank is selected.
+// The banks hold the odd sample of every stored point, one after the other in the order
+// of the sections: a gap between sections stores no point, so it takes no place in the
+// banks either.
 void TZdDevice::Fill() {
   if (Blocks.size() < 2 || Blocks.back()[42] == 0) return;
   const std::vector<std::uint16_t>& main = Blocks.back();
@@ -311,8 +316,18 @@ void TZdDevice::Fill() {
   if (first < 0) return;
   double full = static_cast<double>(AdcFullScale) * Sweeps * sampleSum;
   int s = full >= 0xFFF00 ? static_cast<int>(std::ceil(std::log2(full / 0xFFF00))) : 0;
+  const std::vector<int> starts = SectionStarts();
+  // The trace point of the L-th stored point (past the last section: no signal).
+  auto pointOf = [&](int L) -> long long {
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      int length = main[2 + 6 * i + 4];
+      if (L < length) return starts[i] + L;
+      L -= length;
+    }
+    return 1LL << 40;
+  };
   auto odd = [&](int L) -> std::uint32_t {
-    std::size_t sample = static_cast<std::size_t>(2 * L + 1);
+    std::size_t sample = static_cast<std::size_t>(2 * pointOf(L) + 1);
     double adc = std::round(AdcFullScale * (1.0 - Output(sample)));
     return static_cast<std::uint32_t>(static_cast<double>(Sweeps) * sampleSum * adc) >> s & 0xFFFFF;
   };

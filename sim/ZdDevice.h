@@ -18,6 +18,11 @@
 // - In Z mode (block word 42) the sections hold the even samples; the odd ones are packed
 //   20 bits each into the program words (from 8192) and data words of the two banks the
 //   preliminary block names, shifted right as the host expects from the full-scale sum.
+//   The banks hold the odd sample of each stored point one after the other: the gaps
+//   between sections store nothing, so the banks run on without them.
+// - In Z mode command 0x92 switches the block and overlap reads to the odd samples: the
+//   address that holds even sample 2P then gives sample 2P + 1 (the pairing of the
+//   second banks); a second 0x92 switches back, and so does a new parameter block.
 // - Overlap reads send each sum shifted right by the request's shift; a value that does
 //   not fit 16 bits is saturated and sent as 0xFFFF and a run length.
 // - Checksums follow block and overlap replies when the program status is 104 or more.
@@ -138,6 +143,7 @@ private:
   bool sensorPending = false;  // form 0: the signal byte was sent, 0x00 asks the count
   int bank = 0;
   int sampleSum = 1;
+  bool oddReads = false;  // 0x92: Z-mode reads give the odd samples
   std::map<int, std::vector<std::uint32_t>> memory;  // bank -> 16384 sums
   std::map<int, std::vector<std::uint32_t>> packedP, packedD;  // Z mode second banks
 };

@@ -324,32 +324,47 @@ TEST(LinCode, SpliceWithoutNoiseOrBaseDividesByNothing) {
   for (std::uint32_t v : p.high.Main.Data) EXPECT_GE(v, GainPasses::kZero - 1);
 }
 
-TEST(LinCode, MatchRatioThirdsStayInTheirGroup) {
-  // Groups of 4 and 5 ratios: each third holds one sample (a third of at least 4 would
-  // read past the group).
-  for (int groupSize : {4, 5, 7}) {
-    TLinCode a, b;
-    std::vector<std::uint32_t> va, vb;
-    for (int g = 0; g < 3; ++g) {
-      for (int k = 0; k < groupSize; ++k) {
-        va.push_back(9000);
-        vb.push_back(1000 + 900 + k);
-      }
-      va.push_back(20000);  // above the band closes the group
-      vb.push_back(3000);
+// A group's weight is its size over q. q is 10 unless each third of the group holds at
+// least 4 ratios; then it comes from the spread of the thirds' means (at least 0.1). A
+// total weight below 4 gives no estimate.
+struct RatioGroups {
+  int groupSize, groups;
+  int weight;  // expected answer
+};
+
+class MatchRatioGroups : public ::testing::TestWithParam<RatioGroups> {};
+
+TEST_P(MatchRatioGroups, WeightFollowsTheThirds) {
+  const RatioGroups c = GetParam();
+  TLinCode a, b;
+  std::vector<std::uint32_t> va, vb;
+  for (int g = 0; g < c.groups; ++g) {
+    for (int k = 0; k < c.groupSize; ++k) {
+      va.push_back(9000);  // 8000 above zero against 1000: every ratio is 8
+      vb.push_back(2000);
     }
-    SetMain(a, 0, va);
-    SetMain(b, 0, vb);
-    a.Zero = b.Zero = 1000;
-    a.CorrectedFullScale = 9000;
-    a.InverseFullScale = 1.0 / 10000;
-    b.InverseFullScale = 1.0 / 1000;
-    double ratio = 0;
-    int weight = a.MatchRatio(b, 1.0, 1.5, ratio);
-    EXPECT_GT(weight, 0) << groupSize;
-    EXPECT_NEAR(ratio, 8000.0 / (900 + (groupSize - 1) / 2.0), 0.1) << groupSize;
+    va.push_back(20000);  // above the band closes the group
+    vb.push_back(3000);
   }
+  SetMain(a, 0, va);
+  SetMain(b, 0, vb);
+  a.Zero = b.Zero = 1000;
+  a.CorrectedFullScale = 9000;
+  a.InverseFullScale = 1.0 / 10000;
+  b.InverseFullScale = 1.0 / 1000;
+  double ratio = 0;
+  const int weight = a.MatchRatio(b, 1.0, 1.5, ratio);
+  EXPECT_NEAR(weight, c.weight, c.weight > 100 ? 1 : 0);
+  if (c.weight > 0) EXPECT_NEAR(ratio, 8.0, 1e-9);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatchRatioGroups,
+    ::testing::Values(RatioGroups{5, 3, 0},      // thirds of 1: q 10, weight 1.5
+                      RatioGroups{11, 3, 0},     // thirds of 3: q 10, weight 3.3
+                      RatioGroups{5, 9, 4},      // q 10: 9 x 0.5 = 4.5
+                      RatioGroups{11, 4, 4},     // q 10: 4 x 1.1 = 4.4
+                      RatioGroups{12, 3, 360})); // thirds of 4, equal: q 0.1, 3 x 120
 
 TEST(MLinCode, MergeRestoresTheFineSampling) {
   const int n = 4, coarse = 300;

@@ -3,6 +3,8 @@
 // measurement through the step protocol against the simulated ZD core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -330,6 +332,42 @@ TEST(ZdReadStep, SixtyFourChunksRollIntoTheKeptAccumulator) {
   EXPECT_EQ(keptSweeps, 64u * 15u);
   EXPECT_EQ(rig.sim.Blocks.size(), blocksAt64 + 1);  // the new series' set-up
   EXPECT_EQ(nav65, 65 * 15);
+}
+
+// hPoints + 1 sampling phases, each starting 4 base intervals later; with AVR equal to
+// the phases each phase takes one chunk and the merged trace is that many times denser.
+// hPoints is taken up to 31.
+TEST(ZdReadStep, EveryAskedSamplingPhaseIsMeasured) {
+  struct Case {
+    std::uint32_t hPoints;
+    int phases;
+  };
+  for (Case c : {Case{3, 4}, Case{20, 21}, Case{31, 32}, Case{40, 32}}) {
+    ZdRig rig(107, kPlainText);
+    ASSERT_EQ(rig.Attach(), 0) << rig.Log();
+    TParametersMF set;
+    Prepare(rig, set, 15, c.phases);
+    set.Options.hPoints = c.hPoints;
+    TSorData trace;
+    TRangeView view;
+    view.Mode = TRangeView::kWhole;
+    view.PointCount = 100;
+    int columns = 0;
+    Steps s = RunSteps(rig, set, trace, view, true, 10 * c.phases, [&](int i, int&) {
+      if (i == 1 && rig.device.Passes) columns = rig.device.Passes->Columns();
+    });
+    ASSERT_EQ(s.result, 0) << rig.Log();
+    EXPECT_EQ(s.states.back(), 7) << c.hPoints;
+    EXPECT_EQ(columns, c.phases) << c.hPoints;
+    // Every phase started its own series, 4 base intervals (one word 35 unit) later.
+    std::vector<int> offsets;
+    for (const auto& b : rig.sim.Blocks) offsets.push_back(b[35]);
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    EXPECT_EQ(static_cast<int>(offsets.size()), c.phases) << c.hPoints;
+    // The merged trace: base interval 20 ns x Takt 2 / Serial 1 over the phases.
+    EXPECT_NEAR(trace.FxdParams->GetPointSpacingNs(0), 40.0 / c.phases, 1e-4) << c.hPoints;
+  }
 }
 
 // The host's stop (5) gives one more read and ends; an abort (6) ends at once. Both

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "instrument/TUnitOTDR.h"
@@ -263,48 +264,142 @@ TEST(ZdSections, ReadOverThreeSectionsFillsTheGaps) {
 }
 
 // The same fibre read plainly and in Z mode (odd samples from the second bank, 20 bits
-// packed into program and data words) gives the same trace within a small tolerance.
+// packed into program and data words) gives the same trace within a small tolerance,
+// also past the end of the first memory section, where an event lies.
 TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
   TFibreDescription fibre;
-  fibre.length = 20;
+  fibre.length = 17.9;
   fibre.noise = false;
-  fibre.spacingKm = 0.0025;
-  fibre.events = {TFibreEvent{6, 0.5, 0}};
+  fibre.spacingKm = 0.0005;  // one sample each
+  fibre.pulseWidth = 1;      // sharp steps
+  fibre.events = {TFibreEvent{6, 0.5, 0}, TFibreEvent{16.4, 1.0, 0}};
   TFibreLevels levels = SimulateFibreLevels(fibre);
   std::vector<double> signal;
-  for (double level : levels.levels) signal.push_back(0.9 * std::pow(10.0, level / 5.0));
+  for (double level : levels.levels) signal.push_back(0.9 * std::pow(10.0, level / 10.0));
   signal.resize(40000, 0.0);
 
   auto read = [&](int modeZ, std::vector<std::uint32_t>& out, int n) {
-    ZdRig rig(107, "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n");
+    // Enough banks for the whole window: five plainly, four in Z mode (its odd samples
+    // take two banks of their own).
+    ZdRig rig(107, modeZ ? "MFID=ZD-700\r\nTS=1\r\nOVL=4\r\n" : "MFID=ZD-700\r\nTS=1\r\nOVL=5\r\n");
     ASSERT_EQ(rig.Attach(), 0);
     rig.sim.Signal = signal;
     rig.sim.AdcFullScale = 1023;
     TParametersMF set;
-    rig.Fill(set, 1300000, 4, 8, 1);
+    rig.Fill(set, 1600000, 4, 8, 1);
     set.Options.ModeZ = static_cast<std::uint32_t>(modeZ);
     set.Options.crcMode = 1;
     Measure(rig, set);
     ASSERT_EQ(rig.device.Opt.ModeZ, static_cast<std::uint32_t>(modeZ));
+    ASSERT_LT(rig.device.Table.Sections[0].Length * (modeZ ? 2 : 1), 32800) << "the event lies past section 0";
     out.assign(static_cast<std::size_t>(n), 0);
     std::uint32_t full = 0, limit = 0;
     ASSERT_EQ(rig.device.ReadTrace(0, 1, n, out.data(), &full, &limit), 1) << rig.Log();
     EXPECT_EQ(full, rig.device.Scale.NormFullScale);
   };
-  const int n = 12000;
+  const int n = 36000;
   std::vector<std::uint32_t> plain, z;
   read(0, plain, n);
   read(2, z, n);
   ASSERT_EQ(plain.size(), z.size());
   const double fullScale = static_cast<double>(*std::max_element(plain.begin(), plain.end()));
-  int off = 0;
-  for (int i = 2; i < n - 2; ++i)
-    if (std::fabs(double(plain[static_cast<std::size_t>(i)]) - double(z[static_cast<std::size_t>(i)])) > 0.01 * fullScale) {
-      ++off;
-    }
+  // Past the first section's end (place 31 618 in Z mode) each step differs at one place
+  // only, where Z mode's mean of neighbours takes half of it: the event at 16.4 km and
+  // the fibre end.
+  int off = 0, offLate = 0;
+  for (int i = 2; i < n - 2; ++i) {
+    const double p = plain[static_cast<std::size_t>(i)], q = z[static_cast<std::size_t>(i)];
+    if (std::fabs(p - q) > 0.01 * fullScale) ++off;
+    if (i > 31618 && std::fabs(p - q) > 0.03 * p + 15360) ++offLate;  // 15360: one converter count
+  }
+  EXPECT_LE(offLate, 2) << "points past the first section that are off by more than 3 %";
   // Only the points next to the steps (the splice and the fibre end) differ: Z mode takes
   // the mean of neighbouring samples at the end.
   EXPECT_LT(off, 20) << "points off by more than 1 % of full scale";
+}
+
+// A Z-mode read at step 1 over three memory sections, with a step in the fibre after
+// each section end. The banks of odd samples hold no gap: the odd places in the gaps
+// repeat the last value and the odd samples after a gap are those of their own points,
+// so each step comes out at its place in one piece.
+TEST(ZdZMode, OddSamplesStayInPlaceAfterTheSectionEnds) {
+  ZdRig rig(107, "MFID=ZD-700\r\nTS=1\r\nOVL=4\r\n");
+  ASSERT_EQ(rig.Attach(), 0);
+  rig.sim.AdcFullScale = 1023;
+  TParametersMF set;
+  rig.Fill(set, 2000000, 4, 8, 1);
+  set.Options.ModeZ = 2;
+  set.Options.crcMode = 1;
+  rig.sim.Signal.assign(60000, 0.3);
+  Measure(rig, set);
+  TZD49& d = rig.device;
+  ASSERT_EQ(d.Table.Count, 3);
+  const int L0 = d.Table.Sections[0].Length, L1 = d.Table.Sections[1].Length;
+  const int g0 = d.GapPoints(0, 1), g1 = d.GapPoints(1, 1);
+  ASSERT_GT(g0, 0);
+  ASSERT_GT(g1, 0);
+  // Places count samples; a pair (even, odd) is one point of the sections.
+  const int steps[2] = {2 * (L0 + g0) + 2001, 2 * (L0 + g0 + L1 + g1) + 301};
+  const double levels[3] = {0.3, 0.2, 0.1};
+  for (std::size_t k = 0; k < rig.sim.Signal.size(); ++k)
+    rig.sim.Signal[k] = levels[(int(k) >= steps[0]) + (int(k) >= steps[1])];
+  Measure(rig, set);  // the chunk again, with the stepped fibre
+  // The read ends with the stored points (the odd samples are aligned on the even ones
+  // over its last 5 %).
+  const int n = 2 * (L0 + g0 + L1 + g1 + d.Table.Sections[2].Length);
+  ASSERT_GT(n, steps[1] + 1000);
+  std::vector<std::uint32_t> v(static_cast<std::size_t>(n));
+  std::uint32_t full = 0, limit = 0;
+  ASSERT_EQ(d.ReadTrace(0, 1, n, v.data(), &full, &limit), 1) << rig.Log();
+  for (int s : steps) {
+    const double before = v[static_cast<std::size_t>(s - 400)], after = v[static_cast<std::size_t>(s + 400)];
+    const double tol = 0.02 * std::fabs(after - before);
+    ASSERT_GT(std::fabs(after - before), 1000) << s;
+    // The sample at place s is the first after the step; the mean with its left
+    // neighbour puts half the step there.
+    for (int p = s - 300; p < s; ++p) EXPECT_NEAR(double(v[static_cast<std::size_t>(p)]), before, tol) << s << " at " << p;
+    EXPECT_NEAR(double(v[static_cast<std::size_t>(s)]), (before + after) / 2, 4 * tol) << s;
+    for (int p = s + 1; p < s + 300; ++p) EXPECT_NEAR(double(v[static_cast<std::size_t>(p)]), after, tol) << s << " at " << p;
+  }
+}
+
+// An extra pass in Z mode at step 1 from an odd start: the even samples first, then
+// (after 0x92) the odd samples read again from the same start. Each odd sample lands at
+// its own place: a step in the fibre comes out where it is, not a pair late.
+TEST(ZdZMode, ExtraPassReadsTheOddSamplesFromTheSameStart) {
+  ZdRig rig(107, "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n");
+  ASSERT_EQ(rig.Attach(), 0);
+  const int edge = 2201;  // the first sample after the step (an odd sample)
+  rig.sim.Signal.assign(40000, 0.1);
+  std::fill(rig.sim.Signal.begin() + edge, rig.sim.Signal.end(), 0.6);
+  rig.sim.AdcFullScale = 1023;
+  TParametersMF set;
+  rig.Fill(set, 1300000, 4, 8, 1);
+  set.Options.ModeZ = 2;
+  set.Options.crcMode = 1;
+  Measure(rig, set);
+  ASSERT_EQ(rig.device.Opt.ModeZ, 2u);
+  rig.device.PassKind = TZD41::kFirstExtraPass;
+  const int a = 2001, n = 400;  // d = 1000, i0 = 1
+  std::vector<std::uint32_t> v(static_cast<std::size_t>(n));
+  std::uint32_t full = 0, limit = 0;
+  rig.sim.TraceRequests.clear();
+  ASSERT_EQ(rig.device.ReadTrace(a, 1, n, v.data(), &full, &limit), 1) << rig.Log();
+  // Both reads ask from the same first point.
+  const auto& requests = rig.sim.TraceRequests;
+  ASSERT_EQ(requests.size() % 2, 0u);
+  const auto& even = requests.front();
+  const auto& odd = requests[requests.size() / 2];
+  EXPECT_EQ(even[4] << 8 | even[5], odd[4] << 8 | odd[5]);
+  // Place p holds sample a + p, then the mean with its left neighbour: the step is
+  // half-way at place edge - a and whole from the next place on.
+  const int step = edge - a;
+  const std::uint32_t low = v[100], high = v[300];
+  ASSERT_GT(high, low);
+  for (int p = 2; p < step; ++p) EXPECT_EQ(v[static_cast<std::size_t>(p)], low) << p;
+  EXPECT_GT(v[static_cast<std::size_t>(step)], low);
+  EXPECT_LT(v[static_cast<std::size_t>(step)], high);
+  for (int p = step + 1; p < n - 2; ++p) EXPECT_EQ(v[static_cast<std::size_t>(p)], high) << p;
 }
 
 // ---- seams on synthetic data ----
@@ -329,6 +424,53 @@ TEST_F(Seams, OffsetOfTheFirstSectionIsRemoved) {
   d.CorrectSeams(v.data(), 0, 6000, 1);
   for (int i = 0; i < 2003; ++i) ASSERT_EQ(v[static_cast<std::size_t>(i)], 100000u) << i;
   EXPECT_EQ(v[5000], 100000u);
+}
+
+// Backscatter falling 0.35 dB/km at 1 m points over two sections of 15 000 points, with
+// noise. The seam offset is taken from the step between the windows either side of the
+// seam, less the trend over that stretch, which is about twice the stretch between the
+// outer windows: a trace without an offset keeps its first section, a real offset goes.
+TEST_F(Seams, SlopedTraceKeepsItsLevelAndLosesOnlyTheOffset) {
+  d.Table.Sections[0].Length = 15000;
+  d.Table.Sections[1].Length = 15000;
+  const int n = 15000 + 3 + 15000 + 3;
+  const int seam = 15000 + 3;  // the first point after the first section's gap
+  const double perPoint = 0.35 / 1000 / (10 / std::log(10.0));
+  std::mt19937 random(45);
+  std::normal_distribution<double> noise(0, 3000);
+  std::vector<std::uint32_t> fibre(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) fibre[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(1.0e6 * std::exp(-perPoint * i) + noise(random));
+  for (std::uint32_t offset : {0u, 5000u}) {
+    std::vector<std::uint32_t> v = fibre;
+    for (int i = 0; i < seam; ++i) v[static_cast<std::size_t>(i)] += offset;
+    d.CorrectSeams(v.data(), 0, n, 1);
+    for (int i : {0, 7000, seam - 800, seam - 1}) {
+      const double before = fibre[static_cast<std::size_t>(i)];
+      if (offset == 0) {
+        EXPECT_EQ(v[static_cast<std::size_t>(i)], fibre[static_cast<std::size_t>(i)]) << i;
+      } else {
+        // Left of the offset: the slope's share of the 8 points between the middle
+        // windows (about 25 counts a point) and the noise of 512-point means.
+        EXPECT_NEAR(double(v[static_cast<std::size_t>(i)]), before, 800) << i;
+      }
+    }
+  }
+}
+
+// The windows before the seam must lie inside the read: a read that starts after the
+// first window's place is left as it is.
+TEST_F(Seams, FirstWindowBeforeTheReadStartLeavesTheValues) {
+  std::vector<std::uint32_t> v(5000, 100000);
+  // From trace point 1000 on, the first section's gap ends at place 1003.
+  for (int i = 0; i < 1003; ++i) v[static_cast<std::size_t>(i)] = 100500;
+  d.CorrectSeams(v.data(), 1000, 5000, 1);
+  EXPECT_EQ(v[100], 100500u);
+  EXPECT_EQ(v[900], 100500u);
+  // The same offset in a read from the start is removed.
+  std::vector<std::uint32_t> w(6000, 100000);
+  for (int i = 0; i < 2003; ++i) w[static_cast<std::size_t>(i)] = 100500;
+  d.CorrectSeams(w.data(), 0, 6000, 1);
+  EXPECT_EQ(w[100], 100000u);
 }
 
 TEST_F(Seams, AnEventAcrossTheSeamStopsTheCorrection) {

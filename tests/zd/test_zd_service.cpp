@@ -365,3 +365,64 @@ INSTANTIATE_TEST_SUITE_P(Table, MaxLevel,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// ---- joining the extra gain pass ----
+
+// The measurement (full gain) saturates at its start; the extra pass at a tenth of the
+// gain (nominally) sees the whole curve, truly 10.4 times lower. The splice type is the
+// device's clcOffs x (vM + 1): types 1 and 2 take the estimated ratio, a type of 3 or
+// more never accepts an estimate and keeps the nominal one.
+struct SpliceTypeCase {
+  std::uint32_t clcOffs, vM;
+  double gainProduct;
+};
+
+class SpliceType : public ::testing::TestWithParam<SpliceTypeCase> {};
+
+TEST_P(SpliceType, DecidesWhetherTheEstimateIsTaken) {
+  const SpliceTypeCase c = GetParam();
+  ZdRig rig(107, kSensorText);
+  ASSERT_EQ(rig.Attach(), 0);
+  rig.device.Opt.clcOffs = c.clcOffs;
+  rig.device.Opt.vM = c.vM;
+  const int count = 2000;
+  const std::uint32_t zero = 1000, fullScale = 4000000;
+  auto curve = [](int i) { return 8.0 * 4000000 * std::exp(-i / 400.0); };
+  TLinCode A;
+  auto* low = new TLinCode;
+  for (TLinCode* a : {&A, low}) {
+    a->Main.Start = 0;
+    a->Main.Step = 1;
+    a->Main.Count = count;
+    a->Main.Allocate();
+    a->FullScale = fullScale;
+    a->Zero = zero;
+    a->Noise = 3;
+    a->LowerLevel = zero + 20;
+    a->Sweeps = 1000;
+  }
+  for (int i = 0; i < count; ++i) {
+    A.Main.Data[std::size_t(i)] = static_cast<std::uint32_t>(std::min<double>(fullScale, zero + curve(i)));
+    low->Main.Data[std::size_t(i)] = static_cast<std::uint32_t>(zero + curve(i) / 10.4);
+  }
+  A.Scale = 1.0;
+  low->Scale = 0.1;
+  A.Linearize(0, 0);
+  low->Linearize(0, 0);
+  rig.device.Extra1 = low;  // the device owns and releases it
+  TSorData trace;
+  rig.device.BuildTrace(&A, &trace);
+  EXPECT_NEAR(A.GainProduct, c.gainProduct, 0.05) << c.clcOffs << " x " << c.vM + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpliceType,
+                         ::testing::Values(SpliceTypeCase{0, 0, 10.0},    // type 0: nominal
+                                           SpliceTypeCase{1, 0, 10.4},    // type 1: estimated
+                                           SpliceTypeCase{2, 0, 10.4},    // type 2: wider bounds
+                                           SpliceTypeCase{1, 1, 10.4},    // type 2
+                                           SpliceTypeCase{3, 0, 10.0},    // type 3: never accepted
+                                           SpliceTypeCase{2, 1, 10.0}));  // type 4
+
+}  // namespace

@@ -218,23 +218,27 @@ int TLinCode::MatchRatio(const TLinCode& other, double f, double tol, double& ou
       real r = (real(v) - Zero) / (real(w) - other.Zero);
       if (r > minRatio && r < maxRatio) group.push_back(r);
     } else if (group.size() >= 4) {
-      // The three thirds are taken inside the group: m3 x 3 never exceeds its size.
-      std::size_t m3 = group.size() / 3;
-      auto mean = [&](std::size_t from) {
-        real s = 0;
-        for (std::size_t k = from; k < from + m3; ++k) s += group[k];
-        return s / m3;
-      };
-      real m0 = mean(0), m1 = mean(m3), m2 = mean(2 * m3);
-      real q = std::fabs(m2 - m1) / m1 * 100;
-      if (q < 0.1L) q = std::fabs(m0 - m1) / m1 * 100;
-      q = std::max(q, 0.1L);
+      // q is 10 unless each third of the group holds at least 4 ratios: then the
+      // spread of the thirds' means decides, and a drifting group keeps its last third.
+      real q = 10;
       real sum = 0;
       for (real r : group) sum += r;
       real size = group.size();
-      if ((m0 / m2 > 1.02L && m1 / m2 < m0 / m1) || (m2 / m0 > 1.02L && m2 / m1 < m1 / m0)) {
-        sum = m3 * m2;  // only the last third is trusted
-        size = m3;
+      const std::size_t m3 = group.size() / 3;
+      if (m3 >= 4) {
+        auto mean = [&](std::size_t from) {
+          real s = 0;
+          for (std::size_t k = from; k < from + m3; ++k) s += group[k];
+          return s / m3;
+        };
+        real m0 = mean(0), m1 = mean(m3), m2 = mean(2 * m3);
+        q = std::fabs(m2 - m1) / m1 * 100;
+        if (q < 0.1L) q = std::fabs(m0 - m1) / m1 * 100;
+        q = std::max(q, 0.1L);
+        if ((m0 / m2 > 1.02L && m1 / m2 < m0 / m1) || (m2 / m0 > 1.02L && m2 / m1 < m1 / m0)) {
+          sum = m3 * m2;  // only the last third is trusted
+          size = m3;
+        }
       }
       weighted += sum / q;
       weight += size / q;

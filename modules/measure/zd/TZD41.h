@@ -94,8 +94,9 @@ public:
   int ExtraPassSweeps(const TParametersMF& set) const;
   int MeasFull(TSorData* trace, char averaged) override;
 
-  // Sampling phases a measurement may ask for (the pass list's columns).
-  static constexpr std::uint32_t kMaxPhases = 16;
+  // Sampling phases a measurement may ask for (the pass list's columns): hPoints + 1,
+  // hPoints taken up to 31 as the point multiplier takes it (2 to the hPoints AND 31).
+  static constexpr std::uint32_t kMaxPhases = 32;
   double BaseInterval() const { return ClockPeriod(); }
 
   // ---- state ----

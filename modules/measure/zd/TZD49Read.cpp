@@ -206,12 +206,16 @@ int TZD49::ReadZTrace(int a, int n, std::uint32_t* values, std::uint32_t* full, 
   }
   const int odds = n / 2 + (i0 && n % 2 ? 1 : 0);
   if (PassKind != kNormalPass) {
+    // 0x92 turns the reads to the odd samples: the point that gave even sample 2x now
+    // gives 2x + 1. They are read from the same start as the even ones, so from an odd
+    // start each lands one place after its even sample's place; the first place keeps
+    // the copy of its neighbour.
     Command92();
     std::vector<std::uint32_t> odd(static_cast<std::size_t>(std::max(odds, 1)));
-    if (odds > 0 && !TZD41::ReadTrace(d, 1, odds, odd.data(), full, limit)) return 0;
+    if (odds > 0 && !TZD41::ReadTrace(d + i0, 1, odds, odd.data(), full, limit)) return 0;
     Command92();
     for (int j = 0; j < odds; ++j)
-      if (2 * j + 1 - i0 < n) values[2 * j + 1 - i0] = odd[static_cast<std::size_t>(j)];
+      if (2 * j + 1 + i0 < n) values[2 * j + 1 + i0] = odd[static_cast<std::size_t>(j)];
   } else if (odds > 0) {
     std::vector<std::uint32_t> odd(static_cast<std::size_t>(odds));
     if (!ReadSecondBank(d, odds, odd.data())) return 0;
@@ -242,10 +246,14 @@ int TZD49::ReadZTrace(int a, int n, std::uint32_t* values, std::uint32_t* full, 
   return 1;
 }
 
-// The odd samples from d on: bank of section NumOvl - 1 for the first F samples, then the
-// bank of section NumOvl. Each pair of samples shares a program word (16 bits of the odd
+// The odd samples of the places from d on. The banks hold the odd sample of each stored
+// point one after the other: bank of section NumOvl - 1 for the first F of them, then the
+// bank of section NumOvl. The gaps after the first two sections store no point: their
+// places repeat the value before them, and the points after a gap lie that many places
+// further on in the banks. Each pair of samples shares a program word (16 bits of the odd
 // one of the pair, then the two top nibbles) and a data word (the even one's 16 bits).
 int TZD49::ReadSecondBank(int d, int count, std::uint32_t* odd) {
+  if (count <= 0) return 1;
   const TZdSection* s = Table.Sections;
   int F = s[0].Length;
   if (s[0].Length + s[1].Length < 16384) F += s[1].Length;
@@ -254,31 +262,71 @@ int TZD49::ReadSecondBank(int d, int count, std::uint32_t* odd) {
     shift = static_cast<int>(std::ceil(std::log2(Scale.FullScaleSum / static_cast<double>(0xFFF00))));
   const int bankA = std::clamp(NumOvl - 1, 0, TZdSectionTable::kSections - 1);
   const int bankB = std::clamp(NumOvl, 0, TZdSectionTable::kSections - 1);
-  int done = 0;
-  while (done < count) {
-    int L = d + done;
-    bool first = L < F;
-    int local = first ? L : L - F;
-    int end = first ? std::min(count, F - d) : count;
-    int samples = end - done;
-    if (samples <= 0) break;
-    const TZdSection& bank = s[first ? bankA : bankB];
+
+  // Where each place's sample lies in the banks; -1 for a gap place. A read that starts
+  // inside a gap or beyond it counts the gap places before it too.
+  const int gap0 = Table.Count > 1 ? GapPoints(0, 1) : 0;
+  const int gap1 = Table.Count > 2 ? GapPoints(1, 1) : 0;
+  const int end0 = s[0].Length, end1 = s[0].Length + gap0 + s[1].Length;
+  std::vector<int> at(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const int t = d + k;
+    int L = t;
+    if (t >= end0 + gap0) L -= gap0;
+    if (t >= end1 + gap1) L -= gap1;
+    const bool inGap = (t >= end0 && t < end0 + gap0) || (t >= end1 && t < end1 + gap1);
+    at[static_cast<std::size_t>(k)] = inGap ? -1 : L;
+  }
+  int first = -1, last = -1;
+  for (int L : at)
+    if (L >= 0) {
+      if (first < 0) first = L;
+      last = L;
+    }
+  if (first < 0) {  // only gap places: they take the first point after the gap
+    first = last = d >= end1 ? end1 - gap0 : end0;
+    for (int& L : at) L = first;
+  }
+
+  // The words of both banks over [first, last], by bank place.
+  std::vector<std::uint32_t> sample(static_cast<std::size_t>(last - first + 1));
+  for (int part = 0; part < 2; ++part) {
+    const int from = part == 0 ? first : std::max(first, F);
+    const int to = part == 0 ? std::min(last, F - 1) : last;
+    if (to < from) continue;
+    const int base = part == 0 ? 0 : F;
+    const TZdSection& bank = s[part == 0 ? bankA : bankB];
     LastOverlap = -1;
     SelectOverlap(static_cast<std::uint8_t>(bank.Code2), static_cast<std::uint8_t>(bank.Code));
-    int w0 = local / 2;
-    int words = (local + samples - 1) / 2 - w0 + 1;
+    const int w0 = (from - base) / 2;
+    const int words = (to - base) / 2 - w0 + 1;
     std::vector<std::uint8_t> p(static_cast<std::size_t>(words) * 3), q(static_cast<std::size_t>(words) * 2);
     if (!BlockTransfer(p.data(), 'P', static_cast<std::uint16_t>(8192 + w0), 0, words)) return 0;
     if (!BlockTransfer(q.data(), 'D', static_cast<std::uint16_t>(w0), 0, words)) return 0;
-    for (int i = 0; i < samples; ++i) {
-      int x = local + i;
-      std::size_t w = static_cast<std::size_t>(x / 2 - w0);
+    for (int L = from; L <= to; ++L) {
+      const int x = L - base;
+      const std::size_t w = static_cast<std::size_t>(x / 2 - w0);
       const std::uint8_t* P = &p[w * 3];
       const std::uint8_t* D = &q[w * 2];
       std::uint32_t v = x % 2 ? (P[0] * 256u + P[1]) + (P[2] & 0x0Fu) * 65536u : (D[0] * 256u + D[1]) + (P[2] / 16u) * 65536u;
-      odd[done + i] = Scale.Convert(static_cast<std::uint32_t>(std::uint64_t(v) << shift));
+      sample[static_cast<std::size_t>(L - first)] = Scale.Convert(static_cast<std::uint32_t>(std::uint64_t(v) << shift));
     }
-    done = end;
+  }
+  for (int k = 0; k < count; ++k) {
+    const int L = at[static_cast<std::size_t>(k)];
+    if (L >= 0) {
+      odd[k] = sample[static_cast<std::size_t>(L - first)];
+    } else {
+      // A gap place repeats the value before it; a read that starts in the gap takes the
+      // first point after it (some place is stored, or all were set to it above).
+      if (k > 0) {
+        odd[k] = odd[k - 1];
+      } else {
+        int next = 0;
+        while (at[static_cast<std::size_t>(next)] < 0) ++next;
+        odd[k] = sample[static_cast<std::size_t>(at[static_cast<std::size_t>(next)] - first)];
+      }
+    }
   }
   return 1;
 }
@@ -324,7 +372,8 @@ void TZD49::CorrectSeams(std::uint32_t* values, int a, int n, int factor) {
   const std::int64_t q = static_cast<std::int64_t>(10 * sd);
   const int r = 512 * factor;
   const int Q[4] = {s1 - r - r / 2 - 8 * factor, s1 - r - 8 * factor, s1, s1 + r / 2};
-  if (Q[0] < 0 || Q[3] + r >= n) return;
+  // The first window must lie inside the read (from its start a on, and inside the array).
+  if (Q[0] < std::max(a, 0) || Q[3] + r >= n) return;
   auto diff = [&](int k, int j) -> std::int64_t {
     return static_cast<std::int64_t>(values[Q[k] + j]) - static_cast<std::int64_t>(values[Q[k + 1] + j]);
   };
@@ -339,7 +388,10 @@ void TZD49::CorrectSeams(std::uint32_t* values, int a, int n, int factor) {
       if (std::llabs(D[k]) > (std::int64_t(1) << 30)) return;
     }
   }
+  // m is the trend over the r/2 points between the outer windows; the middle windows lie
+  // r + 8 factor apart, about twice that, so the trend comes off D1 twice.
   const std::int64_t m = (D[0] + D[2]) / 2;
+  D[1] -= m;
   for (std::int64_t& x : D) x = RoundAway(x - m, r / 2, r);
   if (std::llabs(D[0]) + std::llabs(D[2]) <= 3 * sd && std::llabs(D[1]) > 3 * std::llabs(D[0] - D[2])) {
     for (int i = 0; i < s1 && i < n; ++i)

@@ -208,8 +208,10 @@ void TZD49::BuildTrace(TLinCode* A, TSorData* T) {
       delete Extra2;
       Extra2 = nullptr;
     }
+    // Type 0 joins at the nominal ratio, 1 and 2 estimate it; from 3 on the estimate is
+    // made but never taken (the limit only keeps the product inside an int).
     const std::uint64_t type = std::uint64_t(Opt.clcOffs) * (std::uint64_t(Opt.vM) + 1);
-    A->Splice(Extra1, static_cast<int>(std::min<std::uint64_t>(type, 2)));
+    A->Splice(Extra1, static_cast<int>(std::min<std::uint64_t>(type, INT_MAX)));
   }
   TSorBlockFixedParameters& F = *T->FxdParams;
   TSorBlockXKMParameters& X = *T->XKMParams;
