@@ -5,14 +5,17 @@
 //   INFO                          -> its self-description: CR LF INI text ending in a zero
 //                                    byte, one burst of at most 255 bytes
 //   SETP wl mode range16 pulse16 sweeps16
-//                                 -> points16 a b 0x06 (point spacing 2 x TAKT x b / a ns)
+//                                 -> points16 a b 0x06 (point spacing 2 x TAKT x b / a ns;
+//                                    an instrument that answers a = 0 has no spacing and
+//                                    counts 0 points)
 //   MEAS                          -> a word (the chunk time in ms), then, every chunk time,
 //                                    a chunk report: chunks16 0x06, until CALC, SETP or
 //                                    MEAS ends the run
 //   DATA mode start16 step16 count16
 //                                 -> count values and 0x06; mode 0: 32-bit sums of the
 //                                    sweeps done, mode 1: 16-bit levels, mode 2: IEEE
-//                                    singles, all most significant byte first
+//                                    singles, all most significant byte first; the values
+//                                    are whole even when the last byte is another one
 //   CALC                          -> 0x06, and the run stops
 // The identification bytes 0x80, 0x08 and 0x50 are told from command letters by their
 // position: only where a command begins ('P' = 0x50 also ends "SETP").

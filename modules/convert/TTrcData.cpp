@@ -241,8 +241,9 @@ int TTrcData::Write(const char* path) const {
 // ---- fields ----
 
 int TTrcData::EventKind(const TTrcEvent& e) {
-  if (e.f[5] > 0.1f) return 0;
-  if (e.f[0] >= 0.001f) return 1;
+  // The limits are the decimal numbers: a stored 0.1f lies just above 0.1 and counts.
+  if (double(e.f[5]) > 0.1) return 0;
+  if (double(e.f[0]) >= 0.001) return 1;
   return 2;
 }
 

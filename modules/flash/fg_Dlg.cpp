@@ -1,6 +1,7 @@
 #include "modules/flash/fg_Dlg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -27,15 +28,20 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -48,6 +54,65 @@ namespace {
 constexpr int kIndexRole = Qt::UserRole;
 const char* const kRevisions[] = {"Bellcore rev. 2.0", "Bellcore rev. 1.1", "Bellcore rev. 1.0"};
 constexpr std::uint16_t kRevisionValues[] = {200, 110, 100};
+
+// The file list's lines are columns split by tabs. Tab stops lie every kTabWidth quarters
+// of the list font's average character width, so that a line shows whole at the dialog's
+// size (the toolkit's own stops, 80 pixels apart, push the later columns out of sight).
+constexpr int kTabWidth = 15;
+
+class TTabStopDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  static qreal TabDistance(const QFont& font) { return kTabWidth * QFontMetricsF(font).averageCharWidth() / 4; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    const QWidget* widget = item.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget)
+                               .adjusted(TextMargin(widget), 0, -TextMargin(widget), 0);
+    const QString text = item.text;
+    item.text.clear();  // the background, selection and focus as the style draws them
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (item.state & QStyle::State_Active) ? QPalette::Normal
+                                                                              : QPalette::Inactive;
+    painter->save();
+    painter->setFont(item.font);
+    painter->setPen(item.palette.color(
+        group, (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(textRect);
+    painter->drawText(QRectF(textRect), text, Options(item.font));
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    QTextLayout layout(item.text, item.font);
+    layout.setTextOption(Options(item.font));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qreal width = line.isValid() ? line.naturalTextWidth() : 0;
+    const int height = QStyledItemDelegate::sizeHint(option, index).height();
+    return QSize(static_cast<int>(std::ceil(width)) + 2 * TextMargin(item.widget), height);
+  }
+
+private:
+  static int TextMargin(const QWidget* widget) {
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  }
+  static QTextOption Options(const QFont& font) {
+    QTextOption options(Qt::AlignLeft | Qt::AlignVCenter);
+    options.setWrapMode(QTextOption::NoWrap);
+    options.setTabStopDistance(TabDistance(font));
+    return options;
+  }
+};
 
 std::string CurrentFolder() {
   std::error_code ec;
@@ -144,6 +209,10 @@ void TfrmFileQN2::FormDestroy() {
 void TfrmFileQN2::BuildControls() {
   setObjectName("frmFileQN2");
   resize(612, 339);
+  // The size is the one laid out for 8-point text: a whole list line fits beside the panel.
+  QFont small = font();
+  small.setPointSize(8);
+  setFont(small);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -160,8 +229,8 @@ void TfrmFileQN2::BuildControls() {
   lbxFiles->setObjectName("lbxFiles");
   lbxFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lbxFiles->setSortingEnabled(true);
-  // The line is the sort key and the shown text: a fixed-width font keeps its columns.
-  lbxFiles->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  // The line is the sort key and the shown text; its tabs set the columns.
+  lbxFiles->setItemDelegate(new TTabStopDelegate(lbxFiles));
   left->addWidget(lbxFiles, 1);
   auto* saveRow = new QHBoxLayout;
   lblSaveTo = new QLabel(this);
@@ -182,7 +251,8 @@ void TfrmFileQN2::BuildControls() {
 
   panRight = new QWidget(this);
   panRight->setObjectName("panRight");
-  panRight->setFixedWidth(170);
+  // As wide as the revision list needs at 8 points; the file list takes the rest.
+  panRight->setFixedWidth(124);
   body->addWidget(panRight);
   auto* right = new QVBoxLayout(panRight);
   right->setContentsMargins(4, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <bit>
+#include <cmath>
 #include <filesystem>
 
 #include "tests/convert/TrcFixtures.h"
@@ -267,8 +268,19 @@ TEST(TrcFile, EventKinds) {
     float f0, f5;
     int kind;
   };
-  const Case cases[] = {{0, 0.2f, 0},    {5, 0.11f, 0}, {0, 0.1f, 2},     {0.001f, 0.1f, 1},
-                        {0.0009f, 0, 2}, {0, 0.05f, 2}, {1.0f, -3.0f, 1}, {-1.0f, 0, 2}};
+  // The limits are the decimal numbers 0.1 and 0.001: a stored 0.1f (a marker at 100.0 m)
+  // lies just above 0.1 and makes an event of the table.
+  const Case cases[] = {{0, 0.2f, 0},
+                        {5, 0.11f, 0},
+                        {0, 0.1f, 0},
+                        {0.001f, 0.1f, 0},
+                        {0, std::nextafter(0.1f, 0.0f), 2},
+                        {0.001f, std::nextafter(0.1f, 0.0f), 1},
+                        {std::nextafter(0.001f, 0.0f), 0, 2},
+                        {0.0009f, 0, 2},
+                        {0, 0.05f, 2},
+                        {1.0f, -3.0f, 1},
+                        {-1.0f, 0, 2}};
   for (const Case& c : cases) {
     TTrcEvent e;
     e.f[0] = c.f0;

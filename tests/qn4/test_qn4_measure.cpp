@@ -246,19 +246,46 @@ TEST_F(Qn4Memory, DataFailingFourTimesLeavesZeros) {
   }
 }
 
-TEST_F(Qn4Memory, DividerOfZeroSkipsTheBuild) {
+// An instrument that answers SETP with a divider of 0 gives no point spacing: the pass
+// ends at once with error 18, no run is started and no trace is built; the caller keeps the
+// blocks of _InitMeasure, and every later call answers the error until the next attach.
+TEST_F(Qn4Memory, DividerOfZeroEndsThePassWithAnError) {
   device.DividerA = 0;
   ASSERT_EQ(Attach(), 0);
   set.AVR = 1;
   MeasureModuleHost::Pass pass = Run(true);
-  EXPECT_EQ(pass.result, 0);
-  EXPECT_EQ(Join(pass.states), "4,2,3,7");
-  // The caller has the blocks of _InitMeasure and no points.
+  EXPECT_EQ(pass.initResult, 0);
+  EXPECT_EQ(pass.result, 18);
+  EXPECT_EQ(Words(device), "INFO SETP");
   EXPECT_EQ(trace.DataPts->TNDP, 0);
   EXPECT_EQ(trace.FxdParams->DS[0], 25 * 50000);
   EXPECT_EQ(trace.FxdParams->NAV, 0);
   const std::string other = trace.SupParams->OT.c_str();
   EXPECT_EQ(other.substr(other.size() - 5), "[720]");
+  EXPECT_EQ(host.InitMeasure(&trace, 1), 18);
+  // A good answer after a new attach measures again.
+  device.DividerA = 1;
+  ASSERT_EQ(Attach(), 0);
+  ASSERT_EQ(Run(true).result, 0);
+  EXPECT_EQ(trace.DataPts->TNDP, 2000);
+}
+
+// DATA answered in full but ended by another byte than the acknowledgement: the values are
+// the instrument's, taken from the first answer.
+TEST_F(Qn4Memory, UnacknowledgedDataGivesTheInstrumentsLevels) {
+  device.SetWrongAck("DATA", true);
+  ASSERT_EQ(Attach(), 0);
+  for (int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    FillSet(set, mode);
+    set.AVR = 1;
+    device.Commands.clear();
+    ASSERT_EQ(Run(true).result, 0);
+    EXPECT_EQ(DataRequests(device), (std::vector<DataRequest>{{mode, 0, 1, 2000 + (mode == 0 ? 1 : 0)}}));
+    ASSERT_EQ(trace.DataPts->TNDP, 2000);
+    const double tolerance = mode == 0 ? 0.01 : 0.0015;
+    for (int i : {0, 10, 500, 1000, 1150}) EXPECT_NEAR(Level(trace, i), device.LevelAt(i), tolerance) << i;
+  }
 }
 
 TEST_F(Qn4Memory, AttachFailures) {

@@ -93,24 +93,40 @@ TEST_F(Qn4Replies, RequestAsOneWrite) {
   EXPECT_EQ(port.Written(), (std::vector<std::uint8_t>{'D', 'A', 'T', 'A', 0, 0, 3, 0, 2, 0, 4}));
 }
 
-TEST_F(Qn4Replies, UnacknowledgedDataIsAskedAgainThenZero) {
+TEST_F(Qn4Replies, UnacknowledgedDataIsKeptUnsmoothed) {
   const auto good = Cat({Long(1000), Long(2000), Long(3000), Long(0), {0x06}});
-  auto bad = good;
-  bad.back() = 0x15;
-  // Smoothing applies only to acknowledged data; a bad reply is read again.
-  EXPECT_EQ(Read(0, 3, 3000, {bad, good}), (std::vector<std::uint32_t>{1000, 1500, 2250}));
-  EXPECT_EQ(port.Written().size(), 22u);
-  // Four bad replies: zeros, no error.
-  EXPECT_EQ(Read(0, 3, 3000, {bad, bad, bad, bad}), (std::vector<std::uint32_t>{0, 0, 0}));
-  EXPECT_EQ(port.Written().size(), 22u + 44u);
+  auto unacknowledged = good;
+  unacknowledged.back() = 0x15;
+  // A whole reply without the acknowledgement is data: taken from the one request, and
+  // left as it came (smoothing is for acknowledged data only).
+  EXPECT_EQ(Read(0, 3, 3000, {unacknowledged}), (std::vector<std::uint32_t>{1000, 2000, 3000}));
+  EXPECT_EQ(port.Written().size(), 11u);
+  EXPECT_EQ(port.Pending(), 0u);
+  EXPECT_EQ(Read(0, 3, 5000, {unacknowledged}), (std::vector<std::uint32_t>{1000, 2000, 3000}));
+  EXPECT_EQ(Read(1, 2, 100, {{0x00, 0x05, 0x12, 0x34, 0x00}}), (std::vector<std::uint32_t>{5, 0x1234}));
+  EXPECT_EQ(port.Written().size(), 33u);
   EXPECT_EQ(device.ErrorByte(), 0);
-  // Nothing at all: four requests, each ended by the time-out.
+}
+
+TEST_F(Qn4Replies, FailedReadsAreAskedAgainThenZero) {
+  const auto good = Cat({Long(1000), Long(2000), Long(3000), Long(0), {0x06}});
+  // Nothing at all: four requests, each ended by the time-out; zeros and no error.
   const std::int64_t before = port.NowMs();
   EXPECT_EQ(Read(1, 2, 100, {}), (std::vector<std::uint32_t>{0, 0}));
-  EXPECT_EQ(port.Written().size(), 66u + 44u);
+  EXPECT_EQ(port.Written().size(), 44u);
   EXPECT_LE(port.NowMs() - before, 4 * 300);
+  EXPECT_EQ(device.ErrorByte(), 0);
   // Too few bytes: the same.
   EXPECT_EQ(Read(1, 2, 100, {{0x00, 0x05, 0x00}}), (std::vector<std::uint32_t>{0, 0}));
+  EXPECT_EQ(port.Written().size(), 88u);
+  // A failed read, then a whole acknowledged reply to the second request: smoothed.
+  // (the short reply's read waits 300 ms for each next byte and gives up at 600 ms; the
+  // whole reply comes during the second request's read)
+  port.Send({0x00, 0x01});
+  port.Send(good, 700);
+  EXPECT_EQ(Read(0, 3, 3000, {}), (std::vector<std::uint32_t>{1000, 1500, 2250}));
+  EXPECT_EQ(port.Written().size(), 88u + 22u);
+  EXPECT_EQ(port.Pending(), 0u);
 }
 
 TEST_F(Qn4Replies, LargestRequest) {

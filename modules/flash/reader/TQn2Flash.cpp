@@ -12,7 +12,6 @@
 #include "core/TFileReplace.h"
 #include "core/TSorData.h"
 #include "instrument/TPort.h"
-#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -274,10 +273,11 @@ std::uint8_t TQn2Flash::ReadTrace(int index, TSorData* trace) {
   std::vector<std::uint8_t> pages(static_cast<std::size_t>(kTracePages) * kPageSize);
   for (int k = 0; k < kTracePages; ++k)
     if (ReadPage(d.StartPage + k, pages.data() + static_cast<std::size_t>(k) * kPageSize, false) != 0) return 1;
-  const std::string folder = TextFolder.empty() ? ProgramFolder() : TextFolder;
+  // A bare name: the process's current folder, which the user's session can write to.
+  const std::string folder = TextFolder.empty() ? std::string() : TextFolder + "/";
   // The text files are replaced whole: a reader of them sees the old or the new one.
   const std::string samplesText = SamplesText(pages.data(), kTracePages);
-  if (ReplaceFileWith((folder + "/flash2.txt").c_str(), samplesText.data(), samplesText.size()) != frOk) return 1;
+  if (ReplaceFileWith((folder + "flash2.txt").c_str(), samplesText.data(), samplesText.size()) != frOk) return 1;
   std::vector<double> samples(points > 0 ? points : 1);
   if (!ParseSamples(samplesText.c_str(), points, samples.data())) return 1;
 
@@ -289,7 +289,7 @@ std::uint8_t TQn2Flash::ReadTrace(int index, TSorData* trace) {
     levelsText += line;
   }
   // The levels stand without their text copy: a failure to write it changes nothing.
-  ReplaceFileWith((folder + "/flashz.txt").c_str(), levelsText.data(), levelsText.size());
+  ReplaceFileWith((folder + "flashz.txt").c_str(), levelsText.data(), levelsText.size());
 
   Data.PointsRead = points;
   Data.ComputeResolution();

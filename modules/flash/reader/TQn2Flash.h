@@ -8,7 +8,7 @@
 //   'P' -> the 11-byte header (type, serial, clock, version, dates)
 //   'b' -> the text information, zero-terminated ("DT=<ns> LF=<offset>")
 // Every trace read leaves its samples as text in flash2.txt and its levels in flashz.txt in
-// the text folder (the program folder unless set).
+// the text folder (the process's current folder unless set).
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -68,7 +68,7 @@ public:
   std::uint32_t PointsRead = 0;  // of the last trace read
   double Resolution = 0;         // of the last trace read, km
   TQnData Data;
-  // Our own: where flash2.txt and flashz.txt go (empty: the program folder), and whether
+  // Our own: where flash2.txt and flashz.txt go (empty: the current folder), and whether
   // the last directory read was complete (the directory is written back only then).
   std::string TextFolder;
   bool DirectoryComplete = false;

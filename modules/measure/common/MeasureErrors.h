@@ -16,7 +16,8 @@ enum : unsigned char {
   kParameterFile = 11,     // the parameter file's model or unit does not match the device
   kProgramStart = 12,      // no ping reply before the load, or no status after the jump
   kWavelength = 13,        // the wavelength switch could not be set
-  kSetUp = 18,             // no reply to the parameter upload or measurement set-up
+  kSetUp = 18,             // no reply to the parameter upload or measurement set-up, or a
+                           // set-up answer that cannot be measured with (QN-4: divider of 0)
   kWait = 19,              // waiting for a chunk of sweeps failed
   kZeroLevel = 20,         // the zero-level read failed
   kFiveBytes = 21,         // a five-byte reply was not received

@@ -239,7 +239,10 @@ void TQN4::SetParameters() {
   std::uint16_t points = 0;
   ReadWordBE(&points, reply);
   TakeSetup(points, reply[2], reply[3]);
-  CheckAck(&reply[4]);
+  if (!CheckAck(&reply[4])) return;
+  // A divider of 0 gives no point spacing: nothing the run measured could be placed on the
+  // axis, so the pass ends here with an error instead of handing back a trace without points.
+  if (DividerA == 0) error = measure_error::kSetUp;
 }
 
 void TQN4::SendSetParameters() {
@@ -309,13 +312,15 @@ void TQN4::ReadDataBlock(int mode, int start, int step, int count, TDimCode& par
   // Sized for this request: up to 65536 values of 4 bytes and the acknowledgement.
   const std::size_t size = static_cast<std::size_t>(part.Count) * width + 4 * extra + 1;
   std::vector<std::uint8_t> reply(size);
-  bool good = false;
-  for (int attempt = 0; attempt < kDataAttempts && !good; ++attempt) {
+  bool received = false;
+  for (int attempt = 0; attempt < kDataAttempts && !received; ++attempt) {
     QnPort->Write(request, sizeof request);
-    // A reply that does not end with the acknowledgement is not good data: asked again.
-    good = QnPort->Read(reply.data(), static_cast<int>(size)) > 0 && reply[size - 1] == kAck;
+    // Only a read that did not get the whole reply is asked again.
+    received = QnPort->Read(reply.data(), static_cast<int>(size)) > 0;
   }
-  if (!good) return;  // the part stays at zeros; no error
+  if (!received) return;  // the part stays at zeros; no error
+  // A whole reply is data whatever its last byte; the acknowledgement decides smoothing.
+  const bool acknowledged = reply[size - 1] == kAck;
 
   for (int i = 0; i < part.Count; ++i) {
     const std::uint8_t* v = reply.data() + static_cast<std::size_t>(i) * width;
@@ -331,7 +336,7 @@ void TQN4::ReadDataBlock(int mode, int start, int step, int count, TDimCode& par
   }
   // Mode 0 carries one more value after the asked ones; it is not used.
 
-  if (mode == 0 && PulseNs >= 2500) {
+  if (mode == 0 && PulseNs >= 2500 && acknowledged) {
     const double w0 = PulseNs >= 5000 ? 0.25 : 0.5;
     const double w1 = PulseNs >= 5000 ? 0.75 : 0.5;
     for (int i = 1; i < part.Count; ++i) {

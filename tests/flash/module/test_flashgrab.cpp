@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QFontMetrics>
 
 #include <cstring>
 #include <filesystem>
@@ -65,8 +67,14 @@ protected:
     host.DllInit(nullptr);
     otdr.OwnUnit = new TUnitOTDR("SM", 1310, 1550);
     otdr.DeviceName = &model;
+    // Type 100's text files go to the current folder: the test's own.
+    before = fs::current_path();
+    fs::current_path(folder.Path());
   }
-  void TearDown() override { otdr.DeviceName = nullptr; }
+  void TearDown() override {
+    otdr.DeviceName = nullptr;
+    if (!before.empty()) fs::current_path(before);
+  }
 
   // A handheld of `type` on the in-memory port, and the request the program would pass.
   void Connect(THandheldFlash& device, TSimDevice* front = nullptr) {
@@ -109,6 +117,7 @@ protected:
   FlashHost host;
   TRecordingPrompter prompter;
   TTempDir folder;
+  fs::path before;
   TOTDR otdr{std::string(QV_BIN_DIR) + "/"};
   TString model{"QN-4"};
   std::unique_ptr<TMemoryPort> port;
@@ -503,6 +512,41 @@ TEST_F(Flashgrab, TheFolderBrowserSetsTheTarget) {
   ASSERT_EQ(prompter.folderTitles.size(), 1u);
   EXPECT_EQ(prompter.folderTitles[0].toStdString(), "Select folder for files store:");
   EXPECT_EQ(shown.toStdString(), folder.Path().string());
+}
+
+// Tab stops every 15 quarters of the list font's average character width: at the dialog's
+// own size each whole line, from its name to the time at its end, shows without scrolling.
+TEST_F(Flashgrab, LinesShowWholeAtTheDialogsSize) {
+  THandheldFlash device(300);
+  device.AddRecordValues(0, Named(0, 1), Values(100));
+  device.AddRecordValues(1, Named(1, 2), Values(100));
+  Connect(device);
+  int scroll = -1, viewport = 0, lastInk = -1, plainWidth = 0;
+  QString line;
+  QImage row;
+  const std::string shot = folder.File("file-list-row.png");
+  host.Run(&request, [&](QDialog& d) {
+    QListWidget* list = FlashHost::Child<QListWidget>(d, "lbxFiles");
+    QCoreApplication::processEvents();
+    scroll = list->horizontalScrollBar()->maximum();
+    viewport = list->viewport()->width();
+    line = list->item(1)->text();
+    plainWidth = QFontMetrics(list->font()).horizontalAdvance(QString(line).remove('\t'));
+    const QRect r = list->visualItemRect(list->item(1));
+    row = list->viewport()->grab(QRect(0, r.top(), viewport, r.height())).toImage();
+    row.save(QString::fromStdString(shot));
+  });
+  ASSERT_FALSE(row.isNull());
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  ASSERT_TRUE(line.endsWith("09:30")) << line.toStdString();
+  for (int y = 0; y < row.height(); ++y)
+    for (int x = 0; x < row.width(); ++x)
+      if (qGray(row.pixel(x, y)) < 100) lastInk = std::max(lastInk, x);
+  EXPECT_EQ(scroll, 0);
+  // The ink ends inside the list, clear of its edge, and no earlier than the line's
+  // characters alone reach: the line, up to the time, is painted whole.
+  EXPECT_GE(lastInk, plainWidth);
+  EXPECT_LT(lastInk, viewport - 4) << viewport;
 }
 
 TEST_F(Flashgrab, GrabShowsOneTextRowPerRecord) {

@@ -24,10 +24,14 @@ protected:
     ASSERT_TRUE(pty.Open());
     ASSERT_TRUE(ident.Load(QV_BIN_DIR, "portscout.so")) << ident.Error();
     ASSERT_TRUE(host.Load()) << host.library.Error();
+    // Type 100's text files go to the current folder: the test's own.
+    before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
   }
   void TearDown() override {
     ident.Unload();  // the port (its code) before the module, then the terminal
     pty.Close();
+    if (!before.empty()) std::filesystem::current_path(before);
   }
   std::unique_ptr<THandheldFlash> handheld;  // outlives the terminal's serving thread
   PtyInstrument pty;
@@ -35,6 +39,7 @@ protected:
   FlashHost host;
   TRecordingPrompter prompter;
   TTempDir folder;
+  std::filesystem::path before;
 };
 
 TEST_P(FlashgrabPty, IdentifiesListsAndCopies) {
