@@ -19,7 +19,6 @@
 #include "tests/files/TraceFixture.h"
 #include "tests/files/manager/ManagerFixture.h"
 #include "tests/support/SorCorpus.h"
-#include "tests/support/TempDir.h"
 #include "view/TOpenPreviewDialog.h"
 
 namespace files_test {
@@ -184,8 +183,7 @@ TEST_F(OpenDialogTest, TheDialogOffscreenWithACorpusTrace) {
             "Nav=15360\n"
             "Tp=100 ns");
 
-  TTempDir dir;
-  const QString path = QString::fromStdString(dir.File("open_preview_dialog.png"));
+  const QString path = QString::fromStdString(folder.File("open_preview_dialog.png"));
   ASSERT_TRUE(Box().grab().save(path, "PNG"));
   const QImage shot = QImage(path).convertToFormat(QImage::Format_RGB32);
   // The preview lies right of the file list; the trace is drawn in black inside its box.
