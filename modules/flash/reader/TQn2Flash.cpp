@@ -277,7 +277,7 @@ std::uint8_t TQn2Flash::ReadTrace(int index, TSorData* trace) {
   const std::string folder = TextFolder.empty() ? ProgramFolder() : TextFolder;
   // The text files are replaced whole: a reader of them sees the old or the new one.
   const std::string samplesText = SamplesText(pages.data(), kTracePages);
-  if (ReplaceFileWith((folder + "/flash2.txt").c_str(), samplesText.data(), samplesText.size()) != frOk) return 1;
+  if (ReplaceFileWith(FolderFile(folder, "flash2.txt").c_str(), samplesText.data(), samplesText.size()) != frOk) return 1;
   std::vector<double> samples(points > 0 ? points : 1);
   if (!ParseSamples(samplesText.c_str(), points, samples.data())) return 1;
 
@@ -289,7 +289,7 @@ std::uint8_t TQn2Flash::ReadTrace(int index, TSorData* trace) {
     levelsText += line;
   }
   // The levels stand without their text copy: a failure to write it changes nothing.
-  ReplaceFileWith((folder + "/flashz.txt").c_str(), levelsText.data(), levelsText.size());
+  ReplaceFileWith(FolderFile(folder, "flashz.txt").c_str(), levelsText.data(), levelsText.size());
 
   Data.PointsRead = points;
   Data.ComputeResolution();
