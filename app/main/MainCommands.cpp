@@ -150,14 +150,7 @@ QUrl TfrmMain::HelpUrl() const {
   return HelpTopicUrl(FHelpFile, TraceWindowCount() > 0 ? kHelpTopicTrace : kHelpTopicStart);
 }
 
-void TfrmMain::HelpExecute() {
-  const QUrl url = HelpUrl();
-  if (url.isEmpty()) return;
-  if (Hooks.OpenUrl)
-    Hooks.OpenUrl(url);
-  else
-    QDesktopServices::openUrl(url);
-}
+void TfrmMain::HelpExecute() { OpenHelpTopic(TraceWindowCount() > 0 ? kHelpTopicTrace : kHelpTopicStart); }
 
 void TfrmMain::OpenHelpTopic(int topic) {
   const QUrl url = HelpTopicUrl(FHelpFile, topic);
