@@ -43,6 +43,10 @@ std::string ProgramFolder() {
 
 std::string ProgramFile(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
-  std::string folder = ProgramFolder();
-  return folder == "/" ? "/" + name : folder + "/" + name;
+  return FolderFile(ProgramFolder(), name);
+}
+
+std::string FolderFile(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return FolderFile(ProgramFolder(), name);
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }

@@ -11,3 +11,7 @@ std::string ProgramFolder();
 // `name` inside the program folder. A name that already holds a '/' is returned unchanged
 // (the caller named a path of its own).
 std::string ProgramFile(const std::string& name);
+
+// `name` inside `folder`, with one '/' between them whether or not `folder` ends in one
+// (hosts hand their folder either way); an empty folder means the program folder.
+std::string FolderFile(const std::string& folder, const std::string& name);

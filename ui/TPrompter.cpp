@@ -118,6 +118,19 @@ TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& re
   }
 }
 
+extern "C" __attribute__((visibility("default"))) void QvHostMessage(const char* text, const char* caption,
+                                                                     int icon) {
+  TPromptRequest request{QString::fromUtf8(text ? text : ""), QString::fromUtf8(caption ? caption : ""),
+                         icon == 2 ? TPromptIcon::Error : icon == 1 ? TPromptIcon::Warning : TPromptIcon::Information,
+                         TPromptButtons::Ok};
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(app, [request] { TPrompter::Current().Ask(nullptr, request); }, Qt::QueuedConnection);
+    return;
+  }
+  TPrompter::Current().Ask(nullptr, request);
+}
+
 TRecordingPrompter::TRecordingPrompter() : previous_(g_installed) { TPrompter::Install(this); }
 
 TRecordingPrompter::~TRecordingPrompter() { TPrompter::Install(previous_); }

@@ -83,3 +83,9 @@ private:
   TPrompter* previous_ = nullptr;
   std::mutex lock_;
 };
+
+// The boxes of the modules (platform/HostMessage.h): exported from the program so that a
+// module finds it; shows the box through the prompter in force, posted to the window thread
+// when asked from another thread (the worker goes on). icon: 0 information, 1 warning,
+// 2 error.
+extern "C" void QvHostMessage(const char* text, const char* caption, int icon);

@@ -522,7 +522,7 @@ bool RunPreferencesDialog(QWidget* owner, TTrcPreferences& preferences, const TP
   TfrmPreferences form(owner, setup.strings);
   if (!setup.folder.empty()) {
     form.Folder = setup.folder;
-    form.IniPath = setup.folder + "/" + kUserSettingsFile;
+    form.IniPath = FolderFile(setup.folder, kUserSettingsFile);
   }
   form.RegisterFileTypes = setup.registerFileTypes;
   form.CreateDesktopShortcut = setup.createDesktopShortcut;

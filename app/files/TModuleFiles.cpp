@@ -18,6 +18,7 @@
 #include "view/calc/TSorFilter.h"
 #include "view/calc/TTrc.h"
 #include "view/calc/TTrcList.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TModuleFiles::~TModuleFiles() {
 }
 
 void TModuleFiles::LoadFormats(TFileDialog* open, TFileDialog* save) {
-  TIni ini((BaseFolder + "quorvex.ini").c_str());
+  TIni ini(FolderFile(BaseFolder, "quorvex.ini").c_str());
   ini.Load();  // a missing file reads as empty: the built-in entries only
   formats = ReadFormatTable(ini);
   openDialog = open;

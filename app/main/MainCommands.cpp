@@ -23,6 +23,7 @@
 #include "view/child/sd_Child.h"
 #include "view/dialogs/TraceDialogLinks.h"
 #include "view/dialogs/sd_WList.h"
+#include "platform/ProgramFolder.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -165,15 +166,23 @@ void TfrmMain::FillWindowMenu() {
 
 // --- help ---------------------------------------------------------------------------------
 
-QUrl TfrmMain::HelpUrl() const {
-  if (QFileInfo(FHelpFile).fileName().isEmpty()) return QUrl();
-  QUrl url = QUrl::fromLocalFile(FHelpFile);
-  url.setFragment(QString::number(TraceWindowCount() > 0 ? kHelpTopicTrace : kHelpTopicStart));
+namespace {
+QUrl HelpTopicUrl(const QString& file, int topic) {
+  if (QFileInfo(file).fileName().isEmpty()) return QUrl();
+  QUrl url = QUrl::fromLocalFile(file);
+  url.setFragment(QString::number(topic));
   return url;
 }
+}  // namespace
 
-void TfrmMain::HelpExecute() {
-  const QUrl url = HelpUrl();
+QUrl TfrmMain::HelpUrl() const {
+  return HelpTopicUrl(FHelpFile, TraceWindowCount() > 0 ? kHelpTopicTrace : kHelpTopicStart);
+}
+
+void TfrmMain::HelpExecute() { OpenHelpTopic(TraceWindowCount() > 0 ? kHelpTopicTrace : kHelpTopicStart); }
+
+void TfrmMain::OpenHelpTopic(int topic) {
+  const QUrl url = HelpTopicUrl(FHelpFile, topic);
   if (url.isEmpty()) return;
   if (Hooks.OpenUrl)
     Hooks.OpenUrl(url);
@@ -219,7 +228,7 @@ void TfrmMain::SetupPreferences() {
 
 void TfrmMain::SetupColors() {
   TPlotPause pause(*this);
-  if (!RunColorsDialog(this, FColors, FFolder + "/trc_user.ini", nullptr, Hooks.RunColors)) return;
+  if (!RunColorsDialog(this, FColors, FolderFile(FFolder, "trc_user.ini"), nullptr, Hooks.RunColors)) return;
   for (TfrmChild* child : TraceWindows()) {
     child->ApplyColors();
     child->TrcBox->Repaint();

@@ -453,7 +453,7 @@ int TfrmMain::ConnectDevice() {
 void TfrmMain::MeasSetup() {
   if (!FDeviceConnected && !FConnectionTried) ConnectDevice();
   ActivateTraceBox(0);
-  if (RunMeasSetup(this, FDevice.get())) UpdateDevicePanel(2);
+  if (RunMeasSetup(this, FDevice.get(), [this](int topic) { OpenHelpTopic(topic); })) UpdateDevicePanel(2);
   ActivateTraceBox(1);
 }
 

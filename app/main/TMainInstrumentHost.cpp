@@ -17,3 +17,5 @@ void TMainInstrumentHost::UpdateDevicePanel() { main_.UpdateDevicePanel(0); }
 void TMainInstrumentHost::SetStatusText(const QString& text) {
   if (main_.lblStatusText) main_.lblStatusText->setText(text);
 }
+
+std::string TMainInstrumentHost::ProgramFolder() const { return main_.ProgramFolder(); }

@@ -17,6 +17,7 @@ public:
   // is not complete (the parameter tables come after the window closed).
   void UpdateDevicePanel() override;
   void SetStatusText(const QString& text) override;
+  std::string ProgramFolder() const override;
 
 private:
   TfrmMain& main_;

@@ -67,6 +67,7 @@
 #include "instrument/measure/sd_Progress.h"
 #include "app/files/TQtFileDialog.h"
 #include "app/files/TQtOpenDialog.h"
+#include "platform/ProgramFolder.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -105,16 +106,16 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   FTemplate = new TTrc();
   FTemplate->NoFile = 1;
   FTemplate->Empty = 1;
-  g_Log = new TLogFile((FFolder + "/quorvex.log").c_str());
+  g_Log = new TLogFile(FolderFile(FFolder, "quorvex.log").c_str());
   g_LenUnit = new TLenUnit();
-  FThresholds = new TTH((FFolder + "/ThresH.ini").c_str());
+  FThresholds = new TTH(FolderFile(FFolder, "ThresH.ini").c_str());
   g_Modules = new TModules(FFolder);
   FTraceFiles = std::make_unique<TMainTraceFiles>(*g_Modules->Files());
   // The batch list; its entries are analysed by the analysis module once that is loaded.
   FBatchList = std::make_unique<TBatchDataList>();
   BindBatchAnalysis(g_Modules);
 
-  const std::string userIni = FFolder + "/trc_user.ini";
+  const std::string userIni = FolderFile(FFolder, "trc_user.ini");
   FColors.Load(userIni.c_str());
   FPreferences.Load(userIni.c_str());
 
@@ -358,7 +359,7 @@ void TfrmMain::BuildStatusBar() {
 
 // quorvex.ini: log level, modules, utility menu, language, export flag.
 void TfrmMain::ReadProgramSettings() {
-  const std::string path = FFolder + "/quorvex.ini";
+  const std::string path = FolderFile(FFolder, "quorvex.ini");
   TIni ini(path.c_str());
   ini.Load();
   FFirstActivation = 1;
@@ -410,7 +411,7 @@ void TfrmMain::LoadLanguage() {
     }
     return;
   }
-  const std::string path = FFolder + "/" + language.c_str() + ".lng";
+  const std::string path = FolderFile(FFolder, std::string(language.c_str()) + ".lng");
   strings.FileName = path.c_str();
   if (strings.LoadFromFile() != 0) {
     TPrompter::Error(this, "Error loading resource file", QString::fromStdString(path));
@@ -685,7 +686,7 @@ void TfrmMain::ApplyStartToken(const std::string& token) {
 }
 
 void TfrmMain::WriteHardwareSetting(const char* key, const std::string& value) {
-  TIni ini((FFolder + "/quorvex.ini").c_str());
+  TIni ini(FolderFile(FFolder, "quorvex.ini").c_str());
   ini.Load();
   ini.WriteString("hardware", "port_type", kCommandLinePortType);
   ini.WriteString("hardware", key, value.c_str());
@@ -921,7 +922,7 @@ void TfrmMain::FormClose() {
   if (!FAutoEnded) {
     if (FPreferences.KeepPosSize && !FArgs.FAutoRun) StorePlacement();
     if (FPreferences.KeepWorkDir) FPreferences.WorkDir = QDir::currentPath().toLocal8Bit().constData();
-    FPreferences.Save((FFolder + "/trc_user.ini").c_str());
+    FPreferences.Save(FolderFile(FFolder, "trc_user.ini").c_str());
   }
   delete FEventsTable;
   FEventsTable = nullptr;

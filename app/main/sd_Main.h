@@ -117,6 +117,8 @@ public:
   void HelpExecute();
   // The help page F1 would open now; empty when there is none.
   QUrl HelpUrl() const;
+  // A topic of the help file (F1 of a window with a topic of its own).
+  void OpenHelpTopic(int topic);
   void HelpAbout();
   // The preferences and colour dialogs over copies; OK applies the result to every window.
   void SetupPreferences();

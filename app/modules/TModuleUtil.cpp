@@ -11,6 +11,7 @@
 #include "core/TIni.h"
 #include "core/TStringResource.h"
 #include "ui/TLanguageBox.h"
+#include "platform/ProgramFolder.h"
 
 void ParseUtilEntry(const char* text, TModuleUtilInfo& entry) {
   std::string value = text ? text : "";
@@ -52,7 +53,7 @@ TModuleUtil::~TModuleUtil() {
 }
 
 void TModuleUtil::BuildMenu(QMenu* parent) {
-  TIni ini((FBaseDir + "quorvex.ini").c_str());
+  TIni ini(FolderFile(FBaseDir, "quorvex.ini").c_str());
   ini.Load();
   BuildMenu(parent, ini);
 }

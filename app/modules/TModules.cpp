@@ -63,7 +63,7 @@ TModules::TModules(const std::string& baseDir)
     : FDll(std::make_unique<TModuleDll>(baseDir)), FUtil(std::make_unique<TModuleUtil>(*FDll, baseDir)) {
   programFolder = FDll->FBaseDir;
   FFiles = std::make_unique<TModuleFiles>(*FDll, programFolder);
-  programPath = programFolder + "quorvex";
+  programPath = FolderFile(programFolder, "quorvex");
 }
 
 TModules::~TModules() {
@@ -105,7 +105,7 @@ void TModules::RegisterFileTypes(int, int) {
   TFileTypeRegistration registration;
   registration.dataHome = XdgDataHome();
   registration.program = programPath;
-  registration.infoProgram = programFolder + "tracecard";
+  registration.infoProgram = FolderFile(programFolder, "tracecard");
   TDesktopResult result = ::RegisterFileTypes(registration);
   if (!result.ok) LogError("error registering extensions.", result.error.c_str());
 }

@@ -22,6 +22,7 @@
 #include "instrument/TXKMDevInfo.h"
 #include "instrument/otdr/TOTDR.h"
 #include "modules/analysis/automat/TAutoData.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ int TModules::AutoSetup(TSorData* probe, int mode) {
   CallAuto(2, &request, 0);
 
   // Kept for a look at what the set-up saw; each set-up overwrites it.
-  std::string name = ProbeFolder() + "auto" + std::to_string(FAutoStep) + ".sor";
+  std::string name = FolderFile(ProbeFolder(), "auto" + std::to_string(FAutoStep) + ".sor");
   if (probe->SaveToFile(name.c_str(), "wb") != 0 && g_Log) g_Log->Error('M', "cannot write probe trace:", name.c_str());
 
   bool found = false;

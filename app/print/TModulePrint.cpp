@@ -77,7 +77,7 @@ int TModulePrint::Run(TTrcList* traces, TRect* value, int mode, TRect* view, con
     std::string name(Preferences->PrintExSetupFile.c_str(), static_cast<size_t>(Preferences->PrintExSetupFile.Length()));
     QString caption = FromBytes(name);
     std::string folder = SetupFolder.empty() ? ProgramFolder() : SetupFolder;
-    if (!LoadPrintSetup((folder + "/" + name).c_str(), setup)) {
+    if (!LoadPrintSetup(FolderFile(folder, name).c_str(), setup)) {
       Fail(3112, "error reading print setup file.", caption, name);
       return 0;
     }

@@ -25,6 +25,7 @@
 #include "view/calc/TSorFilter.h"
 #include "view/calc/TTrc.h"
 #include "view/calc/TTrcList.h"
+#include "platform/ProgramFolder.h"
 
 TPlotView PlotViewOf(const TTrcBox& p) {
   return TPlotView{p.GetXBorderMin(), p.GetXBorderMax(), p.GetXValueMin(), p.GetXValueMax(),
@@ -162,7 +163,7 @@ void TMeasure::Execute() {
     handOver([this] { PassDone(); });
   } while (PassCount <= 0 && !FDeviceReleased);
   if (FExportWanted && FExportCopy)
-    MainForm->ExportTraceToExcel(*FExportCopy, MainForm->ProgramFolder() + "meas.xls");
+    MainForm->ExportTraceToExcel(*FExportCopy, FolderFile(MainForm->ProgramFolder(), "meas.xls"));
 }
 
 void TMeasure::IndicatorOn() {
@@ -303,8 +304,8 @@ void TMeasure::PassDone() {
     if (Smoothing) TSorFilter(trace).NextStrength(1);
     if (g_Modules) g_Modules->CallAuto(Analysis ? 2 : 5, &request, 0);
     trace->live.state = 0;
-    trace->SaveToFile((folder + "meas.sor").c_str(), "wb");
-    if (FILE* dump = std::fopen((folder + "damp.txt").c_str(), "wt")) {
+    trace->SaveToFile(FolderFile(folder, "meas.sor").c_str(), "wb");
+    if (FILE* dump = std::fopen(FolderFile(folder, "damp.txt").c_str(), "wt")) {
       trace->Dump(dump, 0);
       std::fclose(dump);
     }

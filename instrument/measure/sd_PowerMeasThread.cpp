@@ -11,6 +11,7 @@
 #include "instrument/measure/TMeasureHost.h"
 #include "instrument/measure/sd_PowerM.h"
 #include "instrument/otdr/TOTDR.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 TPowerMeasure::TPowerMeasure(TfrmPowerMeas& window, TMeasureHost& main)
-    : Device(main.Device()), Window(&window), MainForm(&main), FThresholdsFile(main.ProgramFolder() + "ThresH.ini") {
+    : Device(main.Device()), Window(&window), MainForm(&main), FThresholdsFile(FolderFile(main.ProgramFolder(), "ThresH.ini")) {
   const TUnitOTDR* own = Device ? Device->OwnUnit : nullptr;
   ZeroKey = "oPW_";
   if (own) ZeroKey = (std::string("oPW_") + own->OMSN.c_str()).c_str();

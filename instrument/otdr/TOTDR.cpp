@@ -71,8 +71,8 @@ TOTDR::TOTDR() : TOTDR(ProgramFolder()) {}
 
 TOTDR::TOTDR(const std::string& baseDir) : FBaseDir(baseDir) {
   if (FBaseDir.empty() || FBaseDir.back() != '/') FBaseDir += '/';
-  ModelIniPath = (FBaseDir + "Model.ini").c_str();
-  UnitIniPath = (FBaseDir + "unit.ini").c_str();
+  ModelIniPath = FolderFile(FBaseDir, "Model.ini").c_str();
+  UnitIniPath = FolderFile(FBaseDir, "unit.ini").c_str();
   // Without the file every name stays empty and the model number 500: the paths are the
   // program folder itself.
   DllFile = DspFile = ModelFile = DeviceFile = MeasFile = AutoMeasFile = FBaseDir.c_str();

@@ -10,6 +10,7 @@
 #include "core/TLogFile.h"
 #include "instrument/Cp210xdevice.h"
 #include "instrument/otdr/TOTDR.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TString BridgePort(const TString& serial) {
 void TDeviceConnectionThread::Execute() {
   TOTDR& device = *FDevice;
   device.ConnectionState.store(0, std::memory_order_release);
-  TIni ini((device.FBaseDir + "quorvex.ini").c_str());
+  TIni ini(FolderFile(device.FBaseDir, "quorvex.ini").c_str());
   ini.Load();
   if (Terminated()) return;
 

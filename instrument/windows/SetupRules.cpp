@@ -165,6 +165,9 @@ std::vector<int> CopyCommonParameters(const TTables& tables, const TUnitOTDR& un
     CutRange(t, unit, i);
     t.L1 = from.L1;
     t.L2 = from.L2;
+    // A range cut to the module's length keeps the section inside it, as the section lists
+    // would show it: a series must never send a section end beyond the range.
+    FixSection(t.L1, t.L2, t.Lmax[t.CurLmax].Label, 0);
     changed.push_back(i);
   }
   return changed;
@@ -176,6 +179,7 @@ void ApplyAllToAll(const TTables& tables, const TUnitOTDR& unit, int cur) {
     if (j == cur) continue;
     tables[j]->CopyChoices(*tables[cur]);
     CutRange(*tables[j], unit, j);
+    FixSection(tables[j]->L1, tables[j]->L2, tables[j]->Lmax[tables[j]->CurLmax].Label, 0);
   }
 }
 

@@ -68,10 +68,11 @@ int FirstEnabledWavelength(const TTables& tables, int except);
 int EnabledCount(const TTables& tables);
 // Every enabled wavelength other than f takes f's range, section, resolution and
 // averaging scale and counts; a range longer than its module allows is cut to the longest
-// one within. The indexes of the wavelengths changed.
+// one within, and the section is brought inside the range. The indexes of the wavelengths
+// changed.
 std::vector<int> CopyCommonParameters(const TTables& tables, const TUnitOTDR& unit, int f);
 // Every wavelength other than cur, enabled or not, takes cur's choices (not its group
-// index, BC, TimeA, WLFlag or flAuto); ranges are cut as above.
+// index, BC, TimeA, WLFlag or flAuto); ranges and sections are cut as above.
 void ApplyAllToAll(const TTables& tables, const TUnitOTDR& unit, int cur);
 
 // The first wavelength whose section is shorter than 0.1 km; -1 when none is.

@@ -35,7 +35,7 @@ QFrame* Panel(QWidget* parent) {
 TfrmPort::TfrmPort(QWidget* owner, TInstrumentHost* host, const std::string& iniPath,
                    std::unique_ptr<TVirtualComDeviceList> devices)
     : QDialog(owner), Devices(std::move(devices)), IniPath(iniPath), host_(host) {
-  if (IniPath.empty()) IniPath = ProgramFolder() + "quorvex.ini";
+  if (IniPath.empty()) IniPath = FolderFile(host ? host->ProgramFolder() : std::string(), "quorvex.ini");
   if (!Devices) Devices = std::make_unique<TVirtualComDeviceList>();
   setObjectName("frmPort");
 
@@ -59,6 +59,7 @@ TfrmPort::TfrmPort(QWidget* owner, TInstrumentHost* host, const std::string& ini
   lblSpeed = new QLabel(panCOM);
   cbxComSpeed = new QComboBox(panCOM);
   cbxComSpeed->addItems({"9600", "14400", "19200", "38400", "56000", "57600", "115200", "460800", "921600"});
+  lblPortNumber->setBuddy(cbxPortNumber);  // Alt+N reaches the port; the '&' is not shown
   g->addWidget(lblPortNumber, 0, 0);
   g->addWidget(cbxPortNumber, 0, 1);
   g->addWidget(lblSpeed, 1, 0);

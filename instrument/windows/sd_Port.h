@@ -20,7 +20,7 @@ class TVirtualComDeviceList;
 class TfrmPort : public QDialog {
   Q_OBJECT
 public:
-  // iniPath: quorvex.ini (empty: the program folder's); devices: the USB list to use (null:
+  // iniPath: quorvex.ini (empty: the one in the host's program folder); devices: the USB list to use (null:
   // the process's). Fills the window from the file.
   TfrmPort(QWidget* owner, TInstrumentHost* host, const std::string& iniPath = std::string(),
            std::unique_ptr<TVirtualComDeviceList> devices = nullptr);

@@ -344,12 +344,13 @@ void TfrmMeasSetupQN::UpdateUnitLabels() {
       {lblLmaxUnit, lblL1Unit, lblL2Unit, lblLresUnit, lblPulseUnit, lblBCUnit, lblLTU, lblRTU, lblETU, lblCTU});
 }
 
-bool RunMeasSetup(QWidget* owner, TOTDR* device) {
+bool RunMeasSetup(QWidget* owner, TOTDR* device, std::function<void(int topic)> openHelp) {
   if (!device) return false;
   if (device->Model <= 200) {
     TfrmMeasSetupQN window(owner, device);
     return window.exec() == QDialog::Accepted;
   }
   TfrmMeasSetupVel window(owner, device);
+  window.OpenHelp = std::move(openHelp);
   return window.exec() == QDialog::Accepted;
 }

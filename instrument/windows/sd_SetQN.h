@@ -6,6 +6,7 @@
 // parameter file and ThresH.ini. The window never talks to the instrument.
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,4 +97,5 @@ private:
 
 // Opens the set-up window of the connected model (this one up to model 200, the
 // multi-wavelength one above) modally; true after OK (the caller refreshes its panel).
-bool RunMeasSetup(QWidget* owner, TOTDR* device);
+// openHelp opens a topic of the program's help (F1 in the multi-wavelength window).
+bool RunMeasSetup(QWidget* owner, TOTDR* device, std::function<void(int topic)> openHelp = {});

@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -195,9 +196,18 @@ TfrmMeasSetupVel::TfrmMeasSetupVel(QWidget* owner, TOTDR* device) : QDialog(owne
 
   int n = std::max<int>(UnitCopy->TL, 0);
   ResolutionMap.assign(static_cast<size_t>(n), {});
+  // The boxes carry the module names, so they are as wide as the widest name needs in the
+  // window's font (70 at least), 8 apart, ending at the strip's right edge.
+  int boxWidth = 70;
+  for (int i = 0; i < n; ++i) {
+    QCheckBox probe(QString::fromUtf8(ModuleName(i).c_str()), panCBX);
+    boxWidth = std::max(boxWidth, probe.sizeHint().width());
+  }
+  const int step = boxWidth + 8;
+  panCBX->setFixedWidth(std::max(kStripWidth, n * step));
   for (int i = 0; i < n; ++i) {
     auto* box = new QCheckBox(panCBX);
-    box->setGeometry(kStripWidth - n * 78 + 78 * i, 5, 70, 17);
+    box->setGeometry(panCBX->width() - n * step + step * i, 5, boxWidth, 17);
     connect(box, &QCheckBox::toggled, this, [this, i] { WLEnabled(i); });
     WavelengthBoxes.push_back(box);
     auto* page = new QWidget;
@@ -362,8 +372,11 @@ void TfrmMeasSetupVel::UpdateAveraging(int i) {
   std::string text = setup_rules::MinSec(static_cast<long>(total * 0.001));
   {
     QSignalBlocker quiet(cbxTime);
+    // The (disabled) time list shows the estimate in its first item; a list that was never
+    // filled by time gets that item.
+    if (cbxTime->count() == 0) cbxTime->addItem(QString());
     cbxTime->setCurrentIndex(0);
-    if (cbxTime->count() > 0) cbxTime->setItemText(0, QString::fromStdString(text));
+    cbxTime->setItemText(0, QString::fromStdString(text));
     cbxTime->setCurrentIndex(0);
   }
   t.SetTimeA(text.c_str());
@@ -486,6 +499,18 @@ void TfrmMeasSetupVel::MModeChanged() {
 
 void TfrmMeasSetupVel::checkBoxManage() { cbxUseTimer->setChecked(!cbxUseTimer->isChecked()); }
 
+void TfrmMeasSetupVel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    btnCancelClick();
+    return;
+  }
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    if (OpenHelp) OpenHelp(kHelpTopic);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 bool TfrmMeasSetupVel::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == lblAverTime || watched == lblcbxUseTimer) &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
@@ -582,7 +607,11 @@ void TfrmMeasSetupVel::OnAutoParameters() {
 void TfrmMeasSetupVel::Ok() {
   // A section end being typed is taken first, as leaving the field would.
   btnOk->setFocus();
-  if (WavelengthCount() == 0) return;
+  if (WavelengthCount() == 0) {  // a unit without optical modules: nothing can be chosen
+    TPrompter::Information(this, LanguageText(3114, "There is no selected wavelength."), "!");
+    setResult(0);
+    return;
+  }
   TArrayParameters& shown = Table(Current());
   if (cbxL1->isEnabled() && cbxL1->currentText() != SectionText(shown.L1)) LenChange(1);
   if (cbxL2->isEnabled() && cbxL2->currentText() != SectionText(shown.L2)) LenChange(2);

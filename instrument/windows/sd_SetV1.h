@@ -9,6 +9,7 @@
 // wavelength), the measurement parameter file (first enabled wavelength) and the thresholds.
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,9 +114,15 @@ public:
   QPushButton *btnAppyAll = nullptr, *btnOk = nullptr, *btnCancel = nullptr;
 
   static constexpr int kStripWidth = 560;
+  // F1 opens this topic of the program's help through OpenHelp (unset: no help).
+  static constexpr int kHelpTopic = 380;
+  std::function<void(int topic)> OpenHelp;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Esc cancels as the Cancel button does (the working thresholds get their stored values
+  // back); F1 asks for the window's help topic.
+  void keyPressEvent(QKeyEvent* event) override;
   void done(int r) override;
 
 private:

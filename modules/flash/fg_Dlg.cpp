@@ -302,7 +302,7 @@ void TfrmFileQN2::LoadLanguage() {
   g_LenUnit->SetType(static_cast<std::uint8_t>(prefs.DistanceUnit));
   LoadFlashTexts(*g_StringResource);
   if (prefs.LanguageFile.Length() > 0) {
-    const std::string file = ProgramFolder() + "/" + prefs.LanguageFile.c_str() + ".lng";
+    const std::string file = FolderFile(ProgramFolder(), std::string(prefs.LanguageFile.c_str()) + ".lng");
     g_StringResource->FileName = file.c_str();
     if (g_StringResource->LoadFromFile() != 0 && g_Log)
       g_Log->Error('R', "Error loading resource file:", file.c_str());

@@ -24,3 +24,17 @@ TEST(ProgramFolder, BareNamesResolveThereAndPathsStayAsGiven) {
   EXPECT_EQ(ProgramFile("data/x.ini"), "data/x.ini");
   EXPECT_EQ(ProgramFile("/etc/x.ini"), "/etc/x.ini");
 }
+
+TEST(ProgramFolder, FolderFileJoinsWithOneSeparator) {
+  struct Case {
+    const char* folder;
+    const char* expected;
+  } cases[] = {
+      {"/opt/qv/bin", "/opt/qv/bin/quorvex.ini"},   // the program folder as found
+      {"/opt/qv/bin/", "/opt/qv/bin/quorvex.ini"},  // a host's folder with its '/'
+      {"/", "/quorvex.ini"},
+      {"rel", "rel/quorvex.ini"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FolderFile(c.folder, "quorvex.ini"), c.expected) << c.folder;
+  EXPECT_EQ(FolderFile("", "quorvex.ini"), ProgramFolder() + "/quorvex.ini");
+}

@@ -27,7 +27,10 @@ public:
     calls.push_back("SetStatusText " + text.toStdString());
   }
 
+  std::string ProgramFolder() const override { return folder; }
+
   TOTDR* device = nullptr;
+  std::string folder;  // empty: the program folder
   bool connected = true;
   QString status = "connected";
   std::vector<std::string> calls;

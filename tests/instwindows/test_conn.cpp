@@ -54,7 +54,7 @@ TEST_F(ConnectionWindow, FailureShowsErrorAndAnswers2) {
   EXPECT_EQ(w.lblStatus->text(), "No answer from the OTDR");
   EXPECT_EQ(w.btnCancel->text(), "&OK");
   EXPECT_FALSE(w.Timer1->isActive());
-  w.grab().save("/tmp/instwin_conn_error.png");
+  EXPECT_TRUE(w.grab().save(QString::fromStdString(dir.File("conn_error.png")), "PNG"));
   w.btnCancel->click();
   EXPECT_EQ(w.result(), 2);
   EXPECT_TRUE(host.calls.empty());
@@ -70,7 +70,7 @@ TEST_F(ConnectionWindow, SuccessThenClickAnswers1) {
   EXPECT_EQ(Shown(w), TfrmConnection::kOkColor);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"SetConnected 1", "UpdateDevicePanel"}));
   EXPECT_EQ(w.lblStatus->text(), "OTDR A #7");
-  w.grab().save("/tmp/instwin_conn_ok.png");
+  EXPECT_TRUE(w.grab().save(QString::fromStdString(dir.File("conn_ok.png")), "PNG"));
   w.btnCancel->click();      // the button's own answer is 2
   EXPECT_EQ(w.result(), 1);
 }

@@ -1,15 +1,21 @@
 // The port window: filling from quorvex.ini and the sysfs fixture, OK, release, reconnect.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <set>
 
 #include "FakeHost.h"
 #include "SetupFixture.h"
@@ -180,15 +186,97 @@ TEST_F(PortWindow, ReleaseAndReconnect) {
   EXPECT_NE(ReadText(Ini()).find("serialNZd56=5"), std::string::npos) << "settings written before reconnecting";
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Without a settings path the window works on quorvex.ini of the host's program folder: it
+// shows that file's link and OK changes that file and makes no other.
+TEST_F(PortWindow, ReadsAndWritesTheProgramFoldersSettings) {
+  MakeSysfsPlainTtys(Root());
+  const std::filesystem::path bin = dir.Path() / "bin";
+  std::filesystem::create_directories(bin);
+  const std::string ini = (bin / "quorvex.ini").string();
+  std::ofstream(ini, std::ios::binary) << "[hardware]\nport_type=COM\nport_name=ttyS0\nport_speed=57600\n[port]\nCOM=portscout\n";
+  for (const char* folder : {"bin", "bin/"}) {  // the folder as found, and as the main window hands it
+    host.folder = (dir.Path() / folder).string();
+    auto list = std::make_unique<TVirtualComDeviceList>(Root(), nullptr, TUsbPipeIds{});
+    TfrmPort w(nullptr, &host, std::string(), std::move(list));
+    EXPECT_EQ(w.IniPath, ini) << folder;
+    EXPECT_EQ(w.cbxPort->currentText().toStdString(), "COM") << "the Interface field shows the stored link";
+    EXPECT_EQ(Panel(w), "COM");
+    EXPECT_EQ(w.cbxComSpeed->currentText().toStdString(), "57600");
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.cbxComSpeed->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.cbxComSpeed);
+    QTest::keyClick(w.cbxComSpeed, Qt::Key_Down);  // 115200
+    QTest::keyClick(w.cbxComSpeed, Qt::Key_Return);  // the default button: OK
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const std::string text = ReadText(ini);
+    EXPECT_NE(text.find("port_speed=115200"), std::string::npos) << text;
+    EXPECT_NE(text.find("COM=portscout"), std::string::npos) << "the other keys stay: " << text;
+    EXPECT_EQ(Names(bin), std::vector<std::string>{"quorvex.ini"});
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"bin", "sys"})) << "nothing beside the program folder";
+    std::ofstream(ini, std::ios::binary) << "[hardware]\nport_type=COM\nport_name=ttyS0\nport_speed=57600\n[port]\nCOM=portscout\n";
+  }
+}
+
+// Alt+N, the mnemonic of "Port &Number:", takes the user to the port box.
+TEST_F(PortWindow, PortNumberLabelCarriesItsMnemonic) {
+  MakeSysfsPlainTtys(Root());
+  auto w = Open("[hardware]\nport_type=COM\n");
+  EXPECT_EQ(w->lblPortNumber->buddy(), w->cbxPortNumber);
+  w->show();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->cbxComSpeed->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), w->cbxComSpeed);
+  QTest::keyClick(w->cbxComSpeed, Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(w->cbxPortNumber->hasFocus() || w->cbxPortNumber->isAncestorOf(QApplication::focusWidget()));
+}
+
+// The number of colours in a part of a picture: a panel that shows controls has more than one.
+int Colours(const QImage& image, const QRect& part) {
+  std::set<QRgb> colours;
+  for (int y = part.top(); y <= part.bottom(); ++y)
+    for (int x = part.left(); x <= part.right(); ++x) colours.insert(image.pixel(x, y));
+  return static_cast<int>(colours.size());
+}
+
+// The USB link with two bridges: the USB panel alone, its device list enabled with both, the
+// radio buttons inside the panel, drawn where the panel is.
 TEST_F(PortWindow, Picture) {
   MakeSysfsPlainTtys(Root());
   MakeSysfsBridge(Root(), "ttyUSB0", "XKM ZD-5-6", "0042");
   MakeSysfsBridge(Root(), "ttyUSB1", "XKM ZD-5-6", "0043");
   auto w = Open("[hardware]\nport_type=USB\n");
+  w->show();
   w->adjustSize();
   QImage image = w->grab().toImage();
-  EXPECT_FALSE(image.isNull());
-  image.save("/tmp/instwin_port.png");
+  ASSERT_FALSE(image.isNull());
+  ASSERT_TRUE(image.save(QString::fromStdString(dir.File("port.png")), "PNG"));
+  EXPECT_EQ(Panel(*w), "USB");
+  EXPECT_TRUE(w->panUSB->isVisible());
+  EXPECT_EQ(w->cbxZD56->count(), 2);
+  EXPECT_TRUE(w->cbxZD56->isEnabled());
+  EXPECT_TRUE(w->rbtnZD56->isChecked());
+  const QRect panel(w->panUSB->mapTo(w.get(), QPoint(0, 0)), w->panUSB->size());
+  for (QWidget* c : {static_cast<QWidget*>(w->rbtnZD56), static_cast<QWidget*>(w->cbxZD56),
+                     static_cast<QWidget*>(w->rbtnZD54)}) {
+    const QRect box(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_TRUE(panel.contains(box)) << c->metaObject()->className();
+    EXPECT_TRUE(image.rect().contains(box));
+  }
+  const QRect list(w->cbxZD56->mapTo(w.get(), QPoint(0, 0)), w->cbxZD56->size());
+  EXPECT_GT(Colours(image, list), 2) << "the device list is drawn";
+  EXPECT_GE(image.width(), panel.right());
 }
 
 }  // namespace

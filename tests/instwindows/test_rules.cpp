@@ -187,8 +187,8 @@ TEST(SetupRules, CopyCommonParametersCutsTheRange) {
   EXPECT_EQ(changed, std::vector<int>{2});
   TArrayParameters& t = *w.tables[2];
   EXPECT_EQ(t.CurLmax, 1) << "60 km cut to the longest range within 5 km";
-  EXPECT_DOUBLE_EQ(t.L1, 2) << "the section is taken as it was";
-  EXPECT_DOUBLE_EQ(t.L2, 50);
+  EXPECT_DOUBLE_EQ(t.L1, 2) << "the section start is taken";
+  EXPECT_DOUBLE_EQ(t.L2, 5) << "the section end stays inside the cut range";
   EXPECT_EQ(t.CurCikl, 2);
   EXPECT_EQ(t.ScaleAVR, 77);
   EXPECT_EQ(t.AvrCount, 4);
@@ -196,6 +196,40 @@ TEST(SetupRules, CopyCommonParametersCutsTheRange) {
   EXPECT_NE(t.CurPulse, 3) << "the pulse is per wavelength";
   EXPECT_NE(t.GI, from.GI) << "the group index is per wavelength";
   EXPECT_NE(w.tables[1]->CurLmax, 3);
+}
+
+// The section taken with the common parameters, on a wavelength whose range is cut to 5 km
+// and on one whose range stays 60 km.
+TEST(SetupRules, CopiedSectionStaysInsideTheRange) {
+  struct Case {
+    double l1, l2;          // the section of the first wavelength
+    double cutL1, cutL2;    // on the 5 km module
+  } cases[] = {
+      {2, 50, 2, 5},   // the end beyond the cut range comes back to its end
+      {10, 50, 0, 5},  // a start beyond it too: the whole range
+      {1, 4, 1, 4},    // inside: as it was
+      {0, 60, 0, 5},
+  };
+  for (const Case& c : cases) {
+    ThreeTables w;
+    for (auto* t : w.tables) t->WLFlag = 1;
+    w.tables[0]->SetCurLmax(3);  // 60 km
+    w.tables[0]->L1 = c.l1;
+    w.tables[0]->L2 = c.l2;
+    CopyCommonParameters(w.tables, w.unit, 0);
+    EXPECT_DOUBLE_EQ(w.tables[1]->L1, c.l1) << c.l2;
+    EXPECT_DOUBLE_EQ(w.tables[1]->L2, c.l2) << "60 km module: the section as it was";
+    EXPECT_DOUBLE_EQ(w.tables[2]->L1, c.cutL1) << c.l1 << ".." << c.l2;
+    EXPECT_DOUBLE_EQ(w.tables[2]->L2, c.cutL2) << c.l1 << ".." << c.l2;
+    // "Apply to All" cuts the same way.
+    ThreeTables a;
+    a.tables[0]->SetCurLmax(3);
+    a.tables[0]->L1 = c.l1;
+    a.tables[0]->L2 = c.l2;
+    ApplyAllToAll(a.tables, a.unit, 0);
+    EXPECT_DOUBLE_EQ(a.tables[2]->L1, c.cutL1) << "apply to all " << c.l1 << ".." << c.l2;
+    EXPECT_DOUBLE_EQ(a.tables[2]->L2, c.cutL2) << "apply to all " << c.l1 << ".." << c.l2;
+  }
 }
 
 TEST(SetupRules, ApplyAllToAllReachesDisabledKeepsGiAndBc) {

@@ -2,11 +2,16 @@
 // section and parameter lists, OK's three files (golden), Cancel, broken tables.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
+
+#include <set>
 
 #include "SetupFixture.h"
 #include "instrument/TArrayParameters.h"
@@ -181,12 +186,36 @@ TEST_F(SetupQN, BrokenTablesOpenAndWrite) {
   }
 }
 
+// The window as it opens: one module in a disabled list, the parameter lists, the averaging
+// by count and the thresholds shown inside the window; the averaging-by-time and the
+// fast-measurement controls hidden; drawn, not blank.
 TEST_F(SetupQN, Picture) {
   auto w = Open();
+  w->show();
   w->adjustSize();
+  QApplication::processEvents();
   QImage image = w->grab().toImage();
-  EXPECT_FALSE(image.isNull());
-  image.save("/tmp/instwin_setqn.png");
+  ASSERT_FALSE(image.isNull());
+  ASSERT_TRUE(image.save(QString::fromStdString(Path("setqn.png")), "PNG"));
+  const QRect window = image.rect();
+  for (QWidget* c : std::initializer_list<QWidget*>{w->cbxUnit, w->EditGI, w->EditBC, w->cbxLmax, w->cbxL1,
+                                                    w->cbxL2, w->cbxLres, w->cbxPulse, w->cbxNum, w->lblCaption,
+                                                    w->EditLT, w->EditRT, w->EditET, w->EditCT, w->gbxMMode,
+                                                    w->btnOk, w->btnCancel}) {
+    const QRect box(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+    EXPECT_TRUE(c->isVisible()) << c->metaObject()->className();
+    EXPECT_TRUE(window.contains(box)) << c->metaObject()->className() << " inside the window";
+  }
+  for (QWidget* c : std::initializer_list<QWidget*>{w->rgAver, w->pnlN4096, w->pnlTime, w->cbxTime, w->grbFast})
+    EXPECT_FALSE(c->isVisible()) << c->metaObject()->className() << " is hidden in this window";
+  EXPECT_FALSE(w->cbxUnit->isEnabled()) << "one module";
+  EXPECT_TRUE(w->cbxNum->isEnabled());
+  // The thresholds group is drawn: more than one colour inside its box.
+  const QRect group(w->lblCaption->mapTo(w.get(), QPoint(0, 0)), w->lblCaption->size());
+  std::set<QRgb> colours;
+  for (int y = group.top(); y <= group.bottom(); ++y)
+    for (int x = group.left(); x <= group.right(); ++x) colours.insert(image.pixel(x, y));
+  EXPECT_GT(colours.size(), 2u);
 }
 
 }  // namespace

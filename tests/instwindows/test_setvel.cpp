@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -71,7 +72,15 @@ TEST_F(SetupVel, OpensOnTheFirstEnabledWavelength) {
   EXPECT_EQ(w->pgcWL->tabText(2), "SM1.625");
   EXPECT_TRUE(w->WavelengthBoxes[0]->isChecked());
   EXPECT_FALSE(w->WavelengthBoxes[1]->isChecked());
-  EXPECT_EQ(w->WavelengthBoxes[2]->geometry(), QRect(TfrmMeasSetupVel::kStripWidth - 78, 5, 70, 17));
+  // The boxes end at the strip's right edge, each wide enough for its module name.
+  const int width = w->WavelengthBoxes[2]->width();
+  EXPECT_GE(width, 70);
+  EXPECT_EQ(w->WavelengthBoxes[2]->geometry(), QRect(w->panCBX->width() - width - 8, 5, width, 17));
+  for (QCheckBox* box : w->WavelengthBoxes) {
+    EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString() << " is cut";
+    EXPECT_EQ(box->width(), width);
+  }
+  EXPECT_EQ(w->WavelengthBoxes[1]->x() + width + 8, w->WavelengthBoxes[2]->x()) << "8 apart";
   EXPECT_EQ(w->panEach->parentWidget(), w->Pages[0]);
   EXPECT_EQ(w->cbxLmax->count(), 4);
   EXPECT_EQ(w->Table(0).CurLmax, 3);
@@ -99,19 +108,19 @@ TEST_F(SetupVel, EnableAndDisableWavelengths) {
   TArrayParameters& t2 = w->Table(2);
   EXPECT_EQ(t2.CurLmax, 1);
   EXPECT_DOUBLE_EQ(t2.L1, 1);
-  EXPECT_DOUBLE_EQ(t2.L2, 50);
+  EXPECT_DOUBLE_EQ(t2.L2, 5) << "the section end stays inside the cut range";
   EXPECT_EQ(t2.CurCikl, w->Table(0).CurCikl);
   EXPECT_EQ(t2.ScaleAVR, w->Table(0).ScaleAVR);
   EXPECT_NEAR(t2.GetGroupIndex(), 1.471, 1e-9) << "the group index stays its own";
   EXPECT_TRUE(w->lblCommonParam->isVisible());
   EXPECT_NE(FramePixel(*w), background) << "two enabled: the common frame";
-  w->grab().save("/tmp/instwin_setvel_two.png");
+  EXPECT_TRUE(w->grab().save(QString::fromStdString(Path("setvel_two.png")), "PNG"));
   // A range change on the shown wavelength reaches the other enabled one.
   w->cbxLmax->setCurrentIndex(2);
   w->LenChange(0);
   EXPECT_EQ(w->Table(0).CurLmax, 2);
   EXPECT_EQ(t2.CurLmax, 1) << "20 km cut to 5 km";
-  EXPECT_DOUBLE_EQ(t2.L2, 20);
+  EXPECT_DOUBLE_EQ(t2.L2, 5) << "the section end stays inside the cut range";
   EXPECT_EQ(w->Table(1).CurLmax, 0) << "a disabled wavelength keeps its own";
   // Disabling down to one switches to it and removes the frame.
   Check(w->WavelengthBoxes[0], false);
@@ -121,7 +130,7 @@ TEST_F(SetupVel, EnableAndDisableWavelengths) {
   EXPECT_EQ(w->panEach->parentWidget(), w->Pages[2]);
   EXPECT_FALSE(w->lblCommonParam->isVisible());
   EXPECT_EQ(FramePixel(*w), background);
-  w->grab().save("/tmp/instwin_setvel_one.png");
+  EXPECT_TRUE(w->grab().save(QString::fromStdString(Path("setvel_one.png")), "PNG"));
 }
 
 TEST_F(SetupVel, ApplyToAllReachesDisabledKeepsGiAndBc) {
@@ -152,7 +161,7 @@ TEST_F(SetupVel, AutoShowsAutoAndWritesFlAuto) {
     EXPECT_FALSE(c->isEnabled());
   }
   for (QWidget* c : {static_cast<QWidget*>(w->cbxUseTimer), static_cast<QWidget*>(w->cbxHiRes)}) EXPECT_FALSE(c->isEnabled());
-  w->grab().save("/tmp/instwin_setvel_auto.png");
+  EXPECT_TRUE(w->grab().save(QString::fromStdString(Path("setvel_auto.png")), "PNG"));
   w->Ok();
   EXPECT_EQ(w->result(), QDialog::Accepted);
   for (const char* s : {"SM1.31", "SM1.55", "SM1.625"}) EXPECT_EQ(Key("device.ini", s, "flAuto"), "1") << s;
@@ -231,6 +240,59 @@ TEST_F(SetupVel, CancelRestoresEveryWorkingSection) {
   EXPECT_EQ(otdr->OwnUnit->CurModule, 0);
 }
 
+// Esc is the Cancel button: the working thresholds get their stored values back, so the
+// next opening does not show edits that were never confirmed.
+TEST_F(SetupVel, EscapeCancelsLikeTheButton) {
+  Write("device.ini", kDevice);
+  Write("ThresH.ini", "[SM1.31]\nTHLoss=0.31\n[SM1.55]\nTHLoss=0.55\n[SM1.625]\nTHLoss=0.62\n");
+  auto w = Open();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->EditLT->setFocus();
+  w->EditLT->setValue(1.25);
+  w->pgcWL->setCurrentIndex(2);  // parks 1.25 in [SM1.31temp]
+  ASSERT_EQ(Key("ThresH.ini", "SM1.31temp", "THLoss"), "1.25");
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  QTest::keyClick(focused, Qt::Key_Escape);
+  EXPECT_EQ(w->result(), QDialog::Rejected);
+  EXPECT_FALSE(w->isVisible());
+  for (const char* s : {"SM1.31", "SM1.55", "SM1.625"})
+    EXPECT_EQ(Key("ThresH.ini", (std::string(s) + "temp").c_str(), "THLoss"), Key("ThresH.ini", s, "THLoss")) << s;
+  auto again = Open();
+  EXPECT_DOUBLE_EQ(again->EditLT->value(), 0.31) << "the next opening shows the stored thresholds";
+}
+
+// F1 asks for the window's help topic, 380.
+TEST_F(SetupVel, F1OpensItsHelpTopic) {
+  Write("device.ini", kDevice);
+  auto w = Open();
+  std::vector<int> topics;
+  w->OpenHelp = [&topics](int topic) { topics.push_back(topic); };
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->cbxPulse->setFocus();
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  QTest::keyClick(focused, Qt::Key_F1);
+  EXPECT_EQ(topics, std::vector<int>{380});
+  EXPECT_TRUE(w->isVisible());
+}
+
+// A unit without optical modules: OK says that no wavelength is chosen and keeps the window.
+TEST_F(SetupVel, OkWithoutModulesSaysNoWavelength) {
+  Make(500, "SM", {});
+  Write("device.ini", kDevice);
+  auto w = Open();
+  ASSERT_EQ(w->WavelengthCount(), 0);
+  w->btnOk->click();
+  ASSERT_EQ(prompter.requests.size(), 1u);
+  EXPECT_EQ(prompter.requests[0].text, "There is no selected wavelength.");
+  EXPECT_EQ(prompter.requests[0].caption, "!");
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(Exists("meas.ini"));
+}
+
 // ---- estimates ----
 
 class Estimates : public SetupVel {
@@ -248,11 +310,15 @@ TEST_F(Estimates, ByCountFromServiceEightOrOwn) {
   EXPECT_EQ(w->cbxNum->count(), 4);
   EXPECT_TRUE(w->cbxNum->isEnabled());
   EXPECT_FALSE(w->cbxTime->isEnabled());
+  // The disabled time list shows the estimate.
+  ASSERT_EQ(w->cbxTime->count(), 1);
+  EXPECT_EQ(w->cbxTime->currentText(), "01:01");
   // Own estimate: 1.1 x 50000 ns x 1 series x 1000 sweeps x 2 blocks = 110 ms.
   Script(0, 0, 0, 0);
   w->cbxNum->setCurrentIndex(1);
   w->AverChange(1);
   EXPECT_STREQ(w->Table(0).TimeA, "00:00") << "below one second";
+  EXPECT_EQ(w->cbxTime->currentText(), "00:00");
   EXPECT_EQ(w->Table(0).AvrCount, 2);
 }
 
@@ -346,10 +412,45 @@ TEST_F(SetupVel, BrokenTablesOpenAndWrite) {
   EXPECT_EQ(Key("device.ini", "MAIN", "LaserCount"), "2");
 }
 
+// The widget's box in window coordinates.
+QRect BoxIn(QWidget* window, QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+
+// Two wavelengths enabled: the page of the first, with its common parameters framed, every
+// group of the page shown, the averaging by count with the estimate in the time list.
 TEST_F(SetupVel, Picture) {
   Write("device.ini", kDevice);
   auto w = Open();
-  w->grab().save("/tmp/instwin_setvel.png");
+  Check(w->WavelengthBoxes[1], true);
+  w->adjustSize();
+  QApplication::processEvents();
+  QImage image = w->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  ASSERT_TRUE(image.save(QString::fromStdString(Path("setvel.png")), "PNG"));
+  EXPECT_EQ(w->pgcWL->currentIndex(), 0);
+  EXPECT_EQ(w->panEach->parentWidget(), w->Pages[0]);
+  const QRect page = BoxIn(w.get(), w->pgcWL);
+  EXPECT_TRUE(image.rect().contains(page));
+  for (QWidget* c : std::initializer_list<QWidget*>{w->panCommon, w->cbxLmax, w->cbxL1, w->cbxL2, w->cbxLres,
+                                                    w->EditGI, w->EditBC, w->cbxPulse, w->grbAver, w->cbxNum,
+                                                    w->cbxTime, w->grbFast, w->lblCaption, w->EditLT, w->gbxMMode}) {
+    EXPECT_TRUE(c->isVisible()) << c->metaObject()->className();
+    EXPECT_TRUE(page.contains(BoxIn(w.get(), c))) << c->metaObject()->className() << " inside the page";
+  }
+  EXPECT_TRUE(w->lblCommonParam->isVisible()) << "two enabled wavelengths share the common parameters";
+  EXPECT_NE(w->panCommon->frameStyle(), int(QFrame::NoFrame));
+  EXPECT_NE(FramePixel(*w), Background(*w)) << "the common frame is drawn";
+  EXPECT_TRUE(w->cbxNum->isEnabled());
+  EXPECT_FALSE(w->cbxTime->isEnabled());
+  EXPECT_FALSE(w->cbxTime->currentText().isEmpty()) << "the estimate shows";
+  // The check boxes lie in their strip, right-aligned, each showing its whole name.
+  const QRect strip = BoxIn(w.get(), w->panCBX);
+  for (QCheckBox* box : w->WavelengthBoxes) {
+    EXPECT_TRUE(strip.contains(BoxIn(w.get(), box))) << box->text().toStdString();
+    EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString();
+  }
+  EXPECT_TRUE(w->WavelengthBoxes[0]->isChecked());
+  EXPECT_TRUE(w->WavelengthBoxes[1]->isChecked());
+  EXPECT_FALSE(w->WavelengthBoxes[2]->isChecked());
 }
 
 }  // namespace

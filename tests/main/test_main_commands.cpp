@@ -405,6 +405,11 @@ TEST_F(MainCommandsTest, HelpOpensTheLanguagesHelpFileAtTheTopicOfTheMoment) {
   EXPECT_EQ(opened[0].toLocalFile(), file);
   EXPECT_EQ(opened[0].fragment(), "50");
   EXPECT_EQ(opened[1].fragment(), "460");
+  // A window's own topic (the multi-wavelength set-up window's F1).
+  window->OpenHelpTopic(380);
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[2].toLocalFile(), file);
+  EXPECT_EQ(opened[2].fragment(), "380");
 }
 
 TEST_F(MainCommandsTest, HelpDoesNothingWhileTheLanguageNamesNoHelpFile) {

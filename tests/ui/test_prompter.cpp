@@ -123,3 +123,27 @@ TEST(Prompter, TheInstalledPrompterIsLeftOnTheApplicationForModules) {
   }
   EXPECT_EQ(qApp->property("qv.prompter").value<void*>(), nullptr);
 }
+
+// A module's box (a failed USB read in the measurement thread): asked from a worker, shown
+// by the window thread through the prompter in force; the worker does not wait for it.
+TEST(Prompter, AModulesBoxFromAWorkerIsShownByTheWindowThread) {
+  TRecordingPrompter prompter;
+  std::thread::id shownBy;
+  prompter.onAsk = [&shownBy](const TPromptRequest&) { shownBy = std::this_thread::get_id(); };
+  std::thread worker([] { QvHostMessage("The USB read failed.", "GetLastError", 0); });
+  worker.join();
+  EXPECT_TRUE(prompter.requests.empty()) << "posted, not shown in the worker";
+  QElapsedTimer waited;
+  waited.start();
+  while (prompter.requests.empty() && waited.elapsed() < 5000) QApplication::processEvents();
+  ASSERT_EQ(prompter.requests.size(), 1u);
+  EXPECT_EQ(prompter.requests[0].caption, "GetLastError");
+  EXPECT_EQ(prompter.requests[0].text, "The USB read failed.");
+  EXPECT_EQ(prompter.requests[0].icon, TPromptIcon::Information);
+  EXPECT_EQ(prompter.requests[0].buttons, TPromptButtons::Ok);
+  EXPECT_EQ(shownBy, std::this_thread::get_id());
+  // From the window thread the box comes at once.
+  QvHostMessage("stop", "Error!", 2);
+  ASSERT_EQ(prompter.requests.size(), 2u);
+  EXPECT_EQ(prompter.requests[1].icon, TPromptIcon::Error);
+}

@@ -19,6 +19,14 @@
 #include "tests/support/SysfsFixture.h"
 #include "tests/support/TempDir.h"
 
+// The program's box for the modules, as this suite offers it (the program shows it through
+// its prompter): what was asked.
+std::vector<std::string> g_hostMessages;
+extern "C" __attribute__((visibility("default"))) void QvHostMessage(const char* text, const char* caption,
+                                                                     int icon) {
+  g_hostMessages.push_back(std::string(caption) + "|" + text + "|" + std::to_string(icon));
+}
+
 namespace {
 
 const TUsbPipeIds kIds{0x1234, 0x5678};
@@ -110,9 +118,17 @@ TEST_F(UsbOpen, ReadFailureIsZeroAndLogged) {
     ASSERT_EQ(port.Open(), 0);
     Device().ReadFails = true;
     std::uint8_t buffer[4];
+    g_hostMessages.clear();
     EXPECT_EQ(port.Read(buffer, 4), 0);
     EXPECT_EQ(port.Read(buffer, -4), 0);
     g_Log = before;
+    // Each failure asks the program for its information box.
+    EXPECT_EQ(g_hostMessages, std::vector<std::string>(2, "GetLastError|The USB read failed.|0"));
+    Device().ReadFails = false;
+    Device().Silent = true;  // nothing within the time-out is no failure
+    g_hostMessages.clear();
+    EXPECT_EQ(port.Read(buffer, 4), 0);
+    EXPECT_TRUE(g_hostMessages.empty());
   }
   std::ifstream in(dir.File("log.txt"));
   std::stringstream text;

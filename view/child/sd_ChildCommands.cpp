@@ -27,6 +27,7 @@
 #include "view/dialogs/sd_TH.h"
 #include "view/dialogs/sd_WPast.h"
 #include "view/tsensor/sd_TSensor.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -441,7 +442,7 @@ void TfrmChild::TemperatureProfile() {
   // A trace without a reference gets the window's other trace embedded as its reference; the
   // profiles are computed on copies and shown in the modal profile window.
   RunTemperatureProfile(
-      this, *Traces, main.ProgramFolder() + "Termo.ini", [this](int& value) { main.InstrumentServiceValue(12, value); },
+      this, *Traces, FolderFile(main.ProgramFolder(), "Termo.ini"), [this](int& value) { main.InstrumentServiceValue(12, value); },
       [this](TfrmTSensor& form) { ShowDialog(form); });
 }
 

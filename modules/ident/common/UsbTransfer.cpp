@@ -1,6 +1,7 @@
 #include "modules/ident/common/UsbTransfer.h"
 
 #include "core/TLogFile.h"
+#include "platform/HostMessage.h"
 #include "platform/UsbBackend.h"
 
 namespace {
@@ -8,8 +9,10 @@ namespace {
 constexpr int kShortChunk = 64;
 
 int Failed() {
-  // A module shows no message box of its own: the failure goes to the program's log.
+  // The user sees the failure in a box the program shows for the module (the module has
+  // no toolkit); the log keeps it too.
   if (g_Log != nullptr) g_Log->Error('P', "GetLastError: ", "the USB read failed");
+  HostMessage("The USB read failed.", "GetLastError", hmInformation);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/DynamicLibrary.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TCom::TCom() {
   ResetMode = 0;
   // Trace only where someone asked for it by making the folder; appended to, and
   // flushed at each line so that a trace survives a crash of the program.
-  std::string path = TraceFolder() + "/wCom.log";
+  std::string path = FolderFile(TraceFolder(), "wCom.log");
   Trace = std::fopen(path.c_str(), "a");
   if (Trace != nullptr) std::setvbuf(Trace, nullptr, _IOLBF, 0);
 }
