@@ -1,11 +1,14 @@
 #include "app/files/TExcel.h"
 
 #include <dlfcn.h>
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,11 +61,27 @@ extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(vo
 
 namespace {
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A folder in memory (a tmpfs the process may write to) with room for `bytes`; empty when
+// there is none. Temporary files there cost no disk writes.
+std::string MemoryFolder(uint64_t bytes) {
+  const char* folder = "/dev/shm";
+  struct statfs fs {};
+  if (::statfs(folder, &fs) != 0 || fs.f_type != TMPFS_MAGIC || ::access(folder, W_OK | X_OK) != 0) return {};
+  if (static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_bsize) < bytes) return {};
+  return folder;
+}
+
 // A temporary file of our own (created exclusively), removed when this goes.
 class TTempFile {
 public:
   explicit TTempFile(const std::string& folder) {
-    std::string pattern = (folder.empty() ? std::string("./") : folder) + ".xlsx-export-XXXXXX";
+    std::string pattern = folder.empty() ? std::string("./") : folder;
+    if (pattern.back() != '/') pattern += '/';
+    pattern += ".xlsx-export-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return;
     ::close(fd);
@@ -88,16 +107,21 @@ std::string TExcel::SheetNameFor(const std::string& target) {
   return name.empty() ? std::string("Sheet1") : name;
 }
 
-bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const std::string& sheetName) {
+bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const std::string& sheetName,
+                           const std::string& tempFolder) {
   // Row by row, flushed as it goes: a long trace never sits in memory twice.
   FastDeflate fast;
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;
+  // The library's temporary sheet (every cell, written row by row and read back to be
+  // zipped) goes where the workbook's own temporary file went: into memory when it can.
+  options.tmpdir = tempFolder.empty() ? nullptr : const_cast<char*>(tempFolder.c_str());
   lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
   if (!book) return false;
   lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
   bool ok = sheet != nullptr;
   int32_t n = TraceTablePoints(trace);
+  const auto start = std::chrono::steady_clock::now();
   if (ok) {
     worksheet_write_string(sheet, 0, 0, "TNDP", nullptr);
     worksheet_write_number(sheet, 0, 1, n, nullptr);
@@ -111,20 +135,31 @@ bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const
            worksheet_write_number(sheet, row, 2, TraceTableLevel(trace, i), nullptr) == LXW_NO_ERROR;
     }
   }
-  return workbook_close(book) == LXW_NO_ERROR && ok;
+  Steps.cells = SecondsSince(start);
+  const auto closing = std::chrono::steady_clock::now();
+  const bool closed = workbook_close(book) == LXW_NO_ERROR;
+  Steps.close = SecondsSince(closing);
+  return closed && ok;
 }
 
 bool TExcel::SaveTraceAs(const TSorData& trace, const std::string& target) {
   LastError.clear();
+  Steps = {};
   if (TraceTablePoints(trace) + 2 > static_cast<int32_t>(LXW_ROW_MAX)) {
     LastError = "Error while saving Excel book " + target + ": too many points for one sheet.";
     return false;
   }
-  TTempFile temp(SplitFileName(target).folder);
-  if (temp.path.empty() || !WriteWorkbook(trace, temp.path, SheetNameFor(target))) {
+  // The sheet and the workbook are made in memory when there is room (at most some 200 bytes
+  // a point for both), else the workbook beside the target and the sheet in the system's
+  // temporary folder; the finished workbook then replaces the target.
+  const uint64_t room = 256ull * static_cast<uint64_t>(TraceTablePoints(trace)) + (1u << 20);
+  const std::string memory = MemoryFolder(room);
+  TTempFile temp(memory.empty() ? SplitFileName(target).folder : memory);
+  if (temp.path.empty() || !WriteWorkbook(trace, temp.path, SheetNameFor(target), memory)) {
     LastError = "Error while saving Excel book " + target;
     return false;
   }
+  const auto replacing = std::chrono::steady_clock::now();
   std::error_code sizeError;
   auto size = std::filesystem::file_size(temp.path, sizeError);
   std::vector<char> bytes(sizeError ? 0 : static_cast<size_t>(size));
@@ -137,5 +172,6 @@ bool TExcel::SaveTraceAs(const TSorData& trace, const std::string& target) {
     LastError = "Error while saving Excel book " + target + ": " + std::strerror(errno);
     return false;
   }
+  Steps.replace = SecondsSince(replacing);
   return true;
 }
