@@ -8,7 +8,10 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +24,8 @@
 
 namespace {
 
-// While this thread writes a workbook, its zip members are deflated at the fastest level.
+// While this thread writes a workbook, its zip members are deflated at the fastest level and
+// its number cells are printed by the code below.
 thread_local bool t_FastDeflate = false;
 
 class FastDeflate {
@@ -32,7 +36,64 @@ public:
   FastDeflate& operator=(const FastDeflate&) = delete;
 };
 
+// How libxlsxwriter prints a number cell without a format.
+const char kNumberCell[] = "<c r=\"%s\"><v>%.16G</v></c>";
+
+// "%.16G" in the C locale: to_chars with a precision prints as printf does, in small letters.
+char* PrintG16(char* at, char* end, double x) {
+  char* stop = std::to_chars(at, end, x, std::chars_format::general, 16).ptr;
+  for (char* c = at; c < stop; ++c)
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  return stop;
+}
+
 }  // namespace
+
+std::string TExcel::NumberText(double x) {
+  char text[64];
+  return std::string(text, PrintG16(text, text + sizeof text, x));
+}
+
+extern "C" int __vfprintf_chk(FILE* file, int flag, const char* format, va_list args);
+
+// libxlsxwriter prints every number cell with fprintf and "%.16G", and the C library's exact
+// conversion of a double (multiple-precision arithmetic) is the larger part of a long
+// export's time. Its calls land here first, as the zip call above does; during an export of
+// ours the number cell is printed with to_chars instead: the same characters, several times
+// faster. Every other call goes on to the C library unchanged.
+extern "C" __attribute__((visibility("default"))) int __fprintf_chk(FILE* file, int flag, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int written;
+  if (t_FastDeflate && std::strcmp(format, kNumberCell) == 0) {
+    const char* cell = va_arg(args, const char*);
+    const double number = va_arg(args, double);
+    const size_t cellLength = std::strlen(cell);
+    char text[128];
+    char* at = text;
+    if (cellLength <= 32) {  // a cell's name is at most 10 characters
+      std::memcpy(at, "<c r=\"", 6);
+      at += 6;
+      std::memcpy(at, cell, cellLength);
+      at += cellLength;
+      std::memcpy(at, "\"><v>", 5);
+      at += 5;
+      at = PrintG16(at, text + sizeof text, number);
+      std::memcpy(at, "</v></c>", 8);
+      at += 8;
+      const size_t n = static_cast<size_t>(at - text);
+      written = std::fwrite(text, 1, n, file) == n ? static_cast<int>(n) : -1;
+    } else {
+      char value[64];
+      *PrintG16(value, value + sizeof value - 1, number) = 0;
+      written = std::fprintf(file, "<c r=\"%s\"><v>%s</v></c>", cell, value);
+    }
+  } else {
+    written = __vfprintf_chk(file, flag, format, args);
+  }
+  va_end(args);
+  return written;
+}
 
 // libxlsxwriter deflates every zip member at zlib's default level and offers no option for
 // it; for a long trace that is nearly half of the export's time. Its call into minizip lands

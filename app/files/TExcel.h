@@ -28,6 +28,9 @@ public:
   // name may not hold, at most 31 characters; "Sheet1" when nothing is left.
   static std::string SheetNameFor(const std::string& target);
 
+  // A number cell's value as the workbook holds it: printf's "%.16G" in the C locale.
+  static std::string NumberText(double x);
+
 private:
   // tempFolder: where the library keeps its temporary sheet; empty for the system's default.
   bool WriteWorkbook(const TSorData& trace, const std::string& file, const std::string& sheetName,
