@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,24 +15,34 @@ namespace {
 const uint32_t kMaxStringUnits = 1024;  // strings in a trace are short; stop runaway reads
 const uint32_t kPendingLimit = 1u << 16;
 const off_t kMaxFileBytes = 0x7FFFFFFF;
-// Files up to this size leave their buffer to the next read of the same thread.
+// Files up to this size leave their buffer to the next read.
 const uint32_t kKeptBufferBytes = 8u << 20;
 
-// The buffer of the last file read on this thread. A trace's large foreign blocks may keep
-// spans of it; once nothing but this holds it, the next read of a file that fits reuses it
-// instead of allocating (and faulting in) a fresh one for every read.
+// The buffer of the last file read. A trace's large foreign blocks may keep spans of it; once
+// nothing but this holds it, the next read of a file that fits reuses it instead of allocating
+// (and faulting in) a fresh one for every read. One for the process, behind a lock: a
+// thread-local object with a destructor would keep a module that reads traces from ever
+// being unloaded.
 struct KeptBuffer {
+  std::mutex lock;
   std::shared_ptr<uint8_t[]> bytes;
   uint32_t capacity = 0;
 };
-thread_local KeptBuffer t_kept;
+
+KeptBuffer& Kept() {
+  static KeptBuffer kept;
+  return kept;
+}
 
 std::shared_ptr<uint8_t[]> FileBuffer(uint32_t size) {
-  KeptBuffer& kept = t_kept;
-  if (kept.bytes && kept.capacity >= size && kept.bytes.use_count() == 1) {
-    // The last other holder (possibly on another thread) is done reading these bytes.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return kept.bytes;
+  KeptBuffer& kept = Kept();
+  {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.bytes && kept.capacity >= size && kept.bytes.use_count() == 1) {
+      // The last other holder (possibly on another thread) is done reading these bytes.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      return kept.bytes;  // held twice before the lock is let go: no other read takes it
+    }
   }
   // Page-aligned like the page cache it is copied from: a copy whose source and target lie a
   // few bytes apart within a page runs several times slower (4K aliasing).
@@ -40,6 +51,7 @@ std::shared_ptr<uint8_t[]> FileBuffer(uint32_t size) {
   if (!block) throw std::bad_alloc();
   std::shared_ptr<uint8_t[]> fresh(static_cast<uint8_t*>(block), [](uint8_t* p) { std::free(p); });
   if (size <= kKeptBufferBytes) {
+    std::lock_guard<std::mutex> hold(kept.lock);
     kept.bytes = fresh;
     kept.capacity = size;
   }
