@@ -1,9 +1,15 @@
 // The analysis module as the program calls it: automat.so loaded from the program folder,
-// services 2 (analyse) and 5 (complete a trace without events) on a synthetic 256k-point trace.
+// services 2 (analyse) and 5 (complete a trace without events) on a synthetic 256k-point trace,
+// and service 2 on the fibres of the search benchmark (16k, 256k and 1M points at the same
+// resolution, the fibre growing with the trace), whose time per point shows whether the
+// cost grows linearly. Goal: at most 50 ns a point at 256k and 1M points, and no more a point
+// at 1M than at 16k.
 #include <benchmark/benchmark.h>
 
 #include <clocale>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "core/TSorData.h"
@@ -39,6 +45,29 @@ TSorData& Fibre() {
   return trace;
 }
 
+// The search benchmark's fibre of `points` points: 2 m points, 100 ns pulses, 8 events spread
+// along it and 10 dB of fibre loss in all. Made once for each size.
+TSorData& ScaledFibre(int32_t points) {
+  static std::map<int32_t, std::unique_ptr<TSorData>> made;
+  std::unique_ptr<TSorData>& t = made[points];
+  if (!t) {
+    TFibreDescription d;
+    d.spacingKm = 0.002;
+    d.pulseWidth = 100;
+    d.launchLevel = -15;
+    d.noiseFloor = -35;
+    d.seed = 1;
+    d.length = points * d.spacingKm / 1.25 - 0.03;  // the trace: 1.25 fibre lengths and two pulses
+    d.attenuation = 10 / d.length;
+    d.events.push_back({0.0, 0.0, -40});  // launch connector
+    for (int k = 1; k <= 8; ++k) d.events.push_back({d.length * k / 9.0, 0.3, k % 2 ? -45.0 : 0.0});
+    t = std::make_unique<TSorData>();
+    BuildFibreTrace(d, *t);
+    t->XKMParams->modes[0].BWU1 = 2000;  // receiver recovery, dB/km
+  }
+  return *t;
+}
+
 ServiceFunctionFn Module() {
   static DynamicLibrary library;
   static ServiceFunctionFn service = nullptr;
@@ -49,13 +78,12 @@ ServiceFunctionFn Module() {
   return service;
 }
 
-void RunService(benchmark::State& state, unsigned char code) {
+void RunService(benchmark::State& state, unsigned char code, const TSorData& fibre) {
   ServiceFunctionFn service = Module();
   if (!service) {
     state.SkipWithError("automat.so did not load");
     return;
   }
-  const TSorData& fibre = Fibre();
   TSorData t;
   int16_t events = 0;
   for (auto _ : state) {
@@ -75,8 +103,11 @@ void RunService(benchmark::State& state, unsigned char code) {
                                                                        benchmark::Counter::kInvert);
 }
 
-void BM_Service2Analyse256k(benchmark::State& state) { RunService(state, 2); }
-void BM_Service5Complete256k(benchmark::State& state) { RunService(state, 5); }
+void BM_Service2Analyse256k(benchmark::State& state) { RunService(state, 2, Fibre()); }
+void BM_Service5Complete256k(benchmark::State& state) { RunService(state, 5, Fibre()); }
+void BM_Service2Scaled(benchmark::State& state) {
+  RunService(state, 2, ScaledFibre(static_cast<int32_t>(state.range(0))));
+}
 
 // Service 2 on a trace whose DataPts announces 2^31 - 1 points while holding ten: the walks
 // stop at the points held.
@@ -107,6 +138,7 @@ void BM_Service2AnnouncedButNotHeld(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Service2Analyse256k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service2Scaled)->Arg(16384)->Arg(262144)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service5Complete256k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service2AnnouncedButNotHeld)->Unit(benchmark::kMicrosecond);
 

@@ -1,4 +1,5 @@
-// The export of a 256k-point trace: to an .xlsx workbook (goal: at most 1 s) and to the
+// The export of a long trace: to an .xlsx workbook of 256k points (goal: at most 0.5 s) and of
+// 1M points (goal: at most 1.5 s), with each step's time, and of 256k points to the
 // tab-separated text table (goal: at most 200 ms), each into a file of a temporary folder.
 // Most of the workbook's time is libxlsxwriter's number printing and the deflating of the
 // sheet; the export asks for zlib's fastest level (TExcel.cpp), which roughly halves the latter.
@@ -44,11 +45,23 @@ void BM_ExportXlsx(benchmark::State& state) {
   auto trace = LongTrace(static_cast<int32_t>(state.range(0)));
   std::string folder = TempFolder();
   TExcel excel;
-  for (auto _ : state)
+  double cells = 0, close = 0, replace = 0;
+  for (auto _ : state) {
     if (!excel.SaveTraceAs(*trace, folder + "/trace.xlsx")) state.SkipWithError(excel.GetLastError().c_str());
+    cells += excel.LastSteps().cells;
+    close += excel.LastSteps().close;
+    replace += excel.LastSteps().replace;
+  }
+  // Each step's mean, in ms: the cells into the temporary sheet, the zip step (the sheet read
+  // back and deflated), the workbook put in place of the target.
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cells_ms"] = 1000 * cells / n;
+  state.counters["close_ms"] = 1000 * close / n;
+  state.counters["replace_ms"] = 1000 * replace / n;
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_ExportXlsx)->Arg(256 * 1024)->Unit(benchmark::kMillisecond);
+// Goal: 256k points within 0.5 s, 1M points within 1.5 s (1,000,000: a sheet holds 2^20 rows).
+BENCHMARK(BM_ExportXlsx)->Arg(256 * 1024)->Arg(1000 * 1000)->Unit(benchmark::kMillisecond);
 
 void BM_ExportText(benchmark::State& state) {
   auto trace = LongTrace(static_cast<int32_t>(state.range(0)));

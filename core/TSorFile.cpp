@@ -1,8 +1,10 @@
 #include "core/TSorFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +15,48 @@ namespace {
 const uint32_t kMaxStringUnits = 1024;  // strings in a trace are short; stop runaway reads
 const uint32_t kPendingLimit = 1u << 16;
 const off_t kMaxFileBytes = 0x7FFFFFFF;
+// Files up to this size leave their buffer to the next read.
+const uint32_t kKeptBufferBytes = 8u << 20;
+
+// The buffer of the last file read. A trace's large foreign blocks may keep spans of it; once
+// nothing but this holds it, the next read of a file that fits reuses it instead of allocating
+// (and faulting in) a fresh one for every read. One for the process, behind a lock: a
+// thread-local object with a destructor would keep a module that reads traces from ever
+// being unloaded.
+struct KeptBuffer {
+  std::mutex lock;
+  std::shared_ptr<uint8_t[]> bytes;
+  uint32_t capacity = 0;
+};
+
+KeptBuffer& Kept() {
+  static KeptBuffer kept;
+  return kept;
+}
+
+std::shared_ptr<uint8_t[]> FileBuffer(uint32_t size) {
+  KeptBuffer& kept = Kept();
+  {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.bytes && kept.capacity >= size && kept.bytes.use_count() == 1) {
+      // The last other holder (possibly on another thread) is done reading these bytes.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      return kept.bytes;  // held twice before the lock is let go: no other read takes it
+    }
+  }
+  // Page-aligned like the page cache it is copied from: a copy whose source and target lie a
+  // few bytes apart within a page runs several times slower (4K aliasing).
+  const size_t bytes = (static_cast<size_t>(size) + 4095) / 4096 * 4096;
+  void* block = std::aligned_alloc(4096, bytes ? bytes : 4096);
+  if (!block) throw std::bad_alloc();
+  std::shared_ptr<uint8_t[]> fresh(static_cast<uint8_t*>(block), [](uint8_t* p) { std::free(p); });
+  if (size <= kKeptBufferBytes) {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    kept.bytes = fresh;
+    kept.capacity = size;
+  }
+  return fresh;
+}
 }
 
 namespace {
@@ -68,8 +112,9 @@ TSorFile::TSorFile(const char* name, const char* modeText) {
     }
     bool readOnly = m[0] == 'r' && !std::strchr(m, '+');
     if (readOnly && name) {
-      // Read whole at once and closed: plain system calls, no C stream to set up.
-      int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+      // Read whole at once and closed: plain system calls, no C stream to set up. Opened
+      // without waiting, so that a FIFO without a writer is refused instead of blocking.
+      int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       if (fd >= 0) {
         fileReads = true;
         LoadWholeFile(fd);
@@ -99,15 +144,18 @@ TSorFile::~TSorFile() {
 
 void TSorFile::LoadWholeFile(int fd) {
   // Only a regular file of a size a position can address is held; anything else
-  // (a pipe, a device, a gigantic file) reads as a read error.
+  // (a FIFO, a device, a gigantic file) reads as a read error, at once.
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
     loadFailed = true;
     return;
   }
+  // A regular file now: reads wait for their bytes as usual (the only flag set at the open
+  // that F_SETFL changes is O_NONBLOCK).
+  ::fcntl(fd, F_SETFL, 0);
   // Held as a shared image, so that large foreign blocks keep spans of it instead of copies.
   uint32_t size = static_cast<uint32_t>(st.st_size);
-  std::shared_ptr<uint8_t[]> bytes(size ? new uint8_t[size] : nullptr);
+  std::shared_ptr<uint8_t[]> bytes = FileBuffer(size);
   uint32_t got = 0;
   while (got < size) {
     ssize_t n = ::read(fd, bytes.get() + got, size - got);

@@ -1,11 +1,17 @@
 #include "app/files/TExcel.h"
 
 #include <dlfcn.h>
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +24,8 @@
 
 namespace {
 
-// While this thread writes a workbook, its zip members are deflated at the fastest level.
+// While this thread writes a workbook, its zip members are deflated at the fastest level and
+// its number cells are printed by the code below.
 thread_local bool t_FastDeflate = false;
 
 class FastDeflate {
@@ -29,7 +36,64 @@ public:
   FastDeflate& operator=(const FastDeflate&) = delete;
 };
 
+// How libxlsxwriter prints a number cell without a format.
+const char kNumberCell[] = "<c r=\"%s\"><v>%.16G</v></c>";
+
+// "%.16G" in the C locale: to_chars with a precision prints as printf does, in small letters.
+char* PrintG16(char* at, char* end, double x) {
+  char* stop = std::to_chars(at, end, x, std::chars_format::general, 16).ptr;
+  for (char* c = at; c < stop; ++c)
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  return stop;
+}
+
 }  // namespace
+
+std::string TExcel::NumberText(double x) {
+  char text[64];
+  return std::string(text, PrintG16(text, text + sizeof text, x));
+}
+
+extern "C" int __vfprintf_chk(FILE* file, int flag, const char* format, va_list args);
+
+// libxlsxwriter prints every number cell with fprintf and "%.16G", and the C library's exact
+// conversion of a double (multiple-precision arithmetic) is the larger part of a long
+// export's time. Its calls land here first, as the zip call above does; during an export of
+// ours the number cell is printed with to_chars instead: the same characters, several times
+// faster. Every other call goes on to the C library unchanged.
+extern "C" __attribute__((visibility("default"))) int __fprintf_chk(FILE* file, int flag, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int written;
+  if (t_FastDeflate && std::strcmp(format, kNumberCell) == 0) {
+    const char* cell = va_arg(args, const char*);
+    const double number = va_arg(args, double);
+    const size_t cellLength = std::strlen(cell);
+    char text[128];
+    char* at = text;
+    if (cellLength <= 32) {  // a cell's name is at most 10 characters
+      std::memcpy(at, "<c r=\"", 6);
+      at += 6;
+      std::memcpy(at, cell, cellLength);
+      at += cellLength;
+      std::memcpy(at, "\"><v>", 5);
+      at += 5;
+      at = PrintG16(at, text + sizeof text, number);
+      std::memcpy(at, "</v></c>", 8);
+      at += 8;
+      const size_t n = static_cast<size_t>(at - text);
+      written = std::fwrite(text, 1, n, file) == n ? static_cast<int>(n) : -1;
+    } else {
+      char value[64];
+      *PrintG16(value, value + sizeof value - 1, number) = 0;
+      written = std::fprintf(file, "<c r=\"%s\"><v>%s</v></c>", cell, value);
+    }
+  } else {
+    written = __vfprintf_chk(file, flag, format, args);
+  }
+  va_end(args);
+  return written;
+}
 
 // libxlsxwriter deflates every zip member at zlib's default level and offers no option for
 // it; for a long trace that is nearly half of the export's time. Its call into minizip lands
@@ -58,11 +122,27 @@ extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(vo
 
 namespace {
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A folder in memory (a tmpfs the process may write to) with room for `bytes`; empty when
+// there is none. Temporary files there cost no disk writes.
+std::string MemoryFolder(uint64_t bytes) {
+  const char* folder = "/dev/shm";
+  struct statfs fs {};
+  if (::statfs(folder, &fs) != 0 || fs.f_type != TMPFS_MAGIC || ::access(folder, W_OK | X_OK) != 0) return {};
+  if (static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_bsize) < bytes) return {};
+  return folder;
+}
+
 // A temporary file of our own (created exclusively), removed when this goes.
 class TTempFile {
 public:
   explicit TTempFile(const std::string& folder) {
-    std::string pattern = (folder.empty() ? std::string("./") : folder) + ".xlsx-export-XXXXXX";
+    std::string pattern = folder.empty() ? std::string("./") : folder;
+    if (pattern.back() != '/') pattern += '/';
+    pattern += ".xlsx-export-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return;
     ::close(fd);
@@ -88,16 +168,21 @@ std::string TExcel::SheetNameFor(const std::string& target) {
   return name.empty() ? std::string("Sheet1") : name;
 }
 
-bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const std::string& sheetName) {
+bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const std::string& sheetName,
+                           const std::string& tempFolder) {
   // Row by row, flushed as it goes: a long trace never sits in memory twice.
   FastDeflate fast;
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;
+  // The library's temporary sheet (every cell, written row by row and read back to be
+  // zipped) goes where the workbook's own temporary file went: into memory when it can.
+  options.tmpdir = tempFolder.empty() ? nullptr : const_cast<char*>(tempFolder.c_str());
   lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
   if (!book) return false;
   lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
   bool ok = sheet != nullptr;
   int32_t n = TraceTablePoints(trace);
+  const auto start = std::chrono::steady_clock::now();
   if (ok) {
     worksheet_write_string(sheet, 0, 0, "TNDP", nullptr);
     worksheet_write_number(sheet, 0, 1, n, nullptr);
@@ -111,20 +196,31 @@ bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const
            worksheet_write_number(sheet, row, 2, TraceTableLevel(trace, i), nullptr) == LXW_NO_ERROR;
     }
   }
-  return workbook_close(book) == LXW_NO_ERROR && ok;
+  Steps.cells = SecondsSince(start);
+  const auto closing = std::chrono::steady_clock::now();
+  const bool closed = workbook_close(book) == LXW_NO_ERROR;
+  Steps.close = SecondsSince(closing);
+  return closed && ok;
 }
 
 bool TExcel::SaveTraceAs(const TSorData& trace, const std::string& target) {
   LastError.clear();
+  Steps = {};
   if (TraceTablePoints(trace) + 2 > static_cast<int32_t>(LXW_ROW_MAX)) {
     LastError = "Error while saving Excel book " + target + ": too many points for one sheet.";
     return false;
   }
-  TTempFile temp(SplitFileName(target).folder);
-  if (temp.path.empty() || !WriteWorkbook(trace, temp.path, SheetNameFor(target))) {
+  // The sheet and the workbook are made in memory when there is room (at most some 200 bytes
+  // a point for both), else the workbook beside the target and the sheet in the system's
+  // temporary folder; the finished workbook then replaces the target.
+  const uint64_t room = 256ull * static_cast<uint64_t>(TraceTablePoints(trace)) + (1u << 20);
+  const std::string memory = MemoryFolder(room);
+  TTempFile temp(memory.empty() ? SplitFileName(target).folder : memory);
+  if (temp.path.empty() || !WriteWorkbook(trace, temp.path, SheetNameFor(target), memory)) {
     LastError = "Error while saving Excel book " + target;
     return false;
   }
+  const auto replacing = std::chrono::steady_clock::now();
   std::error_code sizeError;
   auto size = std::filesystem::file_size(temp.path, sizeError);
   std::vector<char> bytes(sizeError ? 0 : static_cast<size_t>(size));
@@ -137,5 +233,6 @@ bool TExcel::SaveTraceAs(const TSorData& trace, const std::string& target) {
     LastError = "Error while saving Excel book " + target + ": " + std::strerror(errno);
     return false;
   }
+  Steps.replace = SecondsSince(replacing);
   return true;
 }

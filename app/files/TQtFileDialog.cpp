@@ -9,15 +9,17 @@ QStringList QtNameFilters(const std::string& filter) {
   return filters;
 }
 
-TQtFileDialog::TQtFileDialog(QWidget* parent, bool save) : dialog(std::make_unique<QFileDialog>(parent)) {
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-}
+TQtFileDialog::TQtFileDialog(QWidget* parent, bool save) : parent(parent), save(save) {}
 
 TQtFileDialog::~TQtFileDialog() = default;
 
 QFileDialog* TQtFileDialog::Prepare() {
+  if (!dialog) {
+    dialog = std::make_unique<QFileDialog>(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  }
   QStringList filters = QtNameFilters(Filter);
   dialog->setNameFilters(filters);
   if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog->selectNameFilter(filters[FilterIndex - 1]);

@@ -1,6 +1,7 @@
 #pragma once
 // A TFileDialog over a QFileDialog (non-native, so that it also runs offscreen): the
 // '|'-separated filter becomes the dialog's name filters, the chosen filter its item number.
+// The QFileDialog is made when first prepared, not with this object.
 #include <QStringList>
 
 #include <memory>
@@ -25,5 +26,7 @@ public:
   QFileDialog* Prepare();
 
 private:
+  QWidget* parent;
+  bool save;
   std::unique_ptr<QFileDialog> dialog;
 };

@@ -15,16 +15,24 @@ QString FromCp1251(const std::string& bytes) {
 
 }  // namespace
 
-TQtOpenDialog::TQtOpenDialog(QWidget* parent) : dialog(std::make_unique<TOpenPreviewDialog>(parent)) {
-  dialog->OnSelectionChange = [this](TOpenPreviewDialog*) { SelectionChange(); };
-  dialog->OnPaintBoxPaint = [this](TOpenPreviewDialog*) { Paint(); };
-  dialog->OnButtonClick = [this](TOpenPreviewDialog*) {
-    if (PreviewButtonClick) PreviewButtonClick();
-  };
+TQtOpenDialog::TQtOpenDialog(QWidget* parent) : parent(parent) {
   executeDialog = [](TOpenPreviewDialog& d) { return d.Execute(); };
 }
 
+TOpenPreviewDialog* TQtOpenDialog::Dialog() {
+  if (!dialog) {
+    dialog = std::make_unique<TOpenPreviewDialog>(parent);
+    dialog->OnSelectionChange = [this](TOpenPreviewDialog*) { SelectionChange(); };
+    dialog->OnPaintBoxPaint = [this](TOpenPreviewDialog*) { Paint(); };
+    dialog->OnButtonClick = [this](TOpenPreviewDialog*) {
+      if (PreviewButtonClick) PreviewButtonClick();
+    };
+  }
+  return dialog.get();
+}
+
 TQtOpenDialog::~TQtOpenDialog() {
+  if (!dialog) return;
   dialog->OnSelectionChange = nullptr;
   dialog->OnPaintBoxPaint = nullptr;
   dialog->OnButtonClick = nullptr;
@@ -51,6 +59,7 @@ void TQtOpenDialog::Paint() {
 }
 
 bool TQtOpenDialog::Execute() {
+  TOpenPreviewDialog* dialog = Dialog();
   const QStringList filters = QtNameFilters(Filter);
   dialog->setNameFilters(filters);
   if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog->selectNameFilter(filters[FilterIndex - 1]);

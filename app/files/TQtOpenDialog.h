@@ -2,7 +2,8 @@
 // The program's open dialog as the file-format manager uses it: a TFileDialog over the open
 // dialog with its trace preview (TOpenPreviewDialog). The dialog's selection, paint and button
 // events go to the preview hooks the manager set; the preview box is painted with an
-// overview painter as the hooks' drawing says.
+// overview painter as the hooks' drawing says. The dialog itself is made when first used,
+// not with this object: the main window makes this one at start-up.
 #include <functional>
 #include <memory>
 
@@ -21,7 +22,8 @@ public:
 
   bool Execute() override;
 
-  TOpenPreviewDialog* Dialog() const { return dialog.get(); }
+  // The dialog, made on first use.
+  TOpenPreviewDialog* Dialog();
   // Runs the prepared dialog modally; true when a file was chosen. Tests replace it.
   std::function<bool(TOpenPreviewDialog&)> executeDialog;
 
@@ -31,5 +33,6 @@ private:
   void SelectionChange();
   void Paint();
 
+  QWidget* parent;
   std::unique_ptr<TOpenPreviewDialog> dialog;
 };

@@ -188,6 +188,12 @@ public:
   // The levels of the working trace's points, decoded once while a search runs (the search
   // reads every point many times) and lent to the trace for that time; empty otherwise.
   std::vector<double> levelCache;
+  // Set by Run: the search leaves its decoded levels lent past its end (for the table and the
+  // recalculation), and Run takes them back.
+  bool keepLevels = false;
+  // Set by Run while it builds the table: the caller's copy of the table is recalculated next,
+  // and an end event there brings the optical return loss up to date.
+  bool orlAfterRecalculation = false;
 };
 
 // Level and SlideMean are read for every point of every window the search slides: inline, so

@@ -24,6 +24,14 @@ int32_t HeldEvents(const TSorBlockKeyEvents* k) {
   return n < k->events.Count() ? n : k->events.Count();
 }
 
+// Whether RecalculateKeyEvents meets an end event (it recalculates every event but the first),
+// whose recalculation updates the optical return loss.
+bool RecalculatesAnEnd(const TSorBlockKeyEvents* k) {
+  for (int32_t i = 1, n = HeldEvents(k); i < n; ++i)
+    if (k->events.Get(i)->IsEndCode()) return true;
+  return false;
+}
+
 }  // namespace
 
 void TAuto::SetReflectance(TSorBlockKeyEvents1E* e, double peak, double base, TSorData* t) {
@@ -114,7 +122,9 @@ void TAuto::BuildEventTable(int launch) {
   table->EEL = SorTrunc(totalLoss * 1000);
   table->ELMP1 = SorTrunc(t->PointToTime(0));
   table->ELMP2 = SorTrunc(t->DistanceToTime(searchEnd));
-  UpdateOrl(t);
+  // A pass over the whole trace: not made here when the recalculation of the caller's copy
+  // makes it again (at its end event) and replaces what it would give.
+  if (!orlAfterRecalculation || !RecalculatesAnEnd(table)) UpdateOrl(t);
 
   t->FxdParams->SetLossThreshold(th.THLoss);
   t->FxdParams->SetReflectionThreshold(th.THRef);

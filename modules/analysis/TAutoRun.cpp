@@ -78,10 +78,37 @@ void TAuto::Run(TSorData* t, const TTH* source, int launch, int fromTrace) {
     ~Detach() { trace = nullptr; }
   } detach{trace};
   trace = &work;
+  // The levels the search decodes stay lent to the working copy while the table is built,
+  // and to the caller's trace while its events are recalculated when it holds the same
+  // points (it is not shown smoothed); taken back from both when the run ends.
+  struct Levels {
+    TAuto& owner;
+    TSorData& work;
+    TSorData* caller;
+    ~Levels() {
+      work.decoded = nullptr;
+      work.decodedCount = 0;
+      if (caller) {
+        caller->decoded = nullptr;
+        caller->decodedCount = 0;
+      }
+      owner.levelCache.clear();
+      owner.keepLevels = false;
+      owner.orlAfterRecalculation = false;
+    }
+  } levels{*this, work, nullptr};
+  keepLevels = true;
   Analyse(&work, launch);  // a search that gives up still leaves its list to the table
   trace = &work;
+  orlAfterRecalculation = true;
   BuildEventTable(launch);
+  orlAfterRecalculation = false;
 
+  if (!t->UnsmoothedPts && !t->decoded && !levelCache.empty() && work.decoded == levelCache.data()) {
+    t->decoded = work.decoded;
+    t->decodedCount = work.decodedCount;
+    levels.caller = t;
+  }
   t->KeyEvents->Assign(*work.KeyEvents);
   TString& sr = t->SupParams->SR;
   int at = sr.Find(" VA");

@@ -62,6 +62,7 @@ public:
     trace->decodedCount = held > 0 ? held : 0;
   }
   ~TLevelCache() {
+    if (owner.keepLevels) return;  // Run takes them back
     trace->decoded = nullptr;
     trace->decodedCount = 0;
     owner.levelCache.clear();

@@ -1,6 +1,8 @@
 // The event search gives, bit for bit, the results recorded in tests/data/analysis/search_digests.txt:
 // on the synthetic fibres of the search tests (every noise seed 1..8, both noise floors), on the
-// degenerate traces and on every file of the SOR corpus. For each input the digest covers the
+// degenerate traces, on every file of the SOR corpus (as read and without its events), on long
+// fibres of 16k to 1M points (the speed benchmarks' sizes) and on traces shown smoothed (the
+// events are recalculated on the smoothed points). For each input the digest covers the
 // complete result of TAuto::Analyse (every stretch's seven values, the run's result fields, the
 // answer) and the SOR image of the trace after service 2 (the full analysis the module's
 // _ServiceFunction runs for that code). Work that speeds the search up must leave every digest
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "core/TSorData.h"
+#include "view/calc/TSorFilter.h"
 #include "modules/analysis/TAuto.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "tests/analysis/SearchTables.h"
@@ -113,6 +116,29 @@ std::vector<search_tables::FibreCase> FibreRows() {
   return rows;
 }
 
+// The analysis benchmark's link (a splice, a connector, the end into noise at 50 km) over a
+// range of `points` points of 25 cm.
+std::unique_ptr<TSorData> LongLink(int32_t points) {
+  TFibreDescription d;
+  d.length = 50;
+  d.attenuation = 0.2;
+  d.pulseWidth = 100;
+  d.spacingKm = 0.00025;
+  d.rangeKm = 0.00025 * points;
+  d.launchLevel = -15;
+  d.noiseFloor = -40;
+  d.events = {{15.0, 0.3, 0}, {30.0, 0.5, -45}};
+  if (points < 64 * 1024) {  // a shorter link in the same proportions
+    d.length = 0.6 * d.rangeKm;
+    d.events = {{0.25 * d.rangeKm, 0.3, 0}, {0.5 * d.rangeKm, 0.5, -45}};
+  }
+  auto t = analysis_test::MakeFibre(d);
+  t->XKMParams->modes[0].BWU1 = 2000;
+  t->FxdParams->SetReflectionThreshold(-60);
+  t->FxdParams->SetEndThreshold(6);
+  return t;
+}
+
 // Every input, in a fixed order; corpus files only where the corpus is present.
 std::vector<Input> Inputs() {
   std::vector<Input> v;
@@ -137,8 +163,26 @@ std::vector<Input> Inputs() {
   for (const auto& path : sor_corpus::Files()) {
     auto t = std::make_unique<TSorData>();
     if (!sor_corpus::Load(path, *t)) continue;
+    auto bare = std::make_unique<TSorData>();
+    bare->Assign(*t);
+    bare->KeyEvents->events.Clear();
+    bare->KeyEvents->TNKE = 0;
     v.push_back({"corpus " + path.filename().string(), std::move(t), 1});
+    v.push_back({"corpus bare " + path.filename().string(), std::move(bare), 1});
   }
+  for (int32_t points : {16 * 1024, 256 * 1024, 1000 * 1000})  // the fibre model's largest: 1M
+    v.push_back({"long " + std::to_string(points), LongLink(points), 1});
+  for (uint32_t seed = 1; seed <= 2; ++seed) {
+    search_tables::FibreCase row;
+    for (const auto& r : search_tables::FibreCases())
+      if (r.name == "SpliceAndConnector") row = r;
+    auto t = search_tables::MakeCase(row, seed, -30);
+    TSorFilter(t.get()).Apply(5);
+    v.push_back({"smoothed " + row.name + " seed " + std::to_string(seed), std::move(t), 1});
+  }
+  auto smoothedLong = LongLink(256 * 1024);
+  TSorFilter(smoothedLong.get()).Apply(5);
+  v.push_back({"smoothed long 262144", std::move(smoothedLong), 1});
   return v;
 }
 
@@ -173,7 +217,7 @@ TEST(SearchIdentity, EveryResultIsAsRecorded) {
 
   std::ostringstream out;
   out << "# Digests of the event search's results (tests/analysis/test_search_identity.cpp).\n";
-  int fibres = 0, degenerate = 0, corpus = 0;
+  int fibres = 0, degenerate = 0, corpus = 0, other = 0;
   for (const Input& in : Inputs()) {
     const std::string key = KeyOf(in.name);
     for (const char* kind : {"analyse", "service2"}) {
@@ -188,12 +232,16 @@ TEST(SearchIdentity, EveryResultIsAsRecorded) {
         EXPECT_EQ(got, it->second) << k;
       }
     }
-    (in.name.rfind("fibre", 0) == 0 ? fibres : in.name.rfind("corpus", 0) == 0 ? corpus : degenerate)++;
+    (in.name.rfind("fibre", 0) == 0        ? fibres
+     : in.name.rfind("corpus", 0) == 0     ? corpus
+     : in.name.rfind("degenerate", 0) == 0 ? degenerate
+                                           : other)++;
   }
   if (write) std::ofstream(write) << out.str();
   // The inputs the fixture was made from are all still made: the table did not shrink.
   EXPECT_EQ(fibres, (16 * 2 + 4) * 8);
   EXPECT_EQ(degenerate, 26 * 2);
+  EXPECT_EQ(other, 3 + 3);
   if (!sor_corpus::Files().empty()) {
     EXPECT_GT(corpus, 0);
   }

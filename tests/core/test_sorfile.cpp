@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <algorithm>
+#include <fstream>
+#include <future>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -201,6 +208,53 @@ TEST(TSorFile, FileThatDoesNotOpen) {
   TSorFile w("/nonexistent-dir/x.sor", "wb");
   w.WriteLong(1);
   EXPECT_NE(w.error, 0);
+}
+
+// A FIFO named like a trace (nobody writing to it) is refused at once as a read error; the
+// read runs beside a watchdog that, should the open block, fails the test and releases it.
+TEST(TSorFile, FifoIsRefusedWithoutWaiting) {
+  TTempDir dir;
+  const std::string path = dir.File("pipe.sor");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&path] {
+    TSorFile r(path.c_str(), "rb");
+    int32_t v = 3;
+    r.ReadLong(v);
+    return std::make_pair(static_cast<int>(r.error), v);
+  });
+  if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the read of a FIFO waited for a writer";
+    int w = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);  // the blocked open returns
+    if (w >= 0) ::close(w);
+  }
+  const auto [error, value] = read.get();
+  EXPECT_EQ(error, TSorFile::ErrRead);
+  EXPECT_EQ(value, 3);
+}
+
+// A file read leaves its buffer to the next read once nothing holds it; bytes a reader still
+// holds are never reused, and each read sees its own file's bytes.
+TEST(TSorFile, FileBufferIsReusedOnlyWhenFree) {
+  TTempDir dir;
+  const std::string a = dir.File("a.bin"), b = dir.File("b.bin");
+  std::ofstream(a, std::ios::binary) << std::string(1000, 'a');
+  std::ofstream(b, std::ios::binary) << std::string(600, 'b');
+  const uint8_t* free = nullptr;
+  {
+    TSorFile r(a.c_str(), "rb");
+    free = r.Buffer();
+  }
+  std::shared_ptr<const uint8_t[]> held;
+  {
+    TSorFile r(b.c_str(), "rb");
+    EXPECT_EQ(r.Buffer(), free);  // nothing held the first file's bytes
+    EXPECT_EQ(Bytes(r), std::vector<uint8_t>(600, 'b'));
+    held = r.SharedBytes();  // as a trace's large foreign block keeps a span
+  }
+  TSorFile r(a.c_str(), "rb");
+  EXPECT_NE(r.Buffer(), held.get());
+  EXPECT_EQ(Bytes(r), std::vector<uint8_t>(1000, 'a'));
+  EXPECT_EQ(std::vector<uint8_t>(held.get(), held.get() + 600), std::vector<uint8_t>(600, 'b'));
 }
 
 TEST(TSorFile, FileWritesRoundTripAndReportFailure) {

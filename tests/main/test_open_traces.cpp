@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -126,6 +127,19 @@ TEST_F(OpenTracesTest, OpenCommandPreviewsThroughTheFileLayerAndOpensTheChoice) 
   window.OpenDialog()->executeDialog = [](TOpenPreviewDialog&) { return false; };
   window.Action("actFileOpen")->trigger();
   EXPECT_EQ(window.TraceWindowCount(), 1);
+}
+
+// The start makes no file dialog (a third of a start's time went into them); the open
+// command makes its dialog when it first runs, and keeps it.
+TEST_F(OpenTracesTest, FileDialogsAreMadeWhenFirstUsed) {
+  TfrmMain window(dir.Path().string());
+  EXPECT_TRUE(window.findChildren<QFileDialog*>().isEmpty());
+  int runs = 0;
+  window.OpenDialog()->executeDialog = [&runs](TOpenPreviewDialog&) { return ++runs, false; };
+  window.Action("actFileOpen")->trigger();
+  window.Action("actFileOpen")->trigger();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(window.findChildren<QFileDialog*>().size(), 1);
 }
 
 TEST_F(OpenTracesTest, UnreadableFileIsReportedAndOpensNoWindow) {

@@ -1,5 +1,6 @@
 #include "view/calc/TrcCalc.h"
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -303,9 +304,23 @@ double BackscatterIntegral(const TSorData* trace, double ta, double tb) {
   double t = trace->PointToTime(i0);
   double next = t + 1;
   double sum = 0;
+  // Levels recur (the points are whole thousandths of a dB): the linear value of a level (a
+  // power of ten) is kept in a small table by the level's bits and taken again rather than
+  // computed again. Matched bit for bit, so that it is always exactly the level's value.
+  const TSorBlockXKMParameters* x = trace->XKMParams;
+  struct Known {
+    uint64_t bits;
+    double linear;
+  };
+  const Known zero{0, x->DbToLinear(0.0, 0)};  // every slot starts as level +0
+  std::vector<Known> known(4096, zero);
   for (int64_t i = i0; i < i1; ++i) {
     next = trace->PointToTime(static_cast<double>(i + 1));
-    sum += trace->GetLinearLevel(static_cast<int32_t>(i)) * (next - t);
+    const double level = trace->GetLevel(static_cast<int32_t>(i));
+    const uint64_t bits = std::bit_cast<uint64_t>(level);
+    Known& k = known[(bits * 0x9E3779B97F4A7C15ull) >> 52];
+    if (k.bits != bits) k = {bits, x->DbToLinear(level, 0)};
+    sum += k.linear * (next - t);
     t = next;
   }
   if (tb > next) sum += trace->GetLinearLevel(i1) * (tb - next);
@@ -394,17 +409,28 @@ void RecalcReflectance(TSorData* trace, TSorBlockKeyEvents1E* e) {
   e->SetReflectance(r);
 }
 
-void RecalcAttenuation(TSorData* trace, TSorBlockKeyEvents1E* e) {
-  if (!trace || !e) return;
+namespace {
+
+// The attenuation of the line before the event; `slope` is that line's fit, made only when
+// there is a line (a known fit is passed, else it is made here).
+void SetAttenuationOf(TSorData* trace, TSorBlockKeyEvents1E* e, const double* knownSlope) {
   double span = static_cast<double>(e->ML[1]) - e->ML[0];
   double km = trace->TimeToDistance(e->ML[1]) - trace->TimeToDistance(e->ML[0]);
   if (span > 0 && km != 0) {
     double slope, intercept;
-    LeastSquaresLine(trace, e->ML[0], e->ML[1], slope, intercept);
+    if (knownSlope) slope = *knownSlope;
+    else LeastSquaresLine(trace, e->ML[0], e->ML[1], slope, intercept);
     e->SetAttenuation(-slope * span / km);
   } else {
     e->ACI = 0;
   }
+}
+
+}  // namespace
+
+void RecalcAttenuation(TSorData* trace, TSorBlockKeyEvents1E* e) {
+  if (!trace || !e) return;
+  SetAttenuationOf(trace, e, nullptr);
 }
 
 void RecalcLoss(TSorData* trace, TSorBlockKeyEvents1E* e) {
@@ -423,7 +449,7 @@ void RecalcLoss(TSorData* trace, TSorBlockKeyEvents1E* e) {
   }
   e->SetLoss(e->EPT * (s1 - s2) + b1 - b2);
   e->LMT = "LS";
-  RecalcAttenuation(trace, e);
+  SetAttenuationOf(trace, e, &s1);  // the same line: not fitted twice
 }
 
 void RecalcEndEvent(TSorData* trace, TSorBlockKeyEvents1E* e) {

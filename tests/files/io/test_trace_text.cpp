@@ -1,6 +1,11 @@
 // The point table as text (golden) and as a workbook read back cell by cell; the workbook
 // replaces an old one only when it was written whole.
 #include <gtest/gtest.h>
+#include <vector>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +146,30 @@ TEST(ExcelExportTest, ATraceTooLongForASheetLeavesTheOldWorkbookWhole) {
   EXPECT_FALSE(excel.SaveTraceAs(*trace, target));
   EXPECT_NE(excel.GetLastError().find("too many points"), std::string::npos);
   EXPECT_EQ(ReadAll(target), "old workbook");
+}
+
+// The export prints its number cells itself: exactly as printf's "%.16G" does, for the
+// numbers a table holds and for any double.
+TEST(ExcelExportTest, NumbersArePrintedAsPrintfDoes) {
+  std::vector<double> values = {0.0, -0.0, 1, -1, 0.5, 12.345, -12.345, 2000.001, 0.0001, 0.00001, 1e15,
+                                9999999999999998.0, 1e16, 1e17, 123456789012345678.0, 1e-300, 5e-324,
+                                1.7976931348623157e308, 0.1, 1.0 / 3, -65.535, 262143, 999999.999999,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937_64 random(47);
+  for (int i = 0; i < 200000; ++i) {
+    uint64_t bits = random();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    values.push_back(x);
+    values.push_back(static_cast<double>(static_cast<int64_t>(random() % 2000001) - 1000000) / 1000);
+    values.push_back(static_cast<double>(random() % 100000000) / 1e6);
+  }
+  for (double x : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.16G", x);
+    ASSERT_EQ(TExcel::NumberText(x), expected) << x;
+  }
 }
 
 TEST(ExcelExportTest, SheetNames) {
