@@ -5,6 +5,8 @@
 #include <QListWidget>
 
 #include "CommandsFixture.h"
+#include "tests/support/TempDir.h"
+#include "ui/TColor.h"
 #include "view/dialogs/WindowListBox.h"
 #include "view/dialogs/sd_BC.h"
 #include "view/dialogs/sd_Base.h"
@@ -117,7 +119,13 @@ TEST_F(TCommandsFixture, ShiftMovesTheActiveComparedTraceOnThePlot) {
   EXPECT_DOUBLE_EQ(shifted->Shift, 40.0 * step);
   Window->TrcBox->Repaint();
   const QImage image = Window->grab().toImage();
-  EXPECT_TRUE(image.save("/tmp/commands_shifted_compared.png"));
+  TTempDir dir;
+  EXPECT_TRUE(image.save(QString::fromStdString(dir.File("shifted_compared.png"))));
+  // The shifted trace is drawn, in its own colour.
+  int shiftedPixels = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) shiftedPixels += ColorFromRgb(image.pixel(x, y)) == shifted->Color;
+  EXPECT_GT(shiftedPixels, 50);
 
   // Trace 0 has no shift command.
   List().Active = 0;
