@@ -361,7 +361,7 @@ TEST_F(FrameTest, AMarkerMovedWithTheKeysUpdatesTheReadouts) {
   EXPECT_FALSE(window->lblDBValue->text().isEmpty());
 
   const QImage shot = window->grab().toImage();
-  ASSERT_TRUE(shot.save("/tmp/qv_main_window_markers.png"));
+  ASSERT_TRUE(shot.save(QString::fromStdString(dir.File("main_window_markers.png"))));
   // The trace is drawn inside the plot, and the strip shows it too.
   const int32_t colour = child->Traces->GetActive()->Color;
   const QRect plotRect(plot->mapTo(window.get(), QPoint(0, 0)), plot->size());

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -441,7 +442,18 @@ TEST_F(MainCommandsTest, AboutBoxShowsTheVersionRecordAndOpensItsLinks) {
     QTest::mouseClick(about.Email, Qt::LeftButton);
     about.show();
     QApplication::processEvents();
-    about.grab().save("/tmp/quorvex_about.png");
+    {
+      // The box as shown: the program's comment drawn inside its label, in the box.
+      const QImage image = about.grab().toImage();
+      EXPECT_TRUE(image.save(QString::fromStdString(dir.File("about.png"))));
+      const QRect box(about.Comments->mapTo(&about, QPoint(0, 0)), about.Comments->size());
+      EXPECT_TRUE(QRect(QPoint(0, 0), image.size()).contains(box));
+      EXPECT_LE(about.Comments->fontMetrics().horizontalAdvance(about.Comments->text()), about.Comments->width());
+      int dark = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) dark += qGray(image.pixel(x, y)) < 110;
+      EXPECT_GT(dark, 0);
+    }
     about.btnOk->click();
     return about.result();
   };
@@ -655,7 +667,18 @@ TEST_F(MainCommandsTest, MenuPictures) {
     QImage shot = menu->grab().toImage();
     ASSERT_FALSE(shot.isNull()) << name;
     EXPECT_GT(shot.height(), 20) << name;
-    shot.save(QString("/tmp/quorvex_%1.png").arg(name));
+    EXPECT_TRUE(shot.save(QString::fromStdString(dir.File(std::string(name) + ".png")))) << name;
+    // Each entry's text is drawn inside the menu (pixels in its row that stand out from the
+    // row's background, greyed entries included).
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator() || !action->isVisible()) continue;
+      const QRect row = menu->actionGeometry(action) & QRect(QPoint(0, 0), shot.size());
+      const int background = qGray(shot.pixel(row.right() - 1, row.center().y()));
+      int drawn = 0;
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) drawn += std::abs(qGray(shot.pixel(x, y)) - background) > 40;
+      EXPECT_GT(drawn, 0) << name << " " << action->text().toStdString();
+    }
   }
 }
 
