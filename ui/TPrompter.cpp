@@ -4,10 +4,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QVariant>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <tuple>
 
 #include "ui/TLanguageBox.h"
@@ -105,6 +110,18 @@ TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& re
   QMessageBox box(icon, request.caption, request.text, buttons, parent);
   // An error box is modal to the whole application, as a task-modal box is.
   box.setWindowModality(request.icon == TPromptIcon::Error ? Qt::ApplicationModal : Qt::WindowModal);
+  // The caption often names the file concerned: the box is made wide enough for the title bar
+  // to show it whole, in a bold title font and beside the bar's icon and buttons.
+  if (!request.caption.isEmpty())
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      QFont title = box.font();
+      title.setBold(true);
+      constexpr int kTitleBarRoom = 140;  // window icon and the bar's three buttons
+      int width = QFontMetrics(title).horizontalAdvance(request.caption) + kTitleBarRoom;
+      if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width());
+      grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                    grid->columnCount());
+    }
   // The buttons in the program's language.
   for (auto [button, id, builtIn] : {std::tuple{QMessageBox::Yes, 1004, "&Yes"}, {QMessageBox::No, 1006, "&No"},
                                      {QMessageBox::NoToAll, 1007, "No to &All"}, {QMessageBox::Cancel, 1001, "&Cancel"}})

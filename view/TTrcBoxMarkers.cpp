@@ -1,5 +1,6 @@
 // The marker side of TTrcBox: regimes and their markers, approximation and dead-zone
 // lines, colours, mouse presses on the plot and the arrow keys.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -313,7 +314,13 @@ void TTrcBox::DoMouseUp(TMarkersBox*, Qt::MouseButton button, Qt::KeyboardModifi
 // ---- keys ----------------------------------------------------------------------------
 
 void TTrcBox::DoEnter() {
-  TKeyHook::Install(this, [this](QKeyEvent& message, bool& handled) { ProcessMessage(message, handled); });
+  TKeyHook::Install(this, [this](QKeyEvent& message, bool& handled) {
+    // The keys belong to the plot only while its own window is the active one: typed into the
+    // events table or any other window of the program, they stay with that window's controls.
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active != window()) return;
+    ProcessMessage(message, handled);
+  });
 }
 
 void TTrcBox::DoExit() {

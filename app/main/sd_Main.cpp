@@ -57,6 +57,7 @@
 #include "ui/TPrompter.h"
 #include "view/calc/TTrc.h"
 #include "view/child/sd_Child.h"
+#include "view/dialogs/sd_ClsC.h"
 #include "view/events/sd_EvTbl.h"
 #include "view/TTrcOverview.h"
 #include "view/TQProgressBar.h"
@@ -131,6 +132,8 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   // The events table: one window beside the trace windows, its key-event page first.
   FEventsTable = new TfrmEventsTable(this);
   FEventsTable->pgcEvents->setCurrentWidget(FEventsTable->tbsEventsSOR);
+  // The close question of the trace windows: made once, asked again by every closing window.
+  FCloseConfirm = new TfrmCloseConfirm(this);
   BuildMeasurement();
 
   ReadProgramSettings();
@@ -745,6 +748,10 @@ void TfrmMain::OpenFile(const QString& name) {
   QString file = name;
   // A name in quotes loses them; a lone quote is part of the name.
   if (file.size() >= 2 && file.startsWith('"') && file.endsWith('"')) file = file.mid(1, file.size() - 2);
+  // A relative name is taken from the folder the program was started in, and kept whole:
+  // the working folder of the preferences replaces it afterwards, and saving must still
+  // write the file where it was opened.
+  if (!file.isEmpty() && QDir::isRelativePath(file)) file = QDir::cleanPath(QDir::current().absoluteFilePath(file));
   FOpenedFiles.push_back(file);
   auto trc = std::make_unique<TTrc>(file.toLocal8Bit().constData());
   if (!g_Modules->Files()->LoadTrace(trc.get())) return;  // the file layer has shown why
@@ -1048,10 +1055,21 @@ void TfrmMain::EventsTableHide() {
 }
 
 TCloseAnswer TfrmMain::AskCloseConfirm(const QString& caption, const QString& text) {
-  switch (TPrompter::QuestionNoToAll(this, text, caption)) {
-    case TPromptAnswer::Yes: return TCloseAnswer::Yes;
-    case TPromptAnswer::No: return TCloseAnswer::No;
-    case TPromptAnswer::NoToAll: return TCloseAnswer::NoToAll;
+  // A user gets the program's own close question; a prompter put in place of the message
+  // boxes (a test's, an unattended run's) answers it as it answers every other box.
+  if (!dynamic_cast<TMessageBoxPrompter*>(&TPrompter::Current())) {
+    switch (TPrompter::QuestionNoToAll(this, text, caption)) {
+      case TPromptAnswer::Yes: return TCloseAnswer::Yes;
+      case TPromptAnswer::No: return TCloseAnswer::No;
+      case TPromptAnswer::NoToAll: return TCloseAnswer::NoToAll;
+      default: return TCloseAnswer::Cancel;
+    }
+  }
+  FCloseConfirm->SetTexts(caption, text);
+  switch (FCloseConfirm->exec()) {
+    case TfrmCloseConfirm::mrYes: return TCloseAnswer::Yes;
+    case TfrmCloseConfirm::mrNo: return TCloseAnswer::No;
+    case TfrmCloseConfirm::mrNoToAll: return TCloseAnswer::NoToAll;
     default: return TCloseAnswer::Cancel;
   }
 }

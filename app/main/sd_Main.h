@@ -53,6 +53,7 @@ class TMainTraceFiles;
 class TModulePrint;
 class TMainWindowsLink;
 class TfrmEventsTable;
+class TfrmCloseConfirm;
 class TOverviewBox;
 class TTrcOverview;
 
@@ -283,6 +284,7 @@ public:
   TTraceColors FColors;
   TTrcPreferences FPreferences;
   TfrmEventsTable* FEventsTable = nullptr;  // the events table, made with the window, freed at close
+  TfrmCloseConfirm* FCloseConfirm = nullptr;  // the close question, made with the window
 
   // Controls.
   QMdiArea* mdiArea = nullptr;

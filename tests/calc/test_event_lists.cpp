@@ -363,3 +363,42 @@ TEST(EventTemplate, CarriesEventsOverByDistance) {
 }
 
 }  // namespace
+
+// Marker times of a key event: stored ones are copied; a file that stores none (all five 0)
+// gets them from the event's position, its neighbours and the pulse length (100 ns: 500 time
+// units), as completing an event places them.
+TEST(KeyEventMarkerTimes, StoredOrMadeFromTheEventsPosition) {
+  auto t = MakeTrace(Layout{}, [](int32_t) { return 10000; });
+  PutKeyEvent(*t, NewKeyEvent(0, "1F9999"));
+  PutKeyEvent(*t, NewKeyEvent(40000, "0F9999"));
+  PutKeyEvent(*t, NewKeyEvent(40300, "0F9999"));  // closer to the one before than a pulse length
+  PutKeyEvent(*t, NewKeyEvent(90000, "1E9999"));
+  TSorBlockKeyEvents1E* stored = NewKeyEvent(120000, "0F9999");
+  const int32_t ml[5] = {100000, 110000, 121000, 130000, 120500};
+  for (int k = 0; k < 5; ++k) stored->ML[k] = ml[k];
+  PutKeyEvent(*t, stored);
+  struct Case {
+    int index;
+    bool made;
+    std::vector<int32_t> times;
+  };
+  const Case cases[] = {
+      {0, true, {0, 0, 500, 40000, 0}},                // the first: from the trace start
+      {1, true, {500, 40000, 40500, 40500, 40000}},    // ML3 the next event, held at ML2
+      {2, true, {40300, 40300, 40800, 90000, 40300}},  // ML0 held at the event
+      {3, true, {40800, 90000, 90500, 120000, 90000}},
+      {4, false, {100000, 110000, 121000, 130000, 120500}},
+      {5, false, {0, 0, 0, 0, 0}},  // outside the list
+      {-1, false, {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    int32_t times[5] = {7, 7, 7, 7, 7};
+    EXPECT_EQ(KeyEventMarkerTimes(t.get(), c.index, times), c.made) << c.index;
+    EXPECT_EQ(std::vector<int32_t>(times, times + 5), c.times) << c.index;
+  }
+  // The last event without stored markers: two pulse lengths after it.
+  for (int k = 0; k < 5; ++k) t->KeyEvents->events.Get(4)->ML[k] = 0;
+  int32_t times[5];
+  EXPECT_TRUE(KeyEventMarkerTimes(t.get(), 4, times));
+  EXPECT_EQ(std::vector<int32_t>(times, times + 5), (std::vector<int32_t>{90500, 120000, 120500, 121000, 120000}));
+}

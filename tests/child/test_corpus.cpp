@@ -1,11 +1,12 @@
 // Every real trace of the corpus opened in a trace window: no crash, no message box, and the
 // window shows what it should (plot range, status bar, readouts that follow a moved marker).
-// A grab of one such window is kept for a look.
+// One such window is grabbed into the test's own temporary folder.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
 
 #include "ChildFixture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/SorCorpus.h"
 #include "ui/TImageList.h"
 #include "ui/TPrompter.h"
@@ -96,10 +97,10 @@ TEST(ChildCorpus, GrabOfAWindow) {
   window.UpdateReadouts(false);
   window.ShowEventAtMarkers(1, true, 0);
   window.TrcBox->Repaint();
-  const QString path = QCoreApplication::applicationDirPath() + "/child_window.png";
-  ASSERT_TRUE(window.grab().save(path, "PNG"));
-  // The plot holds the trace in its colour, the strip its event marks' frame colour aside.
-  const QImage& image = window.TrcBox->MarkersBox->Image();
+  TTempDir dir;
+  const QImage image = window.grab().toImage();
+  ASSERT_TRUE(image.save(QString::fromStdString(dir.File("child_window.png")), "PNG"));
+  // The window shows the trace in its colour across most of the plot.
   int traceColumns = 0;
   for (int x = 0; x < image.width(); ++x)
     for (int y = 0; y < image.height(); ++y)
@@ -107,7 +108,7 @@ TEST(ChildCorpus, GrabOfAWindow) {
         ++traceColumns;
         break;
       }
-  EXPECT_GT(traceColumns, image.width() / 2);
+  EXPECT_GT(traceColumns, window.TrcBox->MarkersBox->width() / 2);
   EXPECT_FALSE(window.StatusPanels[0]->text().isEmpty());
   EXPECT_FALSE(window.TrcBox->EventBar->Marks.empty());
 }

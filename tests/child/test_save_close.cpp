@@ -5,6 +5,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
+
 #include "ChildFixture.h"
 #include "ui/TPrompter.h"
 
@@ -158,7 +160,8 @@ TEST_F(TSaveFixture, SeveralOwnTracesSavedAsALinkedSet) {
   Window->SaveAs();
   EXPECT_EQ(Calls(), (std::vector<std::string>{"Strip /data/old.sor", "Choose /data/old.sor",
                                                "SaveLinkedSet 2 /data/chosen.sor", "SaveList 2 own"}));
-  EXPECT_EQ(Main.Log.back(), "NoteFileSaved");
+  EXPECT_NE(std::find(Main.Log.begin(), Main.Log.end(), "NoteFileSaved"), Main.Log.end());
+  EXPECT_EQ(Main.Log.back(), "ShowTrace window trace");  // the events table takes the new name
 }
 
 // ---- the close question --------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QStatusBar>
 
 #include "ChildFixture.h"
+#include "tests/support/TempDir.h"
 #include "core/TLenUnit.h"
 #include "ui/TColor.h"
 #include "view/child/ChildTexts.h"
@@ -315,5 +316,40 @@ TEST_F(TChildFixture, StatusPanelsInANarrowWindowStaySideBySide) {
       EXPECT_EQ(a.top(), b.top());
     }
     EXPECT_EQ(Window->StatusPanels[2]->width(), 90);
+  }
+}
+
+// Long status texts (a 30 km trace measured with a 10 µs pulse) are not cut: in a wide window
+// each text's box lies inside its panel, and the last letter of each is drawn there.
+TEST_F(TChildFixture, StatusPanelsHoldTheirWholeTexts) {
+  auto trc = StepTrace();
+  TSorBlockFixedParameters& f = *trc->Data->FxdParams;
+  f.DS[0] = 30812000;  // 3081.2 time units a point: 1000 points reach 30.8 km
+  f.AR = 3081200;
+  f.PWU[0] = 10000;
+  trc->Data->AfterLoad();
+  Window->resize(1400, 500);
+  Open(std::move(trc));
+  QApplication::processEvents();
+  EXPECT_EQ(Window->StatusPanels[3]->text(), "Tp=10000 ns");
+  ASSERT_TRUE(Window->StatusPanels[6]->text().startsWith("L2=30.8")) << Window->StatusPanels[6]->text().toStdString();
+  TTempDir dir;
+  for (int i = 0; i < 8; ++i) {
+    QLabel& panel = *Window->StatusPanels[i];
+    const QString text = panel.text();
+    const QFontMetrics metrics(panel.font());
+    const int indent = metrics.horizontalAdvance('x') / 2;
+    EXPECT_LE(panel.frameWidth() + indent + metrics.horizontalAdvance(text), panel.contentsRect().right() + 1)
+        << i << " " << text.toStdString();
+    if (i + 1 < 8) EXPECT_LT(panel.geometry().right(), Window->StatusPanels[i + 1]->geometry().left()) << i;
+    // The last letter: dark pixels between the advance of the text without it and with it.
+    const QImage image = panel.grab().toImage();
+    ASSERT_TRUE(image.save(QString::fromStdString(dir.File("panel" + std::to_string(i) + ".png"))));
+    const int from = panel.frameWidth() + indent + metrics.horizontalAdvance(text.left(text.size() - 1));
+    const int to = panel.frameWidth() + indent + metrics.horizontalAdvance(text);
+    int dark = 0;
+    for (int x = from; x < to && x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y) dark += qGray(image.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 0) << i << " " << text.toStdString();
   }
 }

@@ -225,14 +225,16 @@ TEST_F(TCommandsFixture, FixEventInEachRegime) {
   }
 }
 
-// The reflective event's third marker lies within two pulse lengths (three for a short pulse)
-// of the event, the pulse width in ns being converted to time once.
-TEST_F(TCommandsFixture, FixedReflectionEndsWithinTwoPulseLengths) {
+// The reflective event's third marker is searched within two windows w (three for a short
+// pulse), w being the pulse width in ns converted to time twice. A trace that keeps rising
+// after the event never calms down, so the search runs to the window's end.
+TEST_F(TCommandsFixture, FixedReflectionSearchesTwoDoublyConvertedPulseWindows) {
   for (int pulseNs : {100, 30}) {
     Window = std::make_unique<TfrmChild>(Main);
     Window->resize(671, 456);
     Window->show();
-    auto t = StepTrace();
+    auto t = draw_test::MakeTrc(1000, [](int32_t i) { return i < 150 ? 10200 : 10200 - 40 * (i - 150); });
+    t->FileName = "/data/traces/rising.sor";
     t->Data->FxdParams->PWU[0] = static_cast<int16_t>(pulseNs);
     TTrc* trc = Open(std::move(t));
     TSorData& d = *trc->Data;
@@ -241,10 +243,11 @@ TEST_F(TCommandsFixture, FixedReflectionEndsWithinTwoPulseLengths) {
     Run(407);
     ASSERT_EQ(d.KeyEvents->events.Count(), 1) << pulseNs;
     const TSorBlockKeyEvents1E& e = *d.KeyEvents->events.Get(0);
-    const double w = NsToTime(pulseNs);
+    const double w = NsToTime(NsToTime(pulseNs));
     const double reach = (pulseNs < 50 ? 3 : 2) * w;
-    EXPECT_GT(e.ML[2], e.EPT) << pulseNs;
-    EXPECT_LE(e.ML[2], e.EPT + reach + 1) << pulseNs;
+    const int32_t windowEnd = SorTrunc(d.PointToTime(SorTrunc(d.TimeToPoint(std::trunc(e.EPT + reach)))));
+    EXPECT_EQ(e.ML[2], windowEnd) << pulseNs;
+    EXPECT_GT(e.ML[2], e.EPT + reach / 5) << pulseNs;  // well past a window converted only once
     EXPECT_EQ(e.ML[1], e.EPT);
   }
 }

@@ -2,6 +2,7 @@
 // command by the batch add mode, with the fibre data dialog of mode 1105, and the automatic
 // add of mode 1103 when the window receives a trace.
 #include <QChartView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -68,7 +69,18 @@ TEST_F(ProfileCommand, OpensTheProfileOfTheActiveTraceAgainstTheOtherTrace) {
     form->Marker = form->Profile->PointToDistance(250);
     form->UpdateMarker(false);
     EXPECT_EQ(form->edtTemp->text(), "30.0");
-    EXPECT_TRUE(form->grab().save(QString::fromStdString(dir.File("childcmds_tsensor.png"))));
+    {
+      // The window as shown: the marker's temperature inside its edit, in the window.
+      TTempDir dir;
+      const QImage image = form->grab().toImage();
+      EXPECT_TRUE(image.save(QString::fromStdString(dir.File("tsensor.png"))));
+      const QRect box(form->edtTemp->mapTo(form, QPoint(0, 0)), form->edtTemp->size());
+      EXPECT_TRUE(QRect(QPoint(0, 0), image.size()).contains(box));
+      int dark = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) dark += qGray(image.pixel(x, y)) < 110;
+      EXPECT_GT(dark, 0);
+    }
     form->done(1);
     return 1;
   };

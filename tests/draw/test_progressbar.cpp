@@ -7,6 +7,7 @@
 #include <set>
 
 #include "view/TQProgressBar.h"
+#include "tests/support/TempDir.h"
 
 TEST(ProgressBar, FilledWidth) {
   struct Case {
@@ -82,7 +83,8 @@ TEST(ProgressBar, PaintsTwoPartsAndTheTextInXor) {
   // The widget as shown, grabbed offscreen: the same picture.
   bar.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
-  const QString png = QCoreApplication::applicationDirPath() + "/progress_bar.png";
+  TTempDir dir;
+  const QString png = QString::fromStdString(dir.File("progress_bar.png"));
   ASSERT_TRUE(bar.grab().save(png, "PNG"));
   EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32), text);
 

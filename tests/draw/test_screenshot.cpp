@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "../support/SorCorpus.h"
+#include "../support/TempDir.h"
 #include "app/prefs/TTraceColors.h"
 #include "view/TMarkersBox.h"
 #include "view/TTrcEventInfoDraw.h"
@@ -71,7 +72,8 @@ TEST(DrawScreenshot, CorpusTraceWithAnnotationsAndTheOverviewStrip) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   plot->Repaint();
-  const QString png = QCoreApplication::applicationDirPath() + "/draw_screenshot.png";
+  TTempDir dir;
+  const QString png = QString::fromStdString(dir.File("draw_screenshot.png"));
   ASSERT_TRUE(window.grab().save(png, "PNG"));
   const QImage shot = QImage(png).convertToFormat(QImage::Format_RGB32);
   auto at = [&](QWidget* w, int x, int y) { return ColorFromRgb(shot.pixel(w->mapTo(&window, QPoint(x, y)))); };

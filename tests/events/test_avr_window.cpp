@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "EventsFixture.h"
+#include "tests/support/TempDir.h"
 #include "view/events/sd_AVR.h"
 
 using namespace events_test;
@@ -47,8 +48,14 @@ TEST_F(TTableFixture, AveragingWindowOfTheActiveTrace) {
   EXPECT_GT(count(QColor(0, 128, 0)), 200);
   EXPECT_EQ(avr->Picture().pixelColor(96, 10), QColor(128, 128, 0));
   EXPECT_EQ(avr->Picture().pixelColor(50, 10), QColor(255, 255, 255));
-  const QString path = "/tmp/qv_events_avr.png";
-  EXPECT_TRUE(avr->grab().save(path));
+  // The window as shown: the measured curve's red reaches the screen.
+  TTempDir dir;
+  const QImage shown = avr->grab().toImage();
+  EXPECT_TRUE(shown.save(QString::fromStdString(dir.File("avr.png"))));
+  int red = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) red += shown.pixelColor(x, y) == QColor(255, 0, 0);
+  EXPECT_GT(red, 50);
 
   // OK only hides; the next command shows the same window again.
   avr->btnOk->click();

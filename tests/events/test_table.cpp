@@ -8,8 +8,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QWindow>
+#include <functional>
 
 #include "EventsFixture.h"
+#include "view/TMarkersBox.h"
 #include "core/TLenUnit.h"
 #include "view/calc/TrcCalc.h"
 
@@ -303,4 +306,97 @@ TEST_F(TTableFixture, UnitChangeRefillsTheGrids) {
   EXPECT_EQ(Table->grdEventsXKM->item(0, 1)->text(), "200");
   // Attenuation stays per km.
   EXPECT_EQ(Table->grdEventsSOR->horizontalHeaderItem(5)->text(), "OF loss\ndB/km");
+}
+
+// However the table was bound (the window's activation, a rebinding after a command, the table
+// shown again), the edit shows the current row's comment and that row takes what is typed:
+// leaving the row and coming back shows the typed comment, stored in the event.
+TEST_F(TTableFixture, CommentTypedIntoTheBoundRowIsKept) {
+  struct TCase {
+    const char* name;
+    std::function<void(TTableSetup&)> bind;
+  };
+  const TCase cases[] = {
+      {"window activated", [](TTableSetup& f) { f.Window->FormActivate(); }},
+      {"rebound after a command", [](TTableSetup& f) { f.Table->ShowTrace(f.Trc, f.Window.get()); }},
+      {"table shown again",
+       [](TTableSetup& f) {
+         f.Table->hide();
+         f.Table->show();
+       }},
+  };
+  for (const TCase& c : cases) {
+    Close();
+    Open(FixtureTrace());
+    ASSERT_TRUE(Activate(Window.get())) << c.name;
+    Table->grdEventsSOR->setCurrentCell(1, 0);  // selected while the table is not active
+    c.bind(*this);
+    EXPECT_EQ(Table->SelectedRow, 1) << c.name;
+    EXPECT_EQ(Table->EditComment->text(), "splice") << c.name;
+
+    ASSERT_TRUE(Activate(Table.get())) << c.name;
+    QTest::mouseClick(Table->EditComment, Qt::LeftButton);
+    ASSERT_TRUE(Table->EditComment->hasFocus()) << c.name;
+    Table->EditComment->selectAll();
+    QTest::keyClicks(Table->EditComment, "joint");
+    QTest::keyClick(Table->EditComment, Qt::Key_Return);  // back to the grid
+    ASSERT_TRUE(Table->grdEventsSOR->hasFocus()) << c.name;
+    QTest::keyClick(Table->grdEventsSOR, Qt::Key_Down);
+    EXPECT_EQ(Table->EditComment->text(), QString::fromUtf8("муфта")) << c.name;
+    QTest::keyClick(Table->grdEventsSOR, Qt::Key_Up);
+    EXPECT_EQ(Table->EditComment->text(), "joint") << c.name;
+    EXPECT_EQ(std::string(Key(1).CMT.c_str()), "joint") << c.name;
+    EXPECT_TRUE(Window->Modified) << c.name;
+  }
+}
+
+// The plot's key hook, installed again when its window is activated, leaves the keys typed in
+// the active events table to the table's controls; the plot's own window still moves markers.
+TEST_F(TTableFixture, KeysTypedInTheTableStayInTheTable) {
+  ASSERT_TRUE(Activate(Window.get()));
+  Window->FormActivate();  // a switch of trace windows: the plot takes the arrow keys
+  TMarkersBox& markers = *Window->TrcBox->MarkersBox;
+  auto positions = [&] {
+    std::vector<int32_t> p;
+    for (int n = 0; n < 5; ++n) p.push_back(markers.GetMarker(n)->GetPosition());
+    return p;
+  };
+  const std::vector<int32_t> before = positions();
+
+  ASSERT_TRUE(Activate(Table.get()));
+  QWindow* table = Table->windowHandle();
+  QTest::mouseClick(Table->EditComment, Qt::LeftButton);
+  ASSERT_TRUE(Table->EditComment->hasFocus());
+  Table->EditComment->setText("abcdef");
+  Table->EditComment->setCursorPosition(3);
+  // Keys as the windowing system delivers them: to the active window, then its focused control.
+  QTest::keyClick(table, Qt::Key_Left);
+  EXPECT_EQ(Table->EditComment->cursorPosition(), 2);
+  QTest::keyClick(table, Qt::Key_Right);
+  QTest::keyClick(table, Qt::Key_Right);
+  EXPECT_EQ(Table->EditComment->cursorPosition(), 4);
+  EXPECT_EQ(positions(), before);
+
+  Table->grdEventsSOR->setFocus();
+  Table->grdEventsSOR->setCurrentCell(2, 0);
+  QTest::keyClick(table, Qt::Key_Down);
+  EXPECT_EQ(Table->grdEventsSOR->currentRow(), 3);
+  QTest::keyClick(table, Qt::Key_Up);
+  QTest::keyClick(table, Qt::Key_Up);
+  EXPECT_EQ(Table->grdEventsSOR->currentRow(), 1);
+  EXPECT_EQ(positions(), before);
+
+  // Back in the trace window, Up moves marker 1 to the right.
+  ASSERT_TRUE(Activate(Window.get()));
+  QTest::keyClick(Window->windowHandle(), Qt::Key_Up);
+  EXPECT_GT(markers.GetMarker(1)->GetPosition(), before[1]);
+}
+
+// Save As renames the trace: the table's caption names the new file.
+TEST_F(TTableFixture, CaptionFollowsSaveAs) {
+  EXPECT_EQ(Table->windowTitle(), "Event Table - [fixture.sor]");
+  Main.FileLayer.ChosenName = "/data/traces/renamed.sor";
+  Window->SaveAs();
+  EXPECT_EQ(std::string(Trc->FileName.c_str()), "/data/traces/renamed.sor");
+  EXPECT_EQ(Table->windowTitle(), "Event Table - [renamed.sor]");
 }

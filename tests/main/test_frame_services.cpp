@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QWindow>
 
@@ -29,6 +32,7 @@
 #include "view/calc/TrcCalc.h"
 #include "view/child/ChildTexts.h"
 #include "view/child/sd_Child.h"
+#include "view/dialogs/sd_ClsC.h"
 
 namespace {
 
@@ -216,6 +220,83 @@ TEST_F(FrameTest, NoToAllForOneWindowClosedAloneIsForgottenWhenItCloses) {
   EXPECT_FALSE(window->close());
   EXPECT_EQ(prompter.requests.size(), 2u);
   EXPECT_EQ(window->TraceWindowCount(), 1);
+}
+
+// A trace named on the command line relative to the start folder is saved where it was
+// opened, though the preferences' working folder replaces the start folder at the start.
+TEST_F(FrameTest, ARelativeStartNameIsSavedWhereItWasOpened) {
+  const fs::path start = dir.Path() / "start";
+  const fs::path work = dir.Path() / "work";
+  fs::create_directories(start);
+  fs::create_directories(work);
+  fs::copy_file(fs::path(QV_BIN_DIR) / "sample-1550.sor", start / "name.sor");
+  MakeFolder("RemindSave=0\nConfirmExit=0\nMaximizeNew=0\nKeepWorkDir=1\nWorkDir=" + work.string() + "\n");
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(start.string()));
+  auto window = Start({"name.sor"});
+  const QString current = QDir::currentPath();
+  QDir::setCurrent(before);
+  EXPECT_EQ(current.toStdString(), work.string());
+  ASSERT_EQ(window->TraceWindowCount(), 1);
+  TfrmChild* child = window->TraceWindows()[0];
+  TTrc* trc = child->Traces->GetTrace(0);
+  EXPECT_EQ(std::string(trc->FileName.c_str()), (start / "name.sor").string());
+  QDir::setCurrent(current);  // the save runs in the working folder, as in the program
+  trc->Data->GenParams->CMT = "saved here";
+  child->Modified = true;
+  child->Save(false);
+  QDir::setCurrent(before);
+  EXPECT_FALSE(child->Modified);
+  EXPECT_FALSE(fs::exists(work / "name.sor"));
+  TSorData saved;
+  ASSERT_TRUE(sor_corpus::Load(start / "name.sor", saved));
+  EXPECT_EQ(std::string(saved.GenParams->CMT.c_str()), "saved here");
+}
+
+// Without a test's or an unattended run's prompter, closing a changed trace window asks with
+// the program's own close question, titled with the window's caption; its No button closes
+// the window unsaved.
+TEST_F(FrameTest, TheCloseQuestionIsTheProgramsOwnWindow) {
+  MakeFolder("RemindSave=1\nConfirmExit=0\nMaximizeNew=0\n");
+  auto window = Start({});
+  TfrmChild* child = window->NewTraceWindow("/data/traces/question.sor");
+  ASSERT_NE(child, nullptr);
+  child->parentWidget()->show();
+  child->Modified = true;
+  const QString caption = child->windowTitle();
+  QString title, question;
+  QStringList buttons;
+  bool own = false;
+  TPrompter::Install(nullptr);  // the boxes a user meets
+  QTimer answer;
+  int tries = 0;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    auto* confirm = qobject_cast<TfrmCloseConfirm*>(modal);
+    if (!confirm || ++tries > 5) {
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();  // another box, or stuck: Cancel
+      return;
+    }
+    own = true;
+    title = confirm->windowTitle();
+    question = confirm->lblText->text();
+    buttons.clear();
+    for (QPushButton* b : {confirm->btnYes, confirm->btnNo, confirm->btnNoToAll, confirm->btnCancel})
+      buttons << b->text();
+    QTest::keyClick(confirm->btnNo, Qt::Key_Space);  // the No button pressed with the space bar
+  });
+  answer.start(10);
+  child->parentWidget()->close();
+  QApplication::processEvents();
+  answer.stop();
+  TPrompter::Install(&prompter);
+  EXPECT_LE(tries, 1);  // answered at the first press
+  EXPECT_TRUE(own);
+  EXPECT_EQ(title, caption);
+  EXPECT_TRUE(question.endsWith("\nData not saved. Save?")) << question.toStdString();
+  EXPECT_EQ(buttons, QStringList({"&Yes", "&No", "No to &All", "&Cancel"}));
+  EXPECT_EQ(window->TraceWindowCount(), 0);  // No: closed without saving
 }
 
 // The pixels of an image in a colour 0x00BBGGRR.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -79,11 +80,12 @@ TEST_F(MainWindowTest, CommandLineTakesTitleAndPortAndWritesQuorvexIniAtOnce) {
   EXPECT_EQ(ReadKey("quorvex.ini", "hardware", "port_speed"), "115200");
   EXPECT_EQ(window.FPreferences.CheckDevice, 1);
   EXPECT_EQ(window.FConnectionTried, 1);
-  // Trace files go to the one opening member, in order, without their quotes.
+  // Trace files go to the one opening member, in order, without their quotes, a relative
+  // name made whole from the start folder.
   ASSERT_EQ(window.OpenedFiles().size(), 3u);
-  EXPECT_EQ(window.OpenedFiles()[0], "a.sor");
+  EXPECT_EQ(window.OpenedFiles()[0], QDir::current().absoluteFilePath("a.sor"));
   EXPECT_EQ(window.OpenedFiles()[1], "/x y/b.sor");
-  EXPECT_EQ(window.OpenedFiles()[2], "\"c.sor");  // a lone quote is part of the name
+  EXPECT_EQ(window.OpenedFiles()[2], QDir::current().absoluteFilePath("\"c.sor"));  // a lone quote is part of the name
   // The first activation runs once.
   window.SetCommandLine({"d.sor"});
   window.FormActivate();

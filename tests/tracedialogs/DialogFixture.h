@@ -3,7 +3,10 @@
 // and plot, and a record of every call the dialogs make.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "core/TSorData.h"
+#include "tests/support/TempDir.h"
 #include "view/TTrcBox.h"
 #include "view/calc/TTrcList.h"
 #include "view/dialogs/TraceDialogLinks.h"
@@ -149,12 +153,26 @@ inline void SetMarkers(TFakeWindow& window, int32_t p1, int32_t p3) {
   ASSERT_EQ(window.Marker(3), p3);
 }
 
-// Saves a grab of a dialog under /tmp for a look.
+// Grabs a dialog into the test's own temporary folder and checks what the user sees: every
+// shown label and button lies inside the dialog, and its text is drawn inside its own box
+// (dark pixels there).
 inline void Grab(QWidget& w, const char* name) {
   w.show();
   QApplication::processEvents();
-  const QString file = QString("/tmp/tracedialogs_%1.png").arg(name);
-  EXPECT_TRUE(w.grab().save(file));
+  TTempDir dir;
+  const QImage image = w.grab().toImage();
+  EXPECT_TRUE(image.save(QString::fromStdString(dir.File(std::string(name) + ".png")))) << name;
+  auto check = [&](QWidget* control, const QString& text) {
+    if (!control->isVisibleTo(&w) || text.trimmed().isEmpty()) return;
+    const QRect box(control->mapTo(&w, QPoint(0, 0)), control->size());
+    EXPECT_TRUE(w.rect().contains(box)) << name << ": " << text.toStdString();
+    int dark = 0;
+    for (int y = box.top(); y <= box.bottom() && y < image.height(); ++y)
+      for (int x = box.left(); x <= box.right() && x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 110;
+    EXPECT_GT(dark, 0) << name << ": " << text.toStdString();
+  };
+  for (QLabel* label : w.findChildren<QLabel*>()) check(label, label->text());
+  for (QAbstractButton* button : w.findChildren<QAbstractButton*>()) check(button, button->text());
 }
 
 }  // namespace tracedialogs_test

@@ -147,3 +147,31 @@ TEST(Prompter, AModulesBoxFromAWorkerIsShownByTheWindowThread) {
   ASSERT_EQ(prompter.requests.size(), 2u);
   EXPECT_EQ(prompter.requests[1].icon, TPromptIcon::Error);
 }
+
+// An error box whose caption is a long file name is wide enough for its title bar to show the
+// whole name (in a bold title font, beside the bar's icon and buttons), so that several failing
+// files can be told apart.
+TEST(Prompter, ABoxIsWideEnoughForItsCaption) {
+  const QString caption = "/home/user/measurements/route-7/2026-12-17/otdr-1550-empty.sor";
+  int width = 0;
+  QString title;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    width = box->width();
+    title = box->windowTitle();
+    box->button(QMessageBox::Ok)->click();
+  });
+  closer.start(10);
+  TMessageBoxPrompter boxes;
+  TPrompter::Install(&boxes);
+  TPrompter::Error(nullptr, "Error reading file.", caption);
+  TPrompter::Install(nullptr);
+  closer.stop();
+  EXPECT_EQ(title, caption);
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  // Room for the name and for the bar's icon and buttons (about 100 pixels).
+  EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(caption) + 100);
+}

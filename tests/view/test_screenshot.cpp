@@ -7,6 +7,7 @@
 #include <set>
 
 #include "PlotFixture.h"
+#include "tests/support/TempDir.h"
 #include "ui/TImageList.h"
 #include "view/GridMath.h"
 
@@ -29,7 +30,8 @@ TEST(PlotScreenshot, TraceMarkersAndGridWhereTheMappingSays) {
   plot.Surface().SetMarkerPosition(1, 25000);
   box.Repaint();
 
-  const QString path = QCoreApplication::applicationDirPath() + "/plot_screenshot.png";
+  TTempDir dir;
+  const QString path = QString::fromStdString(dir.File("plot_screenshot.png"));
   ASSERT_TRUE(box.grab().save(path, "PNG"));
   const QImage shot = QImage(path).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(shot.size(), box.size());

@@ -1,6 +1,7 @@
 #include "view/calc/TrcCalc.h"
 
 #include <bit>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -566,6 +567,30 @@ void DeleteEvent(TSorData* trace, int32_t index, int keyEvent) {
   trace->RFTSEvents->OnKeyEventDeleted(index);
   trace->LnkParams->OnEventDeleted(index);
   if (index < k->TNKE) RecalcAttenuation(trace, KeyEvent(trace, index));
+}
+
+bool KeyEventMarkerTimes(const TSorData* trace, int32_t index, int32_t times[5]) {
+  for (int k = 0; k < 5; ++k) times[k] = 0;
+  if (!trace || index < 0 || index >= trace->KeyEvents->events.Count()) return false;
+  const TArraySBKEE& events = trace->KeyEvents->events;
+  const TSorBlockKeyEvents1E& e = *events.Get(index);
+  bool stored = false;
+  for (int k = 0; k < 5; ++k) stored = stored || e.ML[k] != 0;
+  if (stored) {
+    for (int k = 0; k < 5; ++k) times[k] = e.ML[k];
+    return false;
+  }
+  auto pulse = [&](int32_t t) { return NsToTime(trace->GetPulseWidthAt(t)); };
+  auto clamp = [](double t) { return SorTrunc(std::max(0.0, std::min(t, 2147483647.0))); };
+  const int32_t ept = e.EPT;
+  const double left = index > 0 ? events.Get(index - 1)->EPT + pulse(events.Get(index - 1)->EPT) : trace->GetStartTime();
+  times[0] = std::min(clamp(left), ept);
+  times[1] = ept;
+  times[2] = clamp(ept + pulse(ept));
+  const double right = index + 1 < events.Count() ? events.Get(index + 1)->EPT : ept + 2 * pulse(ept);
+  times[3] = std::max(clamp(right), times[2]);
+  times[4] = ept;
+  return true;
 }
 
 void RenumberKeyEvents(TSorData* trace) {

@@ -60,6 +60,14 @@ int InsertXKMEvent(TSorData* trace, TSorBlockXKMEvents1E* event);
 // keyEvent != 0: a key event (never the launch event nor an end event); 0: a maker's event.
 void DeleteEvent(TSorData* trace, int32_t index, int keyEvent);
 void RenumberKeyEvents(TSorData* trace);
+// The marker times ML0..ML3 and the peak ML4 of key event `index` as the plot places them.
+// Several makers store no marker positions (all five 0): they are then made from the event's
+// own position as completing an event does, the neighbours standing in for the analysed
+// events: ML0 one pulse length after the event before (the trace start for the first), ML1
+// and ML4 the event, ML2 one pulse length after it, ML3 the next event (for the last event
+// two pulse lengths after it). Answers true when the times were made, false when the event's
+// stored ones were copied (or the index is outside the list: all 0).
+bool KeyEventMarkerTimes(const TSorData* trace, int32_t index, int32_t times[5]);
 void ApplyEventTemplate(TSorData* trace, const TSorData* templ);
 void ChangeBackscatter(TSorData* trace, double bc);
 void ChangeGroupIndex(TSorData* trace, double gi);

@@ -155,22 +155,19 @@ TfrmChild::TfrmChild(MainContext& main, QWidget* parent) : QWidget(parent), main
 
   StatusBar = new QStatusBar(this);
   StatusBar->setSizeGripEnabled(false);
-  // The panels keep their designed widths; a small font lets the longest texts fit them.
   QFont small = font();
   small.setPixelSize(10);
   StatusBar->setFont(small);
-  // The panels sit side by side at their designed widths, without a layout: a window narrower
-  // than all of them cuts the last ones off at its edge instead of laying them over each other.
+  // The panels sit side by side without a layout: a window narrower than all of them cuts the
+  // last ones off at its edge instead of laying them over each other.
   auto* strip = new QWidget(StatusBar);
   strip->setObjectName("StatusPanelStrip");
   const int panelHeight = QFontMetrics(small).height() + 4;
-  int x = 0;
   for (int i = 0; i < kStatusPanels; ++i) {
     StatusPanels[i] = new QLabel(strip);
     StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusPanels[i]->setGeometry(x, 0, kStatusWidths[i], panelHeight);
-    x += kStatusWidths[i] + 2;
   }
+  LayOutStatusPanels();
   strip->setMinimumSize(0, panelHeight);
   StatusBar->addWidget(strip, 1);
 
@@ -333,6 +330,21 @@ void TfrmChild::UpdateStatusBar() {
   if (!trc) return;
   const std::array<QString, 8> texts = StatusBarTexts(*trc->Data, TrcBox->GetXBorderMin());
   for (size_t i = 0; i < texts.size(); ++i) StatusPanels[i]->setText(texts[i]);
+  LayOutStatusPanels();
+}
+
+void TfrmChild::LayOutStatusPanels() {
+  // Each panel has its designed width, or more where its text needs more in the bar's font
+  // (the designed widths were made for narrower fonts): a text is never cut.
+  int x = 0;
+  for (int i = 0; i < kStatusPanels; ++i) {
+    QLabel& panel = *StatusPanels[i];
+    const QFontMetrics metrics(panel.font());
+    const int needed = metrics.horizontalAdvance(panel.text()) + 2 * panel.frameWidth() + metrics.horizontalAdvance('x');
+    const int width = panel.text().isEmpty() ? kStatusWidths[i] : std::max(kStatusWidths[i], needed);
+    panel.setGeometry(x, 0, width, metrics.height() + 4);
+    x += width + 2;
+  }
 }
 
 void TfrmChild::UpdateReadouts(bool withRegimeLabels) {
@@ -564,13 +576,16 @@ void TfrmChild::ShowEventAtMarkers(int index, bool isKeyEvent, int mode) {
   if (mode >= 1) {
     if (isKeyEvent) {
       const TSorBlockKeyEvents1E& e = *d.KeyEvents->events.Get(index);
+      // A file that stores no marker positions gets them from the event's own position.
+      int32_t ml[5];
+      KeyEventMarkerTimes(&d, index, ml);
       TrcBox->SetRegime(rgDamping);
       for (int n = 0; n < 4; ++n) SetMarker(n, n);
-      SetMarker(4, PositionOfTime(d, e.ML[3]));
-      SetMarker(3, PositionOfTime(d, e.ML[2]));
+      SetMarker(4, PositionOfTime(d, ml[3]));
+      SetMarker(3, PositionOfTime(d, ml[2]));
       SetMarker(2, PositionOfTime(d, e.EPT));
-      SetMarker(1, PositionOfTime(d, e.ML[1]));
-      SetMarker(0, PositionOfTime(d, e.ML[0]));
+      SetMarker(1, PositionOfTime(d, ml[1]));
+      SetMarker(0, PositionOfTime(d, ml[0]));
     } else {
       const TSorBlockXKMEvents1E& e = *d.XKMEvents->events.Get(index);
       TrcBox->SetRegime(CodeChar(e.EC, 0) == '2' ? rgLength : rgApprox);
@@ -684,6 +699,8 @@ void TfrmChild::SaveAs() {
   if (several) files.SaveLinkedSet(Traces.get(), name, true);
   Save(false);
   FillTraceList();
+  // The events table's caption names the file: it takes the new name.
+  if (IsActive()) main.EventsTableShowTrace(this, Traces->GetActive());
 }
 
 // ---- form events ---------------------------------------------------------------------

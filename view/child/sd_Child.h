@@ -81,6 +81,8 @@ public:
   void FillTraceList();
   void ApplyRangesToPlot();
   void UpdateStatusBar();
+  // Places the status panels side by side, each wide enough for its text.
+  void LayOutStatusPanels();
   void UpdateReadouts(bool withRegimeLabels);
   void UpdateOverview();
   void SetModified();

@@ -545,9 +545,10 @@ void TfrmChild::FixEvent() {
         }
         if (found) first = last;
       }
-      // The reflection ends within two pulse lengths (three for short pulses). The pulse width
-      // is in ns and is converted to time units once.
-      const double w = NsToTime(d.GetPulseWidthAt(0));
+      // The end of the reflection is searched within two windows w (three for short pulses),
+      // w being the pulse width in ns passed through the ns-to-time conversion twice: a wide
+      // search that reaches past the tail of a long pulse's reflection.
+      const double w = NsToTime(NsToTime(d.GetPulseWidthAt(0)));
       const bool shortPulse = !d.FxdParams->PWU.empty() && d.FxdParams->PWU[0] < 50;
       const double extra = shortPulse ? w : 0;
       const int32_t third = FindEventEnd(&d, ept, std::trunc(ept + 2 * w + extra));

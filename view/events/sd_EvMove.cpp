@@ -1,5 +1,6 @@
 #include "core/TLenUnit.h"
 #include "core/TSorData.h"
+#include "view/calc/TrcCalc.h"
 #include "view/events/sd_EvMove.h"
 
 #include <QCheckBox>
@@ -33,7 +34,7 @@ char CodeChar(const TString& code, int i) { return code.Length() > i ? code.c_st
 
 TfrmEventMove::TfrmEventMove(TfrmEventsTable* table, QWidget* owner) : QDialog(owner), table(table) {
   setObjectName("frmEventMove");
-  setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setModal(false);
 
   grpMarkers = new QGroupBox(this);
@@ -243,7 +244,11 @@ void TfrmEventMove::FormShow() {
 
   TLenUnit& u = DisplayUnits();
   const TSorData& d = *Trace;
-  const int32_t times[kEdits] = {Event->ML[0], Event->ML[1], Event->EPT, Event->ML[2], Event->ML[3]};
+  // Stored marker positions, or (a file that stores none) those the plot shows for the event.
+  int32_t ml[5] = {Event->ML[0], Event->ML[1], Event->ML[2], Event->ML[3], Event->ML[4]};
+  for (int i = 0; i < d.KeyEvents->events.Count(); ++i)
+    if (d.KeyEvents->events.Get(i) == Event) KeyEventMarkerTimes(&d, i, ml);
+  const int32_t times[kEdits] = {ml[0], ml[1], Event->EPT, ml[2], ml[3]};
   for (int tag = 0; tag < kEdits; ++tag)
     if (tag < 3 || !HideLowerPanel) SetEditValue(tag, u.ToCurrent(d.TimeToDistance(times[tag])));
   FormActivate();

@@ -109,7 +109,9 @@ void SetHeaders(QTableWidget* grid, const QStringList& texts, const int* widths)
 
 }  // namespace
 
-TfrmEventsTable::TfrmEventsTable(QWidget* owner) : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint) {
+// A tool window of its owner (the main window): it floats above the owner, and the program's
+// modal boxes and other windows still come above it (a stay-on-top window would hide them).
+TfrmEventsTable::TfrmEventsTable(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setObjectName("frmEventsTable");
   setWindowFlag(Qt::WindowMinimizeButtonHint, false);
   setWindowFlag(Qt::WindowMaximizeButtonHint, false);
@@ -409,12 +411,13 @@ void TfrmEventsTable::pgcEventsChange() {
   QTableWidget* grid = CurrentGrid();
   if (count > 0 && grid->rowCount() > 0) {
     SetCommentEnabled(true);
-    // The comment shown belongs to the row selected below, or to none.
-    EditComment->clear();
     // Moving to another column and back selects the current row again.
-    const int row = std::max(grid->currentRow(), 0);
+    const int row = std::clamp(grid->currentRow(), 0, grid->rowCount() - 1);
     grid->setCurrentCell(row, 1);
     grid->setCurrentCell(row, 0);
+    // The edit shows the current row's comment, and that row takes what is typed into it,
+    // whether or not the table was the active window when it was bound.
+    LoadComment(page, row);
   } else {
     SetCommentEnabled(false);
   }
@@ -424,18 +427,22 @@ void TfrmEventsTable::SelectCell(int row) {
   if (row == SelectedRow || !isActiveWindow()) return;
   const TPage page = CurrentPage();
   if (!Bound() || page == TPage::QN) return;
-  if (page == TPage::Sor && row >= 0 && row < Trace->KeyEvents->events.Count()) {
+  LoadComment(page, row);
+  if (isVisible()) Window->ShowEventAtMarkers(row, page == TPage::Sor, 0);
+}
+
+void TfrmEventsTable::LoadComment(TPage page, int row) {
+  if (page == TPage::Sor && Bound() && row >= 0 && row < Trace->KeyEvents->events.Count()) {
     EditComment->setText(TextOf(Trace->KeyEvents->events.Get(row)->CMT));
     CommentChanged = false;
     SelectedRow = row;
-  } else if (page == TPage::XKM && row >= 0 && row < Trace->XKMEvents->events.Count()) {
+  } else if (page == TPage::XKM && Bound() && row >= 0 && row < Trace->XKMEvents->events.Count()) {
     EditComment->setText(TextOf(Trace->XKMEvents->events.Get(row)->CMT));
     CommentChanged = false;
     SelectedRow = row;
   } else {
     SelectedRow = -1;
   }
-  if (isVisible()) Window->ShowEventAtMarkers(row, page == TPage::Sor, 0);
 }
 
 void TfrmEventsTable::SelectEvent(bool keyEvents, int row) {

@@ -124,6 +124,9 @@ private:
   int CurrentRow() const;
   void FillGrid(QTableWidget* grid, const std::vector<TGridRow>& rows);
   void SetCommentEnabled(bool on);
+  // Shows the comment of a row of a page in the edit and makes that row the edited one
+  // (-1 when the page holds no such row).
+  void LoadComment(TPage page, int row);
   void CloseEditor();
 };
 

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QTableWidget>
+#include <QWindow>
 #include <fstream>
 
 #include "tests/events/EventsFixture.h"
@@ -13,6 +14,7 @@
 #include "core/TLenUnit.h"
 #include "core/TStringResource.h"
 #include "tests/support/TempDir.h"
+#include "ui/TColor.h"
 #include "ui/TPrompter.h"
 
 using namespace events_test;
@@ -88,7 +90,15 @@ TEST_F(MainTableTest, ActiveWindowBindsTheTableAndClosingReleasesTheEditor) {
     p.drawImage(0, 0, traceImage);
     p.drawImage(traceImage.width() + 8, 0, tableImage);
   }
-  EXPECT_TRUE(both.save("/tmp/qv_events_table.png"));
+  EXPECT_TRUE(both.save(QString::fromStdString(dir.File("events_table.png"))));
+  // The trace is drawn in its colour, and the table's current row is highlighted.
+  int traceColoured = 0;
+  for (int y = 0; y < traceImage.height(); ++y)
+    for (int x = 0; x < traceImage.width(); ++x) traceColoured += ColorFromRgb(traceImage.pixel(x, y)) == trc->Color;
+  EXPECT_GT(traceColoured, 100);
+  const QRect cell = table->grdEventsSOR->visualItemRect(table->grdEventsSOR->item(2, 3));
+  const QPoint inTable = table->grdEventsSOR->viewport()->mapTo(table, cell.topLeft() + QPoint(2, 2));
+  EXPECT_EQ(tableImage.pixelColor(inTable), table->grdEventsSOR->palette().color(QPalette::Highlight));
 
   // A plot mark selected in the trace window selects its row in the table.
   bool canDraw = true;
@@ -99,7 +109,19 @@ TEST_F(MainTableTest, ActiveWindowBindsTheTableAndClosingReleasesTheEditor) {
   table->grdEventsSOR->setCurrentCell(2, 0);
   table->EventMove();
   ASSERT_TRUE(table->EventMoveForm->isVisible());
-  EXPECT_TRUE(table->EventMoveForm->grab().save("/tmp/qv_events_editor.png"));
+  {
+    // The editor as shown: the central edit shows the event's distance inside its box.
+    const QImage editor = table->EventMoveForm->grab().toImage();
+    EXPECT_TRUE(editor.save(QString::fromStdString(dir.File("events_editor.png"))));
+    QDoubleSpinBox& central = *table->EventMoveForm->EditMain;
+    const QRect box(central.mapTo(table->EventMoveForm, QPoint(0, 0)), central.size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), editor.size()).contains(box));
+    EXPECT_LE(central.fontMetrics().horizontalAdvance(central.text()), central.width());
+    int dark = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) dark += qGray(editor.pixel(x, y)) < 110;
+    EXPECT_GT(dark, 0);
+  }
   table->EventMoveForm->EditMain->setValue(1.02);
   child->parentWidget()->close();
   QApplication::processEvents();
@@ -159,4 +181,26 @@ TEST_F(MainTableTest, TablePlacementIsRestoredWithoutShowingTheTable) {
     EXPECT_EQ(main.FPreferences.EPS[0], c.maximized ? 1 : 0) << c.eps;
     EXPECT_EQ(main.FPreferences.EPS[3], 500) << c.eps;
   }
+}
+
+// The table is a tool window of the main window, not a window that stays on top of every
+// other: the program's modal boxes and windows (the close question, the print preview) open
+// above it instead of beneath it.
+TEST_F(MainTableTest, TheTableIsAToolWindowOfTheMainWindow) {
+  TfrmMain main(dir.Path().string());
+  main.resize(900, 600);
+  main.show();
+  main.FormActivate();
+  TfrmEventsTable* table = main.FEventsTable;
+  table->show();
+  QApplication::processEvents();
+  EXPECT_EQ(table->parentWidget(), &main);
+  EXPECT_EQ(table->windowType(), Qt::Tool);
+  EXPECT_FALSE(table->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  ASSERT_NE(table->windowHandle(), nullptr);
+  EXPECT_EQ(table->windowHandle()->transientParent(), main.windowHandle());
+  EXPECT_FALSE(table->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  // So is its event editor: a window of the main window that does not stay on top.
+  EXPECT_FALSE(table->EventMoveForm->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(table->EventMoveForm->parentWidget(), &main);
 }
