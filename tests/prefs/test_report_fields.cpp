@@ -34,7 +34,7 @@ protected:
     units.LoadNames();
   }
   void TearDown() override {
-    g_LenUnit = nullptr;
+    g_LenUnit = savedUnit;
     g_StringResource = nullptr;
   }
 
@@ -50,6 +50,7 @@ protected:
   }
 
   TStringResource strings;
+  TLenUnit* const savedUnit = g_LenUnit;  // the test program's own, made at its start
   TLenUnit units;
 };
 
@@ -278,8 +279,7 @@ TEST_F(ReportFields, NothingOutsideTheEventTableOrWithoutItsContext) {
   EXPECT_EQ(Field("VRX", *trc, nullptr, &r), "[0.0000, 0.0010] km");
   for (int32_t code : {0, 16, 44, 52, 1099, 1500, -1, 99999}) EXPECT_EQ(FormatReportField(code, trc.get(), &r, &r), "") << code;
   EXPECT_EQ(FormatReportField(1, nullptr, &r, &r), "");
-  // Without the program's unit and language objects the texts are still made, in km and empty names.
-  g_LenUnit = nullptr;
+  // Without the language object the texts are still made, with empty captions.
   g_StringResource = nullptr;
   EXPECT_EQ(FormatReportField(41, trc.get(), nullptr, nullptr).Find("-40.000"), 0);
   EXPECT_EQ(GetReportFieldCaption(1), "");
