@@ -368,3 +368,26 @@ TEST(ReportFieldText, ParseRectAndColor) {
                  {"", 0x777777},         {"1,2,3,4", 0x030201},    {nullptr, 0x777777}};
   for (const auto& c : colours) EXPECT_EQ(ParseColor(c.text, 0x777777), c.color) << (c.text ? c.text : "null");
 }
+
+// Which decoder a field's value needs: the trace's own texts are code page 1251, the words,
+// names and numbers of the language are in its character set, file names are the system's.
+TEST(ReportFieldKinds, EachFieldSaysWhatItsValueIs) {
+  const struct {
+    const char* keyword;
+    TReportFieldKind kind;
+  } cases[] = {
+      {"FN", TReportFieldKind::FileName},   {"FFN", TReportFieldKind::FileName}, {"CID", TReportFieldKind::Trace},
+      {"FID", TReportFieldKind::Trace},     {"OL", TReportFieldKind::Trace},     {"TL", TReportFieldKind::Trace},
+      {"OP", TReportFieldKind::Trace},      {"CMT", TReportFieldKind::Trace},    {"MFID", TReportFieldKind::Trace},
+      {"OTDR", TReportFieldKind::Trace},    {"MFIDOTDR", TReportFieldKind::Trace}, {"DTS", TReportFieldKind::Trace},
+      {"FT", TReportFieldKind::Language},   {"CDF", TReportFieldKind::Language}, {"TT", TReportFieldKind::Language},
+      {"SOB", TReportFieldKind::Language},  {"LMAX", TReportFieldKind::Language}, {"DL", TReportFieldKind::Language},
+      {"VRXS", TReportFieldKind::Language}, {"CT", TReportFieldKind::Language},  {"EV_EPL03", TReportFieldKind::Language},
+      {"EV_ER00", TReportFieldKind::Language},
+  };
+  for (const auto& c : cases) {
+    const int32_t code = ParseReportKeyword(c.keyword);
+    ASSERT_NE(code, 0) << c.keyword;
+    EXPECT_EQ(ReportFieldKind(code), c.kind) << c.keyword;
+  }
+}
