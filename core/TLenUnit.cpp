@@ -2,10 +2,20 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 TLenUnit* g_LenUnit = nullptr;
+
+TLenUnit& ProgramLenUnit() {
+  if (!g_LenUnit) {
+    std::fputs("quorvex: the distance unit object is used before it was made\n", stderr);
+    std::abort();
+  }
+  return *g_LenUnit;
+}
 
 const TStringResourceItem kLenUnitTexts[9] = {
     {2000, "dB"}, {2001, "km"}, {2002, "m"},  {2003, "ft"}, {2004, "kf"},

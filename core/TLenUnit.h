@@ -66,8 +66,15 @@ private:
   uint8_t type = 0;
 };
 
-// The program's distance unit: created by the main window at start, null before.
+// The program's distance unit: created by the main window at start, null before. A module
+// or a tool that runs without the main window makes its own at its own start.
 extern TLenUnit* g_LenUnit;
+
+// The program's one unit object, g_LenUnit. Code that formats or names distances uses it and
+// never makes a unit object of its own: every construction resets the shared names to the
+// English defaults, and the language's names would be lost. Without one (a start-up fault)
+// the process stops with a message rather than show wrong names.
+TLenUnit& ProgramLenUnit();
 
 // The English texts of the names, ids 2000..2005, 2010, 2551 and 2552: part of the
 // program's first built-in table.

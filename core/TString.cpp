@@ -38,6 +38,17 @@ int32_t WideLength(const char16_t* s) {
 
 }  // namespace
 
+unsigned char Cp1251ToLower(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
+  if (c < 0x80) return c;
+  char16_t u = Cp1251ToUtf16(c);
+  if (u >= 0x0410 && u <= 0x042F) u = static_cast<char16_t>(u + 0x20);       // А..Я
+  else if (u >= 0x0400 && u <= 0x040F) u = static_cast<char16_t>(u + 0x50);  // Ѐ..Џ
+  else if (u == 0x0490) u = 0x0491;                                          // Ґ
+  else return c;
+  return Utf16ToCp1251(u);
+}
+
 char16_t Cp1251ToUtf16(unsigned char c) {
   return c < 0x80 ? char16_t(c) : kCp1251High[c - 0x80];
 }

@@ -87,3 +87,6 @@ bool ParseDecimal(const char* text, int32_t& out);
 // to U+0098 as Windows maps it; a UTF-16 unit with no 1251 byte becomes '?'.
 char16_t Cp1251ToUtf16(unsigned char c);
 unsigned char Utf16ToCp1251(char16_t u);
+// The small letter of a code page 1251 byte: Latin A..Z and every Cyrillic capital of the code
+// page (А..Я, Ё, Ђ, Ґ, Є, І, Ї, Ј, Љ, Њ, Ћ, Ќ, Ў, Џ, Ѕ); any other byte unchanged.
+unsigned char Cp1251ToLower(unsigned char c);

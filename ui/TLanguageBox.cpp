@@ -2,13 +2,13 @@
 
 #include "core/TStringResource.h"
 #include "ui/TPrompter.h"
+#include "ui/ProgramText.h"
 
 QString LanguageText(int32_t id, const char* builtIn) {
   if (g_StringResource) {
     TString text = g_StringResource->GetString(id);
     if (text.Length() > 0) {
-      TwString wide = g_StringResource->DecodeText(text);
-      return QString::fromUtf16(wide.c_str(), wide.Length());
+      return LanguageToQt(text);
     }
   }
   return QString::fromUtf8(builtIn);

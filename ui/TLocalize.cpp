@@ -2,6 +2,7 @@
 #include "core/TIni.h"
 #include "core/TStringResource.h"
 #include "ui/TLocalize.h"
+#include "ui/ProgramText.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,16 +19,13 @@ namespace {
 void ApplyFont(QWidget* widget, const char* fontName, const char* charset) {
   if (fontName && *fontName) {
     QFont font = widget->font();
-    font.setFamily(QString::fromLocal8Bit(fontName));
+    font.setFamily(LanguageToQt(fontName));
     widget->setFont(font);
   }
   widget->setProperty("charset", CharsetFromCodePage(charset));
 }
 
-QString TextOf(TStringResource& strings, int id) {
-  TwString wide = strings.DecodeText(strings.GetString(id));
-  return QString::fromUtf16(wide.c_str(), wide.Length());
-}
+QString TextOf(TStringResource& strings, int id) { return LanguageToQt(strings, strings.GetString(id)); }
 
 }  // namespace
 

@@ -8,23 +8,21 @@
 #include "core/TSorData.h"
 #include "view/PlotMath.h"
 #include "view/calc/TTrc.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
 constexpr int kHalfHeight = 10;
 
-// The program's distance unit, or the default one before the main window made it.
-TLenUnit& Units() {
-  static TLenUnit fallback;
-  return g_LenUnit ? *g_LenUnit : fallback;
-}
+// The program's distance unit.
+TLenUnit& Units() { return ProgramLenUnit(); }
 
 // Formatter output as text; the unit object writes into a buffer of its own choosing size.
 template <typename F>
 QString Formatted(F format) {
   char buffer[64];
   if (!format(buffer, sizeof buffer)) return {};
-  return QString::fromLocal8Bit(buffer);
+  return LanguageToQt(buffer);
 }
 
 char CodeChar(const TString& code, int i) { return code.Length() > i ? code.c_str()[i] : ' '; }
@@ -172,7 +170,7 @@ QString TTrcEventInfoDraw::AttenuationText(const TEventInfoItem& item) {
   if (!item.HasValue) return {};
   TLenUnit& u = Units();
   const QString number = Formatted([&](char* b, size_t n) { return u.FormatDb(b, n, item.Value, 0); });
-  return number + ' ' + QString::fromLocal8Bit(u.GetDbName()) + '/' + QString::fromLocal8Bit(u.GetNameOf(0));
+  return number + ' ' + LanguageToQt(u.GetDbName()) + '/' + LanguageToQt(u.GetNameOf(0));
 }
 
 void TTrcEventInfoDraw::Paint(const TRect& clientRect, const TRect& valueRect, int32_t shift,

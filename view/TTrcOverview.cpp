@@ -7,6 +7,7 @@
 
 #include "core/TSorData.h"
 #include "view/calc/TTrc.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ void TTrcOverview::DrawLinear(const TTrc* trc) {
   }
   char caption[32];
   std::snprintf(caption, sizeof caption, "%.2lf", d.XKMParams->GetZeroLevel() * 4095 * 0.0625);
-  Canvas->TextOut(Target.Left + 10, Target.Top, QString::fromLatin1(caption));
+  Canvas->TextOut(Target.Left + 10, Target.Top, LanguageToQt(caption));
   LinearMode = 1;
 }
 

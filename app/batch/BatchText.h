@@ -7,11 +7,9 @@
 
 #include "core/TString.h"
 #include "core/TStringResource.h"
+#include "ui/ProgramText.h"
 
-inline QString BatchToQt(const std::string& bytes) {
-  TwString wide = TStringResource::Decode(TString(bytes.c_str(), static_cast<int32_t>(bytes.size())), TString("1251"));
-  return QString::fromUtf16(wide.c_str(), wide.Length());
-}
+inline QString BatchToQt(const std::string& bytes) { return TraceToQt(bytes); }
 
 inline std::string BatchFromQt(const QString& text) {
   std::string bytes;

@@ -42,12 +42,23 @@ TBatchReport::TBatchReport(const TBatchDataList& batch) : Batch(batch) {
   SortByFibreType();
 }
 
+namespace {
+
+// a before b, letter case ignored for Latin and Cyrillic letters of code page 1251 alike.
+bool FoldedLess(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return Cp1251ToLower(static_cast<unsigned char>(x)) < Cp1251ToLower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
 std::string TBatchReport::Key(const std::string& text) {
   size_t a = text.find_first_not_of(' ');
   if (a == std::string::npos) return std::string();
   size_t b = text.find_last_not_of(' ');
   std::string key = text.substr(a, b - a + 1);
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : key) c = static_cast<char>(Cp1251ToLower(static_cast<unsigned char>(c)));
   return key;
 }
 
@@ -68,8 +79,7 @@ void TBatchReport::FillHeader() {
   const TBatchData* first = Batch.GetEntry(0);
   if (!first) return;
   const TSorData& t = *first->Trace->Data;
-  TLenUnit fallback;
-  TLenUnit& units = g_LenUnit ? *g_LenUnit : fallback;
+  TLenUnit& units = ProgramLenUnit();
   char buffer[64];
   units.FormatNiceSelf(buffer, sizeof buffer, units.ToCurrent(t.TimeToDistance(t.FxdParams->AR)));
   Header.Lmax = buffer;
@@ -101,7 +111,7 @@ void TBatchReport::SortByFibreType() {
   std::vector<int> order(static_cast<size_t>(ByFibreType.Count()));
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return strcasecmp(ByFibreType.GetEntry(a)->GetField(2).c_str(), ByFibreType.GetEntry(b)->GetField(2).c_str()) < 0;
+    return FoldedLess(ByFibreType.GetEntry(a)->GetField(2), ByFibreType.GetEntry(b)->GetField(2));
   });
   TBatchDataList sorted;
   for (int i : order) {

@@ -4,6 +4,9 @@
 
 #include "app/batch/BatchText.h"
 #include "app/print/ReportOutput.h"
+#include "core/TIni.h"
+#include "platform/ProgramFolder.h"
+#include "ui/ProgramText.h"
 #include "ui/TPrompter.h"
 #include "ui/report/TReportRender.h"
 
@@ -177,6 +180,22 @@ void TfrmPrintR::SetOrganisation(const QImage& logo, const QString& location) {
   SetText(QCDetail1, QStringLiteral("lblLocation"), location);
 }
 
+void TfrmPrintR::SetOrganisationFromSettings(const std::string& iniPath) {
+  TIni ini(iniPath.c_str());
+  ini.Load();
+  const TString logoName = ini.ReadString("passport", "logo", "").Trim();
+  QImage logo;
+  if (logoName.Length() > 0) {
+    std::string file = logoName.c_str();
+    if (file.find('/') == std::string::npos) {
+      const size_t slash = iniPath.find_last_of('/');
+      file = (slash == std::string::npos ? std::string() : iniPath.substr(0, slash + 1)) + file;
+    }
+    logo.load(FileNameToQt(file.c_str()));
+  }
+  SetOrganisation(logo, TraceToQt(ini.ReadString("passport", "address", "")));
+}
+
 void TfrmPrintR::SetProtocolHeader() {
   if (!Data.Header.Protocol) return;
   for (const char* name : {"imgLogo", "lblLocation"})
@@ -245,6 +264,7 @@ bool TfrmPrintR::SavePdf(const QString& path) { return WriteReportPdf(RunReport(
 
 bool RunBatchReport(QWidget* owner, TBatchDataList& batch, int print, const QString& pdfPath) {
   TfrmPrintR form(owner, &batch);
+  form.SetOrganisationFromSettings(ProgramFile("quorvex.ini"));
   bool ok = print == 0 ? form.Preview() : print == 1 ? form.PrintReport() : form.SavePdf(pdfPath);
   if (!ok) TPrompter::Error(owner, form.LastError, print == 2 ? pdfPath : QString());
   return ok;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 #include "app/batch/TBatchReport.h"
 #include "ui/report/TReport.h"
@@ -25,6 +26,11 @@ public:
 
   // The passport's logo and address line (the issuing organisation's; from the settings).
   void SetOrganisation(const QImage& logo, const QString& location);
+  // The same from the settings file iniPath (quorvex.ini): section [passport], key "logo" (a
+  // picture file; a bare name lies in the folder of iniPath) and key "address" (code page
+  // 1251, as the settings files hold their texts). A missing key or unreadable picture leaves
+  // that part empty.
+  void SetOrganisationFromSettings(const std::string& iniPath);
 
   // Both reports laid out, first then second (the composite report).
   TReportDocument RunReport();

@@ -5,19 +5,17 @@
 #include "app/prefs/UserSettings.h"
 #include "core/TStringResource.h"
 #include "ui/TPrompter.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
 // The language's text, or the English one while no language is loaded.
 QString Text(int32_t id) {
-  TwString text;
-  if (g_StringResource) {
-    text = g_StringResource->DecodeText(g_StringResource->GetString(id));
-  } else {
-    for (const TStringResourceItem& item : kSettingsTexts)
-      if (item.id == id) text = TString(item.text).ToWString();
-  }
-  return QString::fromUtf16(text.c_str(), text.Length());
+  if (g_StringResource) return LanguageToQt(g_StringResource->GetString(id));
+  QString text;
+  for (const TStringResourceItem& item : kSettingsTexts)
+    if (item.id == id) text = LanguageToQt(item.text);
+  return text;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "ui/TColor.h"
 #include "ui/TLocalize.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
@@ -46,10 +47,7 @@ public:
   }
 };
 
-QString TextOf(TStringResource& strings, int id) {
-  TwString w = strings.DecodeText(strings.GetString(id));
-  return QString::fromUtf16(w.c_str(), w.Length());
-}
+QString TextOf(TStringResource& strings, int id) { return LanguageToQt(strings, strings.GetString(id)); }
 
 }  // namespace
 
@@ -127,7 +125,7 @@ void TfrmSetupColors::FillList() {
   LocalizeCaption(btnCancel, strings, 1001);
   LocalizeCaption(btnOk, strings, 1000);
   QFont font = lbxColors->font();
-  if (strings.GetFontName().Length() > 0) font.setFamily(QString::fromLocal8Bit(strings.GetFontName().c_str()));
+  if (strings.GetFontName().Length() > 0) font.setFamily(LanguageToQt(strings, strings.GetFontName()));
   lbxColors->setFont(font);
   lbxColors->setProperty("charset", CharsetFromCodePage(strings.GetCharset().c_str()));
   for (int i = 0; i < TTraceColors::kCount; ++i) {

@@ -20,31 +20,25 @@
 
 #include "app/dialogs/CheckLabel.h"
 #include "ui/TLocalize.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
-QString ToQ(const TString& s) {
-  TwString w = s.ToWString();
-  return QString::fromUtf16(w.c_str(), w.Length());
-}
+QString ToQ(const TString& s) { return TraceToQt(s); }
 
 // File names as the file system spells them (bytes, not the language's code page).
-QString FileNameToQ(const TString& s) { return QString::fromLocal8Bit(s.c_str()); }
+QString FileNameToQ(const TString& s) { return FileNameToQt(s); }
 TString FileNameFromQ(const QString& s) { return TString(s.toLocal8Bit().constData()); }
 
-// The distance unit names: of the program's unit object when there is one.
-TLenUnit& Units() {
-  if (g_LenUnit) return *g_LenUnit;
-  static TLenUnit fallback;
-  return fallback;
-}
+// The distance unit names: of the program's unit object.
+TLenUnit& Units() { return ProgramLenUnit(); }
 
 // The language font on a list: its family and, as a property, the character set.
 void ApplyListFont(QWidget* list, TStringResource& strings) {
   TString name = strings.GetFontName();
   if (name.Length() > 0) {
     QFont font = list->font();
-    font.setFamily(QString::fromLocal8Bit(name.c_str()));
+    font.setFamily(LanguageToQt(strings, name));
     list->setFont(font);
   }
   list->setProperty("charset", CharsetFromCodePage(strings.GetCharset().c_str()));

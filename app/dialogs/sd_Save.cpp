@@ -1,4 +1,5 @@
 #include "app/dialogs/sd_Save.h"
+#include "ui/ProgramText.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -15,10 +16,7 @@
 namespace {
 
 // 8-bit texts (code page 1251) to and from the toolkit's strings.
-QString ToQ(const TString& s) {
-  TwString w = s.ToWString();
-  return QString::fromUtf16(w.c_str(), w.Length());
-}
+QString ToQ(const TString& s) { return TraceToQt(s); }
 
 TString FromQ(const QString& s) {
   std::u16string w = s.toStdU16String();

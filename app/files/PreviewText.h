@@ -7,11 +7,13 @@ class TSorData;
 class TLenUnit;
 class TTrc;
 
-// The description under the preview (code page 1251 text, as the trace holds its texts):
-// date and time, instrument and serial number, group
-// index and fibre, range and point spacing, start and end, averaging, pulse width; every
-// distance in the unit's current display unit.
+// The description under the preview, one line each: date and time, instrument and serial
+// number, group index and fibre, range and point spacing, start and end, averaging, pulse
+// width; every distance in the unit's current display unit. Line kPreviewTraceLine holds the
+// trace's own texts (code page 1251); every other line is language text (unit and fibre
+// names in the language's character set, numbers): each line is shown decoded by its kind.
 std::string PreviewDescription(const TSorData& trace, TLenUnit& unit);
+constexpr int kPreviewTraceLine = 1;
 
 // How the preview box draws its trace with the overview painter: the whole trace with its
 // background, in the trace's colour, no vertical offset, 1000 level units per dB, 10000

@@ -187,7 +187,8 @@ bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const
     worksheet_write_string(sheet, 0, 0, "TNDP", nullptr);
     worksheet_write_number(sheet, 0, 1, n, nullptr);
     worksheet_write_string(sheet, 1, 0, "#", nullptr);
-    worksheet_write_string(sheet, 1, 1, trace.FxdParams->UD.c_str(), nullptr);
+    // The distance column holds kilometres whatever unit the trace file names.
+    worksheet_write_string(sheet, 1, 1, "km", nullptr);
     worksheet_write_string(sheet, 1, 2, "dB", nullptr);
     for (int32_t i = 0; i < n && ok; ++i) {
       lxw_row_t row = static_cast<lxw_row_t>(i) + 2;

@@ -333,8 +333,7 @@ bool TModuleFiles::PreviewSelectionChange(const std::string& fileName, bool file
   if (!previewTrace) previewTrace = std::make_unique<TTrc>();
   previewTrace->FileName = fileName.c_str();
   if (!ReadTrace(previewTrace.get())) return false;
-  TLenUnit fallback;
-  description = PreviewDescription(*previewTrace->Data, g_LenUnit ? *g_LenUnit : fallback);
+  description = PreviewDescription(*previewTrace->Data, ProgramLenUnit());
   return true;
 }
 

@@ -1,16 +1,25 @@
 #include "app/files/TQtOpenDialog.h"
 
+#include "app/files/PreviewText.h"
 #include "app/files/TQtFileDialog.h"
 #include "core/TString.h"
 #include "view/TOpenPreviewDialog.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
+// The trace's own line by code page 1251, the others by the language's character set.
 QString FromCp1251(const std::string& bytes) {
-  QString text;
-  text.reserve(qsizetype(bytes.size()));
-  for (unsigned char c : bytes) text += QChar(Cp1251ToUtf16(c));
-  return text;
+  QStringList lines;
+  size_t start = 0;
+  for (int line = 0;; ++line) {
+    const size_t end = bytes.find('\n', start);
+    const std::string text = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    lines << (line == kPreviewTraceLine ? TraceToQt(text) : LanguageToQt(text));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines.join('\n');
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "view/calc/TTrc.h"
 #include "view/calc/TTrcList.h"
 #include "view/child/sd_Child.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ bool TfrmMain::ExecuteMeasAction(QAction* action) {
     // The instrument's extra set-up text, when it has one (service 13).
     const char* text = nullptr;
     if (FDevice && FDevice->ServiceFunction(13, nullptr, &text) && text)
-      TPrompter::Information(this, QString::fromLocal8Bit(text), "Info");
+      TPrompter::Information(this, TraceToQt(text), "Info");
   } else {
     return false;
   }
@@ -442,7 +443,7 @@ int TfrmMain::ConnectDevice() {
       WriteMeasFile(*FDevice, *FParameters, *unit);
     }
     UpdateDevicePanel(0);
-    lblStatusText->setText(QString::fromLocal8Bit(FDevice->StatusText.c_str()));
+    lblStatusText->setText(LanguageToQt(FDevice->StatusText));
     StartPowerMeter();
   }
   return FDeviceConnected;
@@ -504,7 +505,7 @@ void TfrmMain::UpdateDevicePanel(int mode) {
     const double range = FParameters->GetRangeLabel();
     char text[64] = "";
     if (g_LenUnit) g_LenUnit->FormatCurrent(text, sizeof text, range, 0);
-    s2 += QString::fromLocal8Bit(text) + " ";
+    s2 += LanguageToQt(text) + " ";
     const double gi = FParameters->GetGroupIndex();
     const double resolution = gi > 0 ? FParameters->EffectiveClock(FParameters->CurCikl) * 1e-9 * 299792.5 * 0.5 / gi : 0;
     const double small = g_LenUnit ? g_LenUnit->ToSmallUnit(resolution) : resolution * 1000;
@@ -517,7 +518,7 @@ void TfrmMain::UpdateDevicePanel(int mode) {
     s1 += QString::asprintf("%d ", module ? module->NW : 0);
     if (!automatic) {
       s4 += QString::asprintf("%d ", static_cast<int>(FParameters->Pulse[FParameters->CurPulse].Label));
-      s5 += QString::fromLocal8Bit(FParameters->TimeA) + " ";
+      s5 += TraceToQt(FParameters->TimeA) + " ";
     }
     s6 += QString::asprintf("%.3lf ", FParameters->GetGroupIndex());
     section = unit->GetCurrentModuleName();

@@ -69,6 +69,7 @@
 #include "app/files/TQtFileDialog.h"
 #include "app/files/TQtOpenDialog.h"
 #include "platform/ProgramFolder.h"
+#include "ui/ProgramText.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -433,7 +434,7 @@ void TfrmMain::ApplyLanguage() {
   // name written with backslash separators names the same file here.
   FHelpFile = QString::fromStdString(FFolder) + "/" + Text(5, "").replace('\\', '/');
   QFont font = this->font();
-  font.setFamily(QString::fromLocal8Bit(strings.GetFontName().c_str()));
+  font.setFamily(LanguageToQt(strings, strings.GetFontName()));
   setFont(font);
   setProperty("charset", TStringResource::CharsetNumber(strings.GetCharset()));
   UpdateDevicePanel(0);  // the device panel's texts are language texts too
@@ -468,15 +469,15 @@ void TfrmMain::ApplyLanguage() {
 void TfrmMain::UpdateRegimeLabels(int regime) {
   if (!g_LenUnit || !g_StringResource) return;
   TStringResource& strings = *g_StringResource;
-  const QString unit = QString::fromLocal8Bit(g_LenUnit->GetName());
-  const QString dB = QString::fromLocal8Bit(g_LenUnit->GetDbName());
+  const QString unit = LanguageToQt(g_LenUnit->GetName());
+  const QString dB = LanguageToQt(g_LenUnit->GetDbName());
   auto set = [&strings](QLabel* label, const QString& text) { ApplyLanguageFont(label, strings, text); };
   switch (regime) {
     case 0:
       g_LenUnit->SetType(static_cast<uint8_t>(FPreferences.DistanceUnit));
-      set(lblL1Unit, "L, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
-      set(lblL2Unit, "R, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
-      set(lblDLUnit, "R - L, " + QString::fromLocal8Bit(g_LenUnit->GetName()));
+      set(lblL1Unit, "L, " + LanguageToQt(g_LenUnit->GetName()));
+      set(lblL2Unit, "R, " + LanguageToQt(g_LenUnit->GetName()));
+      set(lblDLUnit, "R - L, " + LanguageToQt(g_LenUnit->GetName()));
       // Every trace window shows its readouts in the unit; the first also relabels the panel
       // for its plot regime. A plot without a regime (0) would call back here without end:
       // the guard lets that call through once only.
@@ -491,7 +492,7 @@ void TfrmMain::UpdateRegimeLabels(int regime) {
     case 1:
     case 2:
       set(lblDBUnit, dB);
-      set(lblDBLUnit, dB + "/" + QString::fromLocal8Bit(g_LenUnit->GetNameOf(0)));
+      set(lblDBLUnit, dB + "/" + LanguageToQt(g_LenUnit->GetNameOf(0)));
       break;
     case 3:
       set(lblDBUnit, "Spl, " + dB);

@@ -12,6 +12,7 @@
 #include "core/TStringResource.h"
 #include "ui/TLanguageBox.h"
 #include "platform/ProgramFolder.h"
+#include "ui/ProgramText.h"
 
 void ParseUtilEntry(const char* text, TModuleUtilInfo& entry) {
   std::string value = text ? text : "";
@@ -104,8 +105,7 @@ void TModuleUtil::UpdateCaptions() {
     if (!entry.Item) continue;
     QString caption;
     if (builtIn) {
-      TwString wide = TStringResource::Decode(entry.Caption, "1251");
-      caption = QString::fromUtf16(wide.c_str(), wide.Length());
+      caption = TraceToQt(entry.Caption);  // the built-in captions are code page 1251
     } else {
       caption = LanguageText(entry.CaptionId, "");
     }

@@ -56,11 +56,7 @@ const Keyword kEventPrefixes[] = {
     {"EV_ER", kReportEventER},
 };
 
-TLenUnit& Units() {
-  if (g_LenUnit) return *g_LenUnit;
-  static TLenUnit fallback;  // made only when the program has none (it resets the shared names)
-  return fallback;
-}
+TLenUnit& Units() { return ProgramLenUnit(); }
 
 TString Text(int32_t id) { return g_StringResource ? g_StringResource->GetString(id) : TString(); }
 
@@ -273,6 +269,26 @@ TString FormatReportField(int32_t code, const TTrc* trace, const TRect* valueRec
   if (!trace || !trace->Data) return TString();
   std::string text = Field(code, *trace, valueRect, viewRect);
   return TString(text.data(), static_cast<int32_t>(text.size()));
+}
+
+TReportFieldKind ReportFieldKind(int32_t code) {
+  switch (code) {
+    case 1:   // FN
+    case 2:   // FFN
+      return TReportFieldKind::FileName;
+    case 3:   // CID
+    case 4:   // FID
+    case 6:   // OL
+    case 7:   // TL
+    case 10:  // OP
+    case 11:  // CMT
+    case 20:  // MFID
+    case 21:  // OTDR, after the numero sign of code page 1251
+    case 23:  // MFIDOTDR
+    case 30:  // DTS
+      return TReportFieldKind::Trace;
+  }
+  return TReportFieldKind::Language;
 }
 
 TString FormatReportFieldWithCaption(int32_t code, const TTrc* trace, const TRect* valueRect, const TRect* viewRect) {

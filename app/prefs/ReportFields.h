@@ -29,8 +29,15 @@ TString GetReportFieldCaption(int32_t code);
 // fields read them and give "" without them. "" for code 0, an unknown code, a null trace
 // and an event index beyond the trace's key events.
 TString FormatReportField(int32_t code, const TTrc* trace, const TRect* valueRect, const TRect* viewRect);
-// The caption followed directly by the value.
+// The caption followed directly by the value. Caption and value may be texts of two kinds
+// (a language caption before a trace's own text): to show them, decode each by its kind.
 TString FormatReportFieldWithCaption(int32_t code, const TTrc* trace, const TRect* valueRect, const TRect* viewRect);
+
+// What kind of 8-bit text a field's value is: the trace file's name (as the file system
+// spells it), the trace's own texts (code page 1251), or a text of the language (its words,
+// unit names and numbers, in the language's character set).
+enum class TReportFieldKind { FileName, Trace, Language };
+TReportFieldKind ReportFieldKind(int32_t code);
 
 // When separator occurs in source: token := the text before it, both leave the front of
 // source, true. Otherwise nothing changes and the result is false.

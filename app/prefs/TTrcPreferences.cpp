@@ -73,14 +73,8 @@ const int32_t kDefaultWPS[5] = {0, 0, 0, 640, 480};
 const int32_t kDefaultEPS[5] = {0, 220, 220, 460, 250};
 const int32_t kDefaultVEL_WPS[8] = {557, 31, 676, 123, 3, 30, 122, 574};
 
-// The unit keys "km", "mt", "ft", "kf", "mi": of the program's unit object when there is one.
-// A unit object of our own is made only when there is none, since making one resets the
-// shared unit names.
-TLenUnit& Units() {
-  if (g_LenUnit) return *g_LenUnit;
-  static TLenUnit fallback;
-  return fallback;
-}
+// The unit keys "km", "mt", "ft", "kf", "mi": of the program's unit object.
+TLenUnit& Units() { return ProgramLenUnit(); }
 
 template <size_t N>
 void CopyList(int32_t (&to)[N], const int32_t (&from)[N]) {

@@ -7,12 +7,14 @@
 
 #include "app/prefs/ReportFields.h"
 #include "app/prefs/TTrcPreferences.h"
+#include "app/print/ReportFieldText.h"
 #include "app/print/ReportTemplate.h"
 #include "app/print/sd_Print.h"
 #include "core/TLogFile.h"
 #include "core/TStringResource.h"
 #include "platform/ProgramFolder.h"
 #include "ui/TCanvas.h"
+#include "ui/ProgramText.h"
 #include "ui/TPrompter.h"
 #include "ui/report/TReportRender.h"
 #include "view/TTrcEventInfoDraw.h"
@@ -23,16 +25,9 @@ using namespace ReportMath;
 
 namespace {
 
-QString Lang(int32_t id) {
-  if (!g_StringResource) return {};
-  TwString wide = g_StringResource->DecodeText(g_StringResource->GetString(id));
-  return QString::fromUtf16(wide.c_str(), wide.Length());
-}
+QString Lang(int32_t id) { return g_StringResource ? LanguageToQt(g_StringResource->GetString(id)) : QString(); }
 
-QString FromBytes(const std::string& text) {
-  TwString wide = TStringResource::Decode(TString(text.c_str()), TString("1251"));
-  return QString::fromUtf16(wide.c_str(), wide.Length());
-}
+QString FromBytes(const std::string& text) { return TraceToQt(text); }
 
 double Pixels(double mm) { return MmToPixels(mm, kScreenDpi); }
 double Mm(double pixels) { return PixelsToMm(pixels, kScreenDpi); }
@@ -208,13 +203,14 @@ void TModulePrint::AddImageItem(TReportBand* band, const TPrintSetupItem& s, int
 
 void TModulePrint::ExpandTemplate(TReportItem& item) {
   TTrc* trc = list ? list->GetTrace(currentTrace) : nullptr;
-  auto field = [&](int32_t code, bool caption) {
-    TString text = caption ? FormatReportFieldWithCaption(code, trc, valueRect, viewRect)
-                           : FormatReportField(code, trc, valueRect, viewRect);
-    return std::string(text.c_str(), static_cast<size_t>(text.Length()));
+  // The set-up file's own text is code page 1251; each field is decoded by its kind.
+  std::function<QString(const std::string&)> literal = [](const std::string& bytes) { return TraceToQt(bytes); };
+  std::function<QString(int32_t, bool)> field = [&](int32_t code, bool caption) {
+    return caption ? ReportFieldTextWithCaption(code, trc, valueRect, viewRect)
+                   : ReportFieldText(code, trc, valueRect, viewRect);
   };
   item.Lines.clear();
-  for (const std::string& line : ExpandReportTemplate(item.Hint.toLatin1().toStdString(), field)) item.Lines << FromBytes(line);
+  for (const QString& line : ExpandReportTemplateAs<QString>(item.Hint.toLatin1().toStdString(), literal, field)) item.Lines << line;
 }
 
 void TModulePrint::DrawImageItem(TReportItem& item) {

@@ -6,11 +6,7 @@
 
 namespace {
 
-TLenUnit& Units() {
-  if (g_LenUnit) return *g_LenUnit;
-  static TLenUnit fallback;
-  return fallback;
-}
+TLenUnit& Units() { return ProgramLenUnit(); }
 
 std::string DistanceText(double km) {
   char buffer[400];

@@ -5,11 +5,13 @@
 #include <QPrintPreviewDialog>
 
 #include "app/prefs/ReportFields.h"
+#include "app/print/ReportFieldText.h"
 #include "app/print/ReportOutput.h"
 #include "app/prefs/TTraceColors.h"
 #include "app/prefs/TTrcPreferences.h"
 #include "core/TLenUnit.h"
 #include "core/TStringResource.h"
+#include "ui/ProgramText.h"
 #include "ui/TCanvas.h"
 #include "ui/report/TReportRender.h"
 #include "ui/report/TReportRtf.h"
@@ -23,23 +25,11 @@ namespace {
 
 constexpr double kBandWidth = 267.2;
 
-QString FromBytes(const std::string& text) {
-  TwString wide = TStringResource::Decode(TString(text.c_str()), TString("1251"));
-  return QString::fromUtf16(wide.c_str(), wide.Length());
-}
-QString FromBytes(const TString& text) { return FromBytes(std::string(text.c_str(), static_cast<size_t>(text.Length()))); }
+QString FromBytes(const std::string& text) { return TraceToQt(text); }
 
-QString Lang(int32_t id) {
-  if (!g_StringResource) return {};
-  TwString wide = g_StringResource->DecodeText(g_StringResource->GetString(id));
-  return QString::fromUtf16(wide.c_str(), wide.Length());
-}
+QString Lang(int32_t id) { return g_StringResource ? LanguageToQt(g_StringResource->GetString(id)) : QString(); }
 
-TLenUnit& Units() {
-  if (g_LenUnit) return *g_LenUnit;
-  static TLenUnit fallback;
-  return fallback;
-}
+TLenUnit& Units() { return ProgramLenUnit(); }
 
 // One column of the two tables: caption and unit labels (with their copies in the column
 // header) and the value label of the rows.
@@ -204,9 +194,9 @@ void TfrmPrint::Build(TTrcList* list, const TRect* valueRect, int colour, const 
   const TRect& value = valueRect ? *valueRect : whole;
   const TRect& view = viewRect ? *viewRect : value;
   ReportData = trc->GetSorData();
-  auto field = [&](const char* keyword) { return FromBytes(FormatReportField(ParseReportKeyword(keyword), trc, &value, &view)); };
+  auto field = [&](const char* keyword) { return ReportFieldText(ParseReportKeyword(keyword), trc, &value, &view); };
   auto captioned = [&](const char* keyword) {
-    return FromBytes(FormatReportFieldWithCaption(ParseReportKeyword(keyword), trc, &value, &view));
+    return ReportFieldTextWithCaption(ParseReportKeyword(keyword), trc, &value, &view);
   };
 
   Report.Title = field("FFN");
@@ -266,10 +256,10 @@ void TfrmPrint::Build(TTrcList* list, const TRect* valueRect, int colour, const 
                   {"lblAttenuation", 27004}, {"lblCumulativeLoss", 27007}, {"lblEventsXKM", 27013},
                   {"lblLocBeg", 27008}, {"lblLocEnd", 27009}, {"lblLoss2", 27010}, {"lblLoss3", 27004}};
   for (const auto& c : captions) SetCaption(c.name, Lang(c.id));
-  QString unit = QString::fromLatin1(Units().GetName()), db = QString::fromLatin1(Units().GetDbName());
+  QString unit = LanguageToQt(Units().GetName()), db = LanguageToQt(Units().GetDbName());
   for (const char* n : {"lblLocationUnit", "lblLocBegUnit", "lblLocEndUnit"}) SetCaption(n, unit);
   for (const char* n : {"lblLossUnit", "lblReflectanceUnit", "lblCumulativeLossUnit", "lblLoss2Unit"}) SetCaption(n, db);
-  QString perKm = db + '/' + QString::fromLatin1(Units().GetNameOf(0));
+  QString perKm = db + '/' + LanguageToQt(Units().GetNameOf(0));
   for (const char* n : {"lblAttenuationUnit", "lblLoss3Unit"}) SetCaption(n, perKm);
   for (const auto& item : ColumnHeaderBand->Items())
     if (TReportItem* original = DetailBand->Find(item->Name.chopped(1))) item->Lines = original->Lines;

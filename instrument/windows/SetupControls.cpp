@@ -6,6 +6,7 @@
 #include "instrument/TUnitOTDR.h"
 #include "instrument/windows/SetupRules.h"
 #include "instrument/windows/WindowTexts.h"
+#include "ui/ProgramText.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -18,11 +19,7 @@
 
 namespace setup_controls {
 
-TLenUnit& LenUnit() {
-  if (g_LenUnit) return *g_LenUnit;
-  static TLenUnit km;
-  return km;
-}
+TLenUnit& LenUnit() { return ProgramLenUnit(); }
 
 QString RangeText(double km) {
   char text[64] = {};
@@ -62,15 +59,15 @@ void ShowSpin(QDoubleSpinBox* edit, double value, const std::function<void()>& h
 
 void ShowUnitLabels(const TUnitLabels& l) {
   TLenUnit& u = LenUnit();
-  QString name = QString::fromUtf8(u.GetName());
+  QString name = LanguageToQt(u.GetName());
   SetComponentCaptionPlain(l.lmax, name);
   SetComponentCaptionPlain(l.l1, name);
   SetComponentCaptionPlain(l.l2, name);
-  SetComponentCaptionPlain(l.lres, QString::fromUtf8(u.GetSmallUnitName()));
-  SetComponentCaptionPlain(l.pulse, QString::fromUtf8(u.GetNsName()));
-  QString db = QString::fromUtf8(u.GetDbName());
+  SetComponentCaptionPlain(l.lres, LanguageToQt(u.GetSmallUnitName()));
+  SetComponentCaptionPlain(l.pulse, LanguageToQt(u.GetNsName()));
+  QString db = LanguageToQt(u.GetDbName());
   for (QLabel* label : {l.bc, l.lt, l.rt, l.et}) SetComponentCaptionPlain(label, db);
-  SetComponentCaptionPlain(l.ct, db + "/" + QString::fromUtf8(u.GetNameOf(0)));
+  SetComponentCaptionPlain(l.ct, db + "/" + LanguageToQt(u.GetNameOf(0)));
 }
 
 void ShowThresholds(const TTH& th, const TThresholdEdits& e, const std::function<void(int)>& handler) {

@@ -3,6 +3,7 @@
 #include "core/TStringResource.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
+#include "ui/ProgramText.h"
 
 void SetWindowCaption(QObject* control, int id, const char* builtIn) {
   QString text = LanguageText(id, builtIn);
@@ -20,7 +21,4 @@ void SetComponentCaptionPlain(QObject* control, const QString& text) {
     SetComponentCaption(control, "", "", text);
 }
 
-QString NumeroSign() {
-  TwString wide = TStringResource::Decode(TString("\xB9"), TString("1251"));
-  return QString::fromUtf16(wide.c_str(), wide.Length());
-}
+QString NumeroSign() { return TraceToQt("\xB9"); }

@@ -3,6 +3,7 @@
 #include "instrument/otdr/TOTDR.h"
 #include "instrument/windows/TInstrumentHost.h"
 #include "instrument/windows/WindowTexts.h"
+#include "ui/ProgramText.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -115,7 +116,7 @@ void TfrmConnection::CheckConnectionState() {
   }
   QApplication::beep();
   // The thread wrote the status text before it stored the state.
-  lblStatus->setText(QString::fromUtf8(device_->StatusText.c_str()));
+  lblStatus->setText(LanguageToQt(device_->StatusText));
   SetWindowCaption(btnCancel, 1000, "&OK");
   Timer1->stop();
   for (QLabel* l : {Image1, Image2, Image3}) l->hide();

@@ -13,6 +13,7 @@
 #include "instrument/windows/sd_SetV1.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
+#include "ui/ProgramText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,7 +217,7 @@ void TfrmMeasSetupQN::FillControls() {
   {
     QSignalBlocker quiet(cbxUnit);
     cbxUnit->clear();
-    for (int i = 0; i < Unit->TL; ++i) cbxUnit->addItem(QString::fromUtf8(Unit->GetModuleName(i).c_str()));
+    for (int i = 0; i < Unit->TL; ++i) cbxUnit->addItem(TraceToQt(Unit->GetModuleName(i)));
     cbxUnit->setEnabled(Unit->TL != 1);
     cbxUnit->setCurrentIndex(Unit->CurModule);
   }

@@ -11,6 +11,7 @@
 #include "instrument/windows/WindowTexts.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
+#include "ui/ProgramText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -271,7 +272,7 @@ void TfrmMeasSetupVel::ShowWavelength(int i) {
   cbxUseTimer->setChecked(t.TimeFlag != 0);
   if (t.flAuto != 0) rbAuto->setChecked(true);
   for (int q = 0; q < WavelengthCount(); ++q) {
-    QString name = QString::fromUtf8(ModuleName(q).c_str());
+    QString name = TraceToQt(ModuleName(q));
     pgcWL->setTabText(q, name);
     WavelengthBoxes[static_cast<size_t>(q)]->setText(name);
     WavelengthBoxes[static_cast<size_t>(q)]->setChecked(Table(q).WLFlag != 0);

@@ -48,6 +48,7 @@
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
 #include "ui/TPrompter.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void TakeLanguageFont(QWidget* widget, TStringResource& strings) {
   const TString name = strings.GetFontName();
   if (name.Length() > 0) {
     QFont font = widget->font();
-    font.setFamily(QString::fromLocal8Bit(name.c_str()));
+    font.setFamily(LanguageToQt(strings, name));
     widget->setFont(font);
   }
   widget->setProperty("charset", CharsetFromCodePage(strings.GetCharset().c_str()));
@@ -339,16 +340,14 @@ QString TfrmFileQN2::Format41008() const {
   TString format = LanguageFormat(41008, FlashBuiltIn(41008));
   char text[512];
   std::snprintf(text, sizeof text, format.c_str(), lbxFiles->count());
-  TwString wide = g_StringResource ? g_StringResource->DecodeText(TString(text)) : TwString();
-  return g_StringResource ? QString::fromUtf16(wide.c_str(), wide.Length()) : QString::fromLatin1(text);
+  return LanguageToQt(text);
 }
 
 QString TfrmFileQN2::Format41009(int copied, int deleted) const {
   TString format = LanguageFormat(41009, FlashBuiltIn(41009));
   char text[512];
   std::snprintf(text, sizeof text, format.c_str(), copied, deleted);
-  TwString wide = g_StringResource ? g_StringResource->DecodeText(TString(text)) : TwString();
-  return g_StringResource ? QString::fromUtf16(wide.c_str(), wide.Length()) : QString::fromLatin1(text);
+  return LanguageToQt(text);
 }
 
 void TfrmFileQN2::ShowError(int id) { ShowErrorText(Text(id)); }
@@ -379,7 +378,7 @@ QString TfrmFileQN2::FormatLine(const TFlashRecordInfo& r, const char* nsName, c
                 static_cast<int>(r.Range), unitName, r.Resolution, smallUnitName, r.Day, r.Month,
                 static_cast<int>(r.Year), r.Hour, r.Minute);
   // A record without a letter gives the line without that first character.
-  return QString::fromLatin1(r.Letter ? line : line + 1);
+  return LanguageToQt(r.Letter ? line : line + 1);
 }
 
 std::string TfrmFileQN2::FileNameOf(const std::string& folder, const TFlashRecordInfo& r) {

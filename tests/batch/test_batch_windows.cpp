@@ -303,6 +303,47 @@ TEST_F(BatchReportTest, PassportAsPdf) {
   EXPECT_TRUE(page.save(QString::fromStdString(dir.File("batch_report_page1.png"))));
 }
 
+// The logo and the address line come from quorvex.ini [passport], as the batch report command
+// reads them: a picture beside the settings and a code page 1251 address.
+TEST_F(BatchReportTest, OrganisationFromTheSettings) {
+#ifndef QV_PDFTOTEXT
+  GTEST_SKIP() << "pdftotext is not installed";
+#endif
+  Fill(0);
+  QImage logo(60, 30, QImage::Format_RGB32);
+  logo.fill(Qt::blue);
+  ASSERT_TRUE(logo.save(QString::fromStdString(dir.File("logo.png"))));
+  // Blue pixels of the first page: the logo's.
+  auto bluePixels = [](TfrmPrintR& form) {
+    const QImage page = RenderReportPageImage(form.RunReport(), 0, 60);
+    int n = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) n += (page.pixel(x, y) & 0xFFFFFF) == 0x0000FF;
+    return n;
+  };
+  const struct {
+    const char* settings;
+    bool logoShown;
+    const char* address;
+  } cases[] = {
+      {"[passport]\nlogo=logo.png\naddress=\xC3\xEE\xF0\xEE\xE4, \xF3\xEB. \xCA\xE0\xE1\xE5\xEB\xFC\xED\xE0\xFF 1\n", true,
+       "Город, ул. Кабельная 1"},
+      {"[passport]\nlogo=missing.png\naddress=\xC0\xE4\xF0\xE5\xF1\n", false, "Адрес"},
+      {"[common]\nloglevel=0\n", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    std::ofstream(dir.File("quorvex.ini"), std::ios::binary | std::ios::trunc) << c.settings;
+    TfrmPrintR form(nullptr, &list);
+    form.SetOrganisationFromSettings(dir.File("quorvex.ini"));
+    const QString pdf = QString::fromStdString(dir.File("settings.pdf"));
+    ASSERT_TRUE(form.SavePdf(pdf)) << form.LastError.toStdString();
+    const QString text = PdfText(pdf);
+    if (c.address) EXPECT_TRUE(text.contains(QString::fromUtf8(c.address))) << text.toStdString();
+    EXPECT_EQ(bluePixels(form) > 100, c.logoShown);
+  }
+}
+
 TEST_F(BatchReportTest, ProtocolHeadingAndNoLogo) {
 #ifndef QV_PDFTOTEXT
   GTEST_SKIP() << "pdftotext is not installed";

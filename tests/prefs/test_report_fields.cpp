@@ -34,7 +34,7 @@ protected:
     units.LoadNames();
   }
   void TearDown() override {
-    g_LenUnit = nullptr;
+    g_LenUnit = savedUnit;
     g_StringResource = nullptr;
   }
 
@@ -50,6 +50,7 @@ protected:
   }
 
   TStringResource strings;
+  TLenUnit* const savedUnit = g_LenUnit;  // the test program's own, made at its start
   TLenUnit units;
 };
 
@@ -278,8 +279,7 @@ TEST_F(ReportFields, NothingOutsideTheEventTableOrWithoutItsContext) {
   EXPECT_EQ(Field("VRX", *trc, nullptr, &r), "[0.0000, 0.0010] km");
   for (int32_t code : {0, 16, 44, 52, 1099, 1500, -1, 99999}) EXPECT_EQ(FormatReportField(code, trc.get(), &r, &r), "") << code;
   EXPECT_EQ(FormatReportField(1, nullptr, &r, &r), "");
-  // Without the program's unit and language objects the texts are still made, in km and empty names.
-  g_LenUnit = nullptr;
+  // Without the language object the texts are still made, with empty captions.
   g_StringResource = nullptr;
   EXPECT_EQ(FormatReportField(41, trc.get(), nullptr, nullptr).Find("-40.000"), 0);
   EXPECT_EQ(GetReportFieldCaption(1), "");
@@ -367,4 +367,27 @@ TEST(ReportFieldText, ParseRectAndColor) {
   } colours[] = {{"255, 0, 0", 0x0000FF}, {"0, 0, 255", 0xFF0000}, {"300, 0, 0", 44}, {"255, 0", 0x777777},
                  {"", 0x777777},         {"1,2,3,4", 0x030201},    {nullptr, 0x777777}};
   for (const auto& c : colours) EXPECT_EQ(ParseColor(c.text, 0x777777), c.color) << (c.text ? c.text : "null");
+}
+
+// Which decoder a field's value needs: the trace's own texts are code page 1251, the words,
+// names and numbers of the language are in its character set, file names are the system's.
+TEST(ReportFieldKinds, EachFieldSaysWhatItsValueIs) {
+  const struct {
+    const char* keyword;
+    TReportFieldKind kind;
+  } cases[] = {
+      {"FN", TReportFieldKind::FileName},   {"FFN", TReportFieldKind::FileName}, {"CID", TReportFieldKind::Trace},
+      {"FID", TReportFieldKind::Trace},     {"OL", TReportFieldKind::Trace},     {"TL", TReportFieldKind::Trace},
+      {"OP", TReportFieldKind::Trace},      {"CMT", TReportFieldKind::Trace},    {"MFID", TReportFieldKind::Trace},
+      {"OTDR", TReportFieldKind::Trace},    {"MFIDOTDR", TReportFieldKind::Trace}, {"DTS", TReportFieldKind::Trace},
+      {"FT", TReportFieldKind::Language},   {"CDF", TReportFieldKind::Language}, {"TT", TReportFieldKind::Language},
+      {"SOB", TReportFieldKind::Language},  {"LMAX", TReportFieldKind::Language}, {"DL", TReportFieldKind::Language},
+      {"VRXS", TReportFieldKind::Language}, {"CT", TReportFieldKind::Language},  {"EV_EPL03", TReportFieldKind::Language},
+      {"EV_ER00", TReportFieldKind::Language},
+  };
+  for (const auto& c : cases) {
+    const int32_t code = ParseReportKeyword(c.keyword);
+    ASSERT_NE(code, 0) << c.keyword;
+    EXPECT_EQ(ReportFieldKind(code), c.kind) << c.keyword;
+  }
 }

@@ -19,6 +19,7 @@ namespace report_test {
 
 struct ReportLanguage {
   TStringResource strings;
+  TLenUnit* const savedUnit = g_LenUnit;  // the test program's own, made at its start
   TLenUnit units;
   ReportLanguage() {
     ::setenv("TZ", "UTC", 1);
@@ -32,7 +33,7 @@ struct ReportLanguage {
     units.LoadNames();
   }
   ~ReportLanguage() {
-    g_LenUnit = nullptr;
+    g_LenUnit = savedUnit;
     g_StringResource = nullptr;
   }
 };

@@ -72,3 +72,20 @@ TEST(Cp1251Table, LanguageTextsAndStringsAgreeOnEveryByte) {
   EXPECT_EQ(TString("\x98").ToWString().c_str()[0], u'\u0098');
   EXPECT_EQ(TwString(u"\u0098").ToString(), "\x98");  // and back
 }
+
+TEST(Cp1251Case, SmallLettersOfEveryCapital) {
+  struct Case {
+    unsigned char capital, small;
+  } cases[] = {
+      {'A', 'a'},   {'Z', 'z'},   {0xC0, 0xE0}, {0xDF, 0xFF}, {0xA8, 0xB8}, {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A},
+      {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4}, {0xAA, 0xBA},
+      {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp1251ToLower(c.capital), c.small) << int(c.capital);
+    EXPECT_EQ(Cp1251ToLower(c.small), c.small) << int(c.small);
+  }
+  // Bytes that are no capital letter stay as they are.
+  for (int c : {0x30, 0x20, 0x2D, 0x61, 0x98, 0xB9, 0xAB, 0xB0, 0x96})
+    EXPECT_EQ(Cp1251ToLower(static_cast<unsigned char>(c)), c) << c;
+}

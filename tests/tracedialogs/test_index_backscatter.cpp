@@ -86,6 +86,7 @@ TEST(GroupIndex, ValuesOutsideOneToTwoAreRefused) {
 }
 
 TEST(GroupIndex, CaptionsAndUnits) {
+  TLenUnit* saved = g_LenUnit;
   TLenUnit units;
   units.SetType(1);  // metres
   g_LenUnit = &units;
@@ -99,7 +100,7 @@ TEST(GroupIndex, CaptionsAndUnits) {
   EXPECT_EQ(dialog.lblRightUnit->text(), "m");
   EXPECT_EQ(dialog.lblLeftValue->text().toDouble(), 400.0);
   Grab(dialog, "index");
-  g_LenUnit = nullptr;
+  g_LenUnit = saved;
 }
 
 // ---- backscatter ----

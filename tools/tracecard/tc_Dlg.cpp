@@ -16,6 +16,7 @@
 #include "ui/TLocalize.h"
 #include "ui/TPrompter.h"
 #include "view/calc/TTrc.h"
+#include "ui/ProgramText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,10 +45,7 @@ const char* const kCdfCodes[] = {"BC", "RC", "OT"};
 const char* const kTtCodes[] = {"ST", "RT", "DT", "RF"};
 
 // Texts of a trace are code page 1251 bytes; the widgets hold UTF-16.
-QString FromBytes(const TString& text) {
-  TwString wide = text.ToWString();
-  return QString::fromUtf16(wide.c_str(), wide.Length());
-}
+QString FromBytes(const TString& text) { return TraceToQt(text); }
 
 TString ToBytes(const QString& text) {
   std::string bytes;
@@ -83,7 +81,7 @@ int CodeIndex(const char* const (&codes)[N], const TString& field) {
 QString Format(const char* format, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, value);
-  return QString::fromLatin1(buffer);
+  return LanguageToQt(buffer);
 }
 
 // A value shown with a sign flipped: never "-0.0".
@@ -431,14 +429,13 @@ void TfrmTracecard::LoadTexts() {
   auto refill = [&](QComboBox* box, int first, int count) {
     if (fontName.Length() > 0) {
       QFont font = box->font();
-      font.setFamily(QString::fromLocal8Bit(fontName.c_str()));
+      font.setFamily(LanguageToQt(t, fontName));
       box->setFont(font);
     }
     box->setProperty("charset", CharsetFromCodePage(charset.c_str()));
     box->clear();
     for (int id = first; id < first + count; ++id) {
-      TwString wide = t.DecodeText(t.GetString(id));
-      box->addItem(QString::fromUtf16(wide.c_str(), wide.Length()));
+      box->addItem(LanguageToQt(t, t.GetString(id)));
     }
   };
   refill(cbxFT, 20111, 4);
@@ -451,8 +448,7 @@ void TfrmTracecard::LoadTexts() {
   const TString format = LanguageFormat(20000, "Information - [%s]");
   char caption[1024];
   std::snprintf(caption, sizeof caption, format.c_str(), "\x01");
-  TwString wide = t.DecodeText(TString(caption));
-  QString title = QString::fromUtf16(wide.c_str(), wide.Length());
+  QString title = LanguageToQt(t, TString(caption));
   title.replace(QChar(1), FromPath(ShownName()));
   ApplyLanguageFont(this, t, title);
 }
@@ -541,11 +537,11 @@ void TfrmTracecard::FieldsToControls() {
   EditAW->setText(Format("%.1lf", f.AW * 0.1));
   EditGI->setText(Format("%.5lf", f.GI * 0.00001));
   u.FormatNiceSelf(buffer, sizeof buffer, u.ToCurrent(f.TimeToDistance(f.AR)));
-  EditLmax->setText(QString::fromLatin1(buffer));
+  EditLmax->setText(LanguageToQt(buffer));
   u.FormatCurrent(buffer, sizeof buffer, f.TimeToDistance(f.AO), 0);
-  EditL1->setText(QString::fromLatin1(buffer));
+  EditL1->setText(LanguageToQt(buffer));
   u.FormatCurrent(buffer, sizeof buffer, trace.TimeToDistance(trace.GetEndTime()), 0);
-  EditL2->setText(QString::fromLatin1(buffer));
+  EditL2->setText(LanguageToQt(buffer));
   double spacing = live.state != 0 ? live.pointSpacing : (f.DS.empty() ? 0.0 : f.TimeToDistance(f.DS[0] * 0.0001));
   EditLres->setText(Format("%.2lg", u.ToSmallUnit(spacing)));
   const size_t segment = static_cast<size_t>(f.GetSegmentOfPoint(0));
@@ -574,7 +570,7 @@ void TfrmTracecard::FieldsToControls() {
   EditBC->setText(Format("%.1lf", Negated(f.BC * 0.1)));
   auto db = [&](QLineEdit* e, double value) {
     u.FormatDb(buffer, sizeof buffer, value, 0);
-    e->setText(QString::fromLatin1(buffer));
+    e->setText(LanguageToQt(buffer));
   };
   db(EditLT, f.LT * 0.001);
   db(EditRT, Negated(f.RT * 0.001));

@@ -5,33 +5,31 @@
 #include "core/TLenUnit.h"
 #include "core/TSorData.h"
 #include "view/calc/TrcCalc.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
-// The program's distance unit, or the default one before the main window made it.
-TLenUnit& Units() {
-  static TLenUnit fallback;
-  return g_LenUnit ? *g_LenUnit : fallback;
-}
+// The program's distance unit.
+TLenUnit& Units() { return ProgramLenUnit(); }
 
 // Formatter output as text; an empty text when it did not fit.
 template <typename F>
 QString Formatted(F format) {
   char buffer[64];
   if (!format(buffer, sizeof buffer)) return {};
-  return QString::fromLocal8Bit(buffer);
+  return LanguageToQt(buffer);
 }
 
 QString Db(double x) {
   return Formatted([&](char* b, size_t n) { return Units().FormatDb(b, n, x, 0); });
 }
 
-QString Name(const char* text) { return QString::fromLocal8Bit(text); }
+QString Name(const char* text) { return LanguageToQt(text); }
 
 QString Printed(const char* format, auto... values) {
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, format, values...);
-  return QString::fromLocal8Bit(buffer);
+  return LanguageToQt(buffer);
 }
 
 QString Averaging(const TSorData& d) {

@@ -9,6 +9,7 @@
 
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
+#include "ui/ProgramText.h"
 
 void LocalizeDialogCaption(QObject* component, int32_t id, const char* builtIn) {
   const QString text = LanguageText(id, builtIn);
@@ -41,8 +42,8 @@ QString ShortenFileName(const QString& path, const QFontMetrics& metrics, int wi
   return metrics.elidedText(name, Qt::ElideRight, width < 0 ? 0 : width);
 }
 
-QString DbUnitName() { return g_LenUnit ? QString::fromLocal8Bit(g_LenUnit->GetDbName()) : QStringLiteral("dB"); }
-QString KmUnitName() { return g_LenUnit ? QString::fromLocal8Bit(g_LenUnit->GetNameOf(0)) : QStringLiteral("km"); }
+QString DbUnitName() { return g_LenUnit ? LanguageToQt(g_LenUnit->GetDbName()) : QStringLiteral("dB"); }
+QString KmUnitName() { return g_LenUnit ? LanguageToQt(g_LenUnit->GetNameOf(0)) : QStringLiteral("km"); }
 QString DistanceUnitName() {
-  return g_LenUnit ? QString::fromLocal8Bit(g_LenUnit->GetName()) : QStringLiteral("km");
+  return g_LenUnit ? LanguageToQt(g_LenUnit->GetName()) : QStringLiteral("km");
 }

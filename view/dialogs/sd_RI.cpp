@@ -8,6 +8,7 @@
 #include "view/dialogs/DialogTexts.h"
 #include "view/dialogs/SpinEdits.h"
 #include "view/dialogs/TraceDialogLinks.h"
+#include "ui/ProgramText.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -31,7 +32,7 @@ QString DistanceText(double km) {
   if (!g_LenUnit) return QString::number(km, 'f', 4);
   char text[64];
   g_LenUnit->FormatCurrent(text, sizeof text, km, 0);
-  return QString::fromLatin1(text);
+  return LanguageToQt(text);
 }
 
 // A plot position (km x 10000) from km, kept inside the position range.

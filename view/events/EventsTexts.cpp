@@ -8,6 +8,7 @@
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
 #include "view/child/ChildTexts.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
@@ -15,26 +16,20 @@ template <typename F>
 QString Formatted(F format) {
   char buffer[64];
   if (!format(buffer, sizeof buffer)) return {};
-  return QString::fromLatin1(buffer);
+  return LanguageToQt(buffer);
 }
 
 char CodeChar(const TString& code, int i) { return code.Length() > i ? code.c_str()[i] : ' '; }
 
 }  // namespace
 
-TLenUnit& DisplayUnits() {
-  static TLenUnit fallback;
-  return g_LenUnit ? *g_LenUnit : fallback;
-}
+TLenUnit& DisplayUnits() { return ProgramLenUnit(); }
 
 QString DbText(double x) {
   return Formatted([&](char* b, size_t n) { return DisplayUnits().FormatDb(b, n, x, 0); });
 }
 
-QString TextOf(const TString& s) {
-  const TwString w = s.ToWString();
-  return QString::fromUtf16(w.c_str(), w.Length());
-}
+QString TextOf(const TString& s) { return TraceToQt(s); }
 
 TString TextTo(const QString& s) {
   return TwString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int32_t>(s.size())).ToString();

@@ -1,6 +1,7 @@
 #include "core/TSorData.h"
 #include "view/calc/TTrc.h"
 #include "view/events/sd_AVR.h"
+#include "ui/ProgramText.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -73,16 +74,16 @@ void TfrmAVR::Update(TTrc* trc, double marker1Km, double marker3Km) {
   if (!trc) return;
   const TAvrFigures f = AvrFigures(*trc->Data, marker1Km, marker3Km, kImageWidth, kImageHeight);
   if (!f.Done) return;
-  lblX->setText(QString::fromLatin1(f.LabelX.c_str()));
-  lblY->setText(QString::fromLatin1(f.LabelY.c_str()));
-  lblDB->setText(QString::fromLatin1(f.LabelDB.c_str()));
-  lblDR98->setText(QString::fromLatin1(f.LabelDR98.c_str()));
+  lblX->setText(LanguageToQt(f.LabelX));
+  lblY->setText(LanguageToQt(f.LabelY));
+  lblDB->setText(LanguageToQt(f.LabelDB));
+  lblDR98->setText(LanguageToQt(f.LabelDR98));
   plot = f.Plot;
   Draw();
 }
 
 void TfrmAVR::UpdateDR98(const TSorData& trace, double marker1Km, double marker3Km) {
-  lblDR98->setText(QString::fromLatin1(Dr98Text(trace, marker1Km, marker3Km).c_str()));
+  lblDR98->setText(LanguageToQt(Dr98Text(trace, marker1Km, marker3Km)));
 }
 
 void TfrmAVR::Draw() {

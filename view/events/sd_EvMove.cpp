@@ -23,6 +23,7 @@
 #include "view/TMarkersBox.h"
 #include "view/events/EventsTexts.h"
 #include "view/events/sd_EvTbl.h"
+#include "ui/ProgramText.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ void TfrmEventMove::LocalizeCaptions() {
 
 void TfrmEventMove::UpdateUnits() {
   TLenUnit& u = DisplayUnits();
-  const QString name = QString::fromLocal8Bit(u.GetName());
+  const QString name = LanguageToQt(u.GetName());
   updating = true;
   for (int tag = 0; tag < kEdits; ++tag) {
     UnitLabels[tag]->setText(name);

@@ -33,6 +33,7 @@
 #include "view/TMarkersBox.h"
 #include "view/child/sd_Child.h"
 #include "view/events/sd_EvMove.h"
+#include "ui/ProgramText.h"
 
 TfrmEventsTable* frmEventsTable = nullptr;
 TfrmEventMove* frmEventMove = nullptr;
@@ -352,11 +353,7 @@ void TfrmEventsTable::LocalizeCaptions() {
   if (Trc) {
     // The language text is a format: one whose conversions differ from "%s" is not used.
     const TString format = LanguageFormat(27000, "Event Table - [%s]");
-    QString pattern = QString::fromUtf8(format.c_str());
-    if (g_StringResource) {
-      const TwString wide = g_StringResource->DecodeText(format);
-      pattern = QString::fromUtf16(wide.c_str(), wide.Length());
-    }
+    const QString pattern = LanguageToQt(format);
     setWindowTitle(QString::asprintf(pattern.toUtf8().constData(), FileNameOnly(Trc->FileName).toUtf8().constData()));
   }
   UpdateUnitLabels();
@@ -367,9 +364,9 @@ void TfrmEventsTable::UpdateUnitLabels() {
   FillSorGrid();
   FillXKMGrid();
   TLenUnit& u = DisplayUnits();
-  const QString unit = QString::fromLocal8Bit(u.GetName());
-  const QString dB = QString::fromLocal8Bit(u.GetDbName());
-  const QString dBkm = dB + "/" + QString::fromLocal8Bit(u.GetNameOf(0));
+  const QString unit = LanguageToQt(u.GetName());
+  const QString dB = LanguageToQt(u.GetDbName());
+  const QString dBkm = dB + "/" + LanguageToQt(u.GetNameOf(0));
   auto two = [](const QString& caption, const QString& unitName) { return caption + "\n" + unitName; };
   SetHeaders(grdEventsSOR, {QString::fromUtf8("№"), QString(), two(LanguageText(27001, "Distance"), unit),
                             two(LanguageText(27003, "Reflectance"), dB), two(LanguageText(27002, "Splice loss"), dB),

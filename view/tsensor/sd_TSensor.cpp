@@ -4,6 +4,7 @@
 #include "core/TSorData.h"
 #include "view/calc/TTrc.h"
 #include "view/calc/TTrcList.h"
+#include "ui/ProgramText.h"
 
 #include <QChart>
 #include <QChartView>
@@ -165,11 +166,10 @@ void TfrmTSensor::UpdateMarker(bool fromMouse) {
   if (fromMouse) Marker = Chart->mapToValue(ChartTrc->mapToScene(QPoint(LastX, 0))).x();
   Series[1]->clear();
   VerticalLine(Series[1], Marker);
-  TLenUnit fallback;
-  TLenUnit& units = g_LenUnit ? *g_LenUnit : fallback;
+  TLenUnit& units = ProgramLenUnit();
   char buffer[64];
   units.FormatCurrent(buffer, sizeof buffer, Marker, 0);
-  edtLength->setText(QString::fromLatin1(buffer));
+  edtLength->setText(LanguageToQt(buffer));
   Sections.FlatLevels = cbxFlatLevels->isChecked();
   std::optional<double> T = Sections.Readout(Profile, Marker);
   edtTemp->setText(T ? QString::asprintf("%.1f", *T) : QString());  // empty outside the profile

@@ -33,6 +33,9 @@ TEST(BatchReport, ModuleGroupRowsTable) {
       {"1,1,1,2,2,3", {"1", "1", "1", "2", "2", "3"},
        {"1/1 0.210 | 2/1 0.210", "/2 0.210 | /2 0.210", "/3 0.210 | -", "3/1 0.210 | -"}},
       {"blanks and case", {" 7", "7 ", "A", "a"}, {" 7/1 0.210 | A/1 0.210", "/2 0.210 | /2 0.210"}},
+      // Module numbers are code page 1251 texts: Cyrillic capitals and small letters are one group.
+      {"Cyrillic case", {"\xC0", "\xE0", "\xA8\xC6", "\xB8\xE6"},
+       {"\xC0/1 0.210 | \xA8\xC6/1 0.210", "/2 0.210 | /2 0.210"}},
       {"a number that returns", {"1", "2", "1"}, {"1/1 0.210 | 2/1 0.210", "1/1 0.210 | -"}},
       {"one group", {"5", "5"}, {"5/1 0.210 | -", "/2 0.210 | -"}},
       {"five groups", {"1", "2", "3", "4", "5"},
@@ -86,6 +89,9 @@ TEST(BatchReport, FibreTypeGroupsTable) {
   };
   const Case cases[] = {
       {"case and trailing blank", {"G655", "G652", "g652 "}, {"G652", "G655"}},
+      // "ОВ-Б", "ов-а", "ОВ-А", "Ов-б ": two types, by letter whatever its case.
+      {"Cyrillic case", {"\xCE\xC2-\xC1", "\xEE\xE2-\xE0", "\xCE\xC2-\xC0", "\xCE\xE2-\xE1 "},
+       {"\xEE\xE2-\xE0", "\xCE\xC2-\xC1"}},
       {"empty types are not listed", {"", "G652", "  "}, {"G652"}},
       {"empty batch: one empty row", {}, {""}},
       {"no types: one empty row", {"", ""}, {""}},

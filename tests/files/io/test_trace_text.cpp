@@ -92,6 +92,21 @@ TEST(ExcelExportTest, TheWorkbookHoldsTheTablesNumbers) {
   EXPECT_EQ(cells.count("A503"), 0u);
 }
 
+TEST(ExcelExportTest, TheDistanceColumnIsHeadedByTheUnitItHolds) {
+  // The column holds kilometres; a trace stored in metres or miles still heads it "km".
+  for (const char* stored : {"mt", "mi", "ft", "km"}) {
+    TTempDir dir;
+    auto trace = MakeTrace({1000, 1500, 2250});
+    trace->FxdParams->UD = stored;
+    const std::string target = dir.File("u.xlsx");
+    TExcel excel;
+    ASSERT_TRUE(excel.SaveTraceAs(*trace, target)) << excel.GetLastError();
+    std::map<std::string, std::string> cells = XlsxReader(target).Cells();
+    EXPECT_EQ(cells["B2"], "km") << stored;
+    EXPECT_DOUBLE_EQ(std::stod(cells["B4"]), TraceTableDistance(*trace, 1)) << stored;
+  }
+}
+
 TEST(ExcelExportTest, TheSheetIsDeflatedAtTheFastestLevel) {
   // The export asks the zip writer for its fastest level (most of a long export's time is
   // spent deflating): the sheet's zip entry records that level, and its cells read back.

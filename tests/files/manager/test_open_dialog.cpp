@@ -51,7 +51,7 @@ protected:
   }
   void TearDown() override {
     ManagerFolder::TearDown();
-    g_LenUnit = nullptr;
+    g_LenUnit = savedUnit;
     g_StringResource = nullptr;
   }
   TOpenPreviewDialog& Box() { return *dialog.Dialog(); }
@@ -69,6 +69,7 @@ protected:
   }
 
   TStringResource strings;
+  TLenUnit* const savedUnit = g_LenUnit;  // the test program's own, made at its start
   TLenUnit units;
   TQtOpenDialog dialog{nullptr};
   int clicks = 0;
