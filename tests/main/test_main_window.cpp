@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,6 +22,7 @@
 #include "app/main/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/sd_Main.h"
+#include "core/TFileReplace.h"
 #include "core/TIni.h"
 #include "instrument/windows/sd_Conn.h"
 #include "ui/TPrompter.h"
@@ -88,14 +90,20 @@ TEST_F(MainWindowTest, CommandLineTakesTitleAndPortAndWritesQuorvexIniAtOnce) {
 TEST_F(MainWindowTest, UnwritableQuorvexIniIsReportedAndTheValueStillHolds) {
   MakeFolder(true);
   TfrmMain window(dir.Path().string());
-  fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  // The folder refuses a new quorvex.ini, for root as well.
+  SetFileReplaceFault([](TFileReplaceStep step, const char* path) {
+    return step == TFileReplaceStep::Create && fs::path(path).filename() == "quorvex.ini" ? EACCES : 0;
+  });
   window.SetCommandLine({"-n", "ttyS3"});
   window.FormActivate();
-  fs::permissions(dir.Path(), fs::perms::owner_all);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anyway";
-  ASSERT_EQ(prompter.requests.size(), 1u);
+  SetFileReplaceFault(nullptr);
+  // The box comes first; the connection that follows reports its own missing module.
+  ASSERT_GE(prompter.requests.size(), 1u);
   EXPECT_EQ(prompter.requests[0].text, "Error writing file: no write permissions.");
   EXPECT_EQ(prompter.requests[0].caption, "Error!");
+  int boxes = 0;
+  for (const auto& r : prompter.requests) boxes += r.text == "Error writing file: no write permissions.";
+  EXPECT_EQ(boxes, 1);
   EXPECT_EQ(window.FArgs.FPortName, "ttyS3");
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -120,13 +121,15 @@ TEST(ExcelExportTest, ATargetThatCannotBeWrittenIsAnErrorAndLeavesNothingBehind)
   TTempDir dir;
   std::filesystem::create_directory(dir.File("taken.xlsx"));
   TExcel excel;
+  errno = EINVAL;  // whatever an earlier call left
   EXPECT_FALSE(excel.SaveTraceAs(*MakeTrace({1000}), dir.File("taken.xlsx")));
-  EXPECT_NE(excel.GetLastError().find("Error while saving Excel book"), std::string::npos);
+  EXPECT_EQ(excel.GetLastError(), "Error while saving Excel book " + dir.File("taken.xlsx") + ": is a folder");
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("taken.xlsx")));
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
   EXPECT_EQ(entries, 1);
   EXPECT_FALSE(excel.SaveTraceAs(*MakeTrace({1000}), dir.File("no/folder/a.xlsx")));
+  EXPECT_NE(excel.GetLastError().find("Error while saving Excel book"), std::string::npos);
 }
 
 TEST(ExcelExportTest, ATraceTooLongForASheetLeavesTheOldWorkbookWhole) {
