@@ -132,6 +132,16 @@ TEST(ExcelExportTest, ATargetThatCannotBeWrittenIsAnErrorAndLeavesNothingBehind)
   EXPECT_NE(excel.GetLastError().find("Error while saving Excel book"), std::string::npos);
 }
 
+// A workbook whose name is as long as the folder allows saves, new and over an old one.
+TEST(ExcelExportTest, AWorkbookOfALongNameSaves) {
+  TTempDir dir;
+  const std::string target = dir.File(std::string(250, 'w') + ".xlsx");  // 255 bytes
+  TExcel excel;
+  ASSERT_TRUE(excel.SaveTraceAs(*MakeTrace({1000, 1100}), target)) << excel.GetLastError();
+  ASSERT_TRUE(excel.SaveTraceAs(*MakeTrace({1000, 1100, 1200}), target)) << excel.GetLastError();
+  EXPECT_EQ(XlsxReader(target).Cells()["B1"], "3");
+}
+
 TEST(ExcelExportTest, ATraceTooLongForASheetLeavesTheOldWorkbookWhole) {
   TTempDir dir;
   std::string target = dir.File("long.xlsx");
