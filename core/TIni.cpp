@@ -390,6 +390,12 @@ bool TIni::Load(const char* path) {
   return false;
 }
 
+bool LoadForWriting(TIni& ini) {
+  if (!ini.Load()) return true;
+  struct stat st;
+  return ::lstat(ini.FileName().c_str(), &st) != 0;  // nothing there yet
+}
+
 int TIni::LoadFromResource(const void*, const char* name, const char* type) {
   const TIniResource* resource = FindIniResource(name, type);
   if (!resource)

@@ -174,6 +174,14 @@ private:
   std::unordered_map<std::string, TIniSection*> byName;
 };
 
+// Loads the document a writer changes some keys of and saves, so that everything else in the
+// file survives. True when the writer may go on: the file loaded, or there is no file yet
+// (the first save creates it). False when something is there that cannot be read (no read
+// permission, a folder, a file larger than a settings file may be): saving would replace
+// what it holds with the writer's few keys. Every settings writer that keeps the rest of its
+// file goes through here.
+bool LoadForWriting(TIni& ini);
+
 // Texts compiled into a binary, found by name and type (the language resources of type
 // "RESLANG"). Each binary, the program and every module, has its own list; a deliverable
 // registers its texts at start, for example with a static TIniResourceRegistrar.

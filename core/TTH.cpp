@@ -1,6 +1,5 @@
 #include "core/TTH.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -38,16 +37,14 @@ int TTH::ReadWrite(const char* section, const char* mode) {
   // A bare name is a file of the program folder, never of the current folder.
   const std::string path = ProgramFile(FileName.c_str());
   TIni ini(path.c_str());
-  bool unread = ini.Load();
   if (m == 'r') {
-    if (unread) return 0;
+    if (ini.Load()) return 0;
     ReadSection(*ini.GetSection(section));
     return 1;
   }
   // A file that exists but cannot be read is not replaced by one holding only this
   // section: that would lose the thresholds of every other unit.
-  struct stat st;
-  if (unread && ::stat(path.c_str(), &st) == 0) return ::access(path.c_str(), R_OK) != 0 ? 4 : 1;
+  if (!LoadForWriting(ini)) return ::access(path.c_str(), R_OK) != 0 ? 4 : 1;
   WriteSection(*ini.GetSection(section));
   return ini.Save();
 }

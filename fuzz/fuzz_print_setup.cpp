@@ -8,7 +8,7 @@
 #include "core/TIni.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 16)) return 0;
+  if (size > (4u << 20)) return 0;  // up to 4 MB: texts well beyond a page of settings
   TIni ini("fuzz._pe");
   ini.ParseText(reinterpret_cast<const char*>(data), size);
   TPrintSetup setup = ReadPrintSetup(ini);

@@ -7,7 +7,7 @@
 #include "core/TStringResource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 16)) return 0;
+  if (size > (4u << 20)) return 0;  // up to 4 MB: texts well beyond a page of settings
   TIni ini("fuzz.ini");
   ini.ParseText(reinterpret_cast<const char*>(data), size);
   std::string saved = ini.SaveText();

@@ -6,8 +6,8 @@
 // The first two input bytes choose the data mode, the pulse and the view; the rest scripts
 // the instrument: its answer to each complete command (the single bytes 0x80 and 0x01, or
 // a four-letter word with its arguments) is up to three bursts, each a header byte (low 5
-// bits: count in units of 8 bytes for DATA and INFO, else bytes; high 3 bits: delay in
-// 100 ms steps) followed by that many bytes.
+// bits: count in units of 128 bytes for DATA, 8 for INFO, else bytes; high 3 bits: delay
+// in 100 ms steps) followed by that many bytes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,25 +24,26 @@ public:
   TScriptedZtq(const uint8_t* data, size_t size) : data(data), size(size) {}
 
   std::vector<TSimBurst> OnByte(std::uint8_t byte) override {
-    if (command.empty() && (byte == 0x80 || byte == 0x01)) return Next(false);
+    if (command.empty() && (byte == 0x80 || byte == 0x01)) return Next(1);
     command.push_back(byte);
     if (command.size() < 4) return {};
     const std::string word(command.begin(), command.begin() + 4);
     std::size_t length = word == "SETP" ? 12 : word == "DATA" ? 11 : 4;
     if (command.size() < length) return {};
-    const bool wide = word == "DATA" || word == "INFO";
+    // DATA replies may run long (a whole trace, or more than was asked), INFO a page.
+    const std::size_t unit = word == "DATA" ? 128 : word == "INFO" ? 8 : 1;
     command.clear();
-    return Next(wide);
+    return Next(unit);
   }
 
 private:
-  std::vector<TSimBurst> Next(bool wide) {
+  std::vector<TSimBurst> Next(std::size_t unit) {
     std::vector<TSimBurst> answer;
     for (int burst = 0; burst < 3 && at < size; ++burst) {
       const uint8_t header = data[at++];
       TSimBurst b;
       b.delayMs = (header >> 5) * 100;
-      std::size_t n = (header & 0x1F) * (wide ? 8u : 1u);
+      std::size_t n = (header & 0x1F) * unit;
       for (; n > 0 && at < size; --n) b.bytes.push_back(data[at++]);
       answer.push_back(b);
     }
@@ -58,7 +59,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || size > 8192) return 0;
+  if (size < 2 || size > (1u << 16)) return 0;
   const uint8_t choice = data[0];
   const uint8_t pulse = data[1];
   TScriptedZtq script(data + 2, size - 2);

@@ -619,7 +619,7 @@ int TArrayParameters::ReadMainSection(const char* path) {
 
 int TArrayParameters::WriteDeviceFile(const char* path, const char* unit, const char* section) {
   TIni ini(path ? path : "");
-  ini.Load();  // a file that does not load starts empty
+  if (!LoadForWriting(ini)) return FileResult = 1;  // the other units' choices are not lost
   TIniSection* main = ini.GetSection("MAIN");
   main->WriteString("OMID", unit ? unit : "");
   main->WriteString("LaserName", section ? section : "");
@@ -631,7 +631,7 @@ int TArrayParameters::WriteDeviceFile(const char* path, const char* unit, const 
 
 int TArrayParameters::WriteDeviceFileN(const char* path, const char* unit, const char* section, int n) {
   TIni ini(path ? path : "");
-  ini.Load();
+  if (!LoadForWriting(ini)) return FileResult = 1;
   TIniSection* main = ini.GetSection("MAIN");
   main->WriteString("OMID", unit ? unit : "");
   main->WriteString(Numbered("LaserName", n).c_str(), section ? section : "");

@@ -1,9 +1,16 @@
 #include "app/batch/Trcbatch.h"
 
-#include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
 
 #include "core/TIni.h"
+#include "core/TLogFile.h"
+#include "core/TSorBlock.h"
 #include "core/TSorFile.h"
 
 std::function<void(TSorData*)> TBatchData::AnalyseHook;
@@ -180,10 +187,63 @@ void TBatchDataList::LoadFrom(TIni& ini, const std::string& folder) {
   }
 }
 
+namespace {
+
+// Up to `n` bytes from offset 0 of the file (fewer when it ends first); false on a read error.
+bool ReadHead(int fd, std::vector<uint8_t>& bytes, size_t n) {
+  bytes.resize(n);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t k = ::pread(fd, bytes.data() + got, n - got, static_cast<off_t>(got));
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) return false;
+    if (k == 0) break;
+    got += static_cast<size_t>(k);
+  }
+  bytes.resize(got);
+  return true;
+}
+
+// The bytes of the trace a file holds: its Map and the blocks the Map lists, never what lies
+// after them. The Map is read from a head of the file that grows until the Map fits.
+bool ReadTraceBytes(int fd, size_t fileSize, std::vector<uint8_t>& bytes) {
+  for (size_t head = std::min<size_t>(fileSize, 64 * 1024);; head = std::min(fileSize, head * 4)) {
+    if (!ReadHead(fd, bytes, head)) return false;
+    TSorFile stream(nullptr, "m");
+    stream.BorrowBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    TSorBlockMap map;
+    map.Read(stream, 209);
+    if (stream.error == TSorFile::ErrNone) {
+      uint64_t end = map.size > 0 ? static_cast<uint64_t>(map.size) : 0;
+      const int32_t listed = std::min<int32_t>(map.NB - 1, map.entries.Count());
+      for (int32_t i = 0; i < listed; ++i)
+        if (map.entries.Get(i)->blockSize > 0) end += static_cast<uint64_t>(map.entries.Get(i)->blockSize);
+      const size_t wanted = static_cast<size_t>(std::min<uint64_t>(end, fileSize));
+      return wanted <= bytes.size() ? (bytes.resize(wanted), true) : ReadHead(fd, bytes, wanted);
+    }
+    if (head >= fileSize) return true;  // the whole file, and its Map does not read: the reader says why
+  }
+}
+
+}  // namespace
+
 bool ReadBatchTrace(const std::string& path, TTrc& trace) {
   try {
-    TSorFile stream(path.c_str(), "rb");
-    if (stream.error != TSorFile::ErrNone) return false;
+    // Opened without waiting, so a pipe named like a trace is refused at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    std::vector<uint8_t> bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_size > kMaxTraceFileBytes) {
+      ok = false;
+      if (g_Log) g_Log->Error('F', "file larger than any trace can be:", path.c_str());
+    }
+    ok = ok && ReadTraceBytes(fd, static_cast<size_t>(st.st_size), bytes);
+    ::close(fd);
+    if (!ok) return false;
+    TSorFile stream(nullptr, "m");
+    stream.BorrowBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
     trace.Data->Read(stream);
     return stream.error == TSorFile::ErrNone;
   } catch (...) {

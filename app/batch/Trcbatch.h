@@ -100,7 +100,13 @@ private:
   std::string Protocol;
 };
 
+// The largest file a trace can be read from: what a trace stream's 32-bit positions address.
+constexpr long long kMaxTraceFileBytes = 0x7FFFFFFF;
+
 // Reads a trace file as SOR into trace; true when it read without error. Never throws.
+// Only the Map and the blocks it lists are read, not what a file holds after them; a file
+// that is no regular file is refused at once, one larger than kMaxTraceFileBytes before
+// anything is read (and logged as such).
 bool ReadBatchTrace(const std::string& path, TTrc& trace);
 
 // The preference that decides how traces reach the batch.

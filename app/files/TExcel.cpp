@@ -231,7 +231,8 @@ bool TExcel::SaveTraceAs(const TSorData& trace, const std::string& target) {
     return false;
   }
   if (ReplaceFileWith(target.c_str(), bytes.data(), bytes.size()) != frOk) {
-    LastError = "Error while saving Excel book " + target + ": " + std::strerror(errno);
+    const int reason = errno;  // set by the replace for every refusal
+    LastError = "Error while saving Excel book " + target + ": " + (reason == EISDIR ? "is a folder" : std::strerror(reason));
     return false;
   }
   Steps.replace = SecondsSince(replacing);

@@ -1,7 +1,5 @@
 #include "app/prefs/UserSettings.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "core/TIni.h"
@@ -15,12 +13,6 @@ const TStringResourceItem kSettingsTexts[3] = {
 
 std::string UserSettingsPath(const char* path) {
   return path && *path ? std::string(path) : ProgramFile(kUserSettingsFile);
-}
-
-bool LoadForWriting(TIni& ini) {
-  if (!ini.Load()) return true;
-  struct stat st;
-  return ::lstat(ini.FileName().c_str(), &st) != 0;  // nothing there yet
 }
 
 namespace {

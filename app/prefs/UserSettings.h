@@ -16,11 +16,7 @@ constexpr const char* kUserSettingsFile = "trc_user.ini";
 // trc_user.ini in the program folder, or `path` when one is given.
 std::string UserSettingsPath(const char* path);
 
-// Loads the document a writer adds its section to, so that every other section survives.
-// True when the writer may go on: the file loaded, or there is no file yet (the first save
-// of an installation). False when a file is there but cannot be read: writing would replace
-// the user's other settings with nothing.
-bool LoadForWriting(TIni& ini);
+// Writers load the document with LoadForWriting (core/TIni.h) before adding their section.
 
 // Language ids of the messages (the English texts are in kSettingsTexts).
 constexpr int32_t kTextErrorCaption = 3001;       // "Error!"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/prefs/ReportFields.h"
@@ -28,37 +29,26 @@ template <typename Text>
 std::vector<Text> ExpandReportTemplateAs(const std::string& text, const std::function<Text(const std::string&)>& literal,
                                          const std::function<Text(int32_t code, bool withCaption)>& field) {
   std::vector<Text> lines(1);
-  std::string source = text;
-  while (!source.empty()) {
-    if (source[0] == '"') {
-      source.erase(0, 1);
-      size_t close = source.find('"');
-      if (close != std::string::npos) {
-        lines.back() += literal(source.substr(0, close));
-        source.erase(0, close + 1);
-      } else {
-        lines.back() += literal(source);
-        source.clear();
-      }
+  // One pass from the front: each piece is looked at once, so the time grows with the text.
+  const std::string_view source = text;
+  size_t at = 0;
+  while (at < source.size()) {
+    if (source[at] == '"') {
+      size_t close = source.find('"', at + 1);
+      if (close == std::string_view::npos) close = source.size();
+      lines.back() += literal(std::string(source.substr(at + 1, close - at - 1)));
+      at = close + 1;
       continue;
     }
-    size_t comma = source.find(','), blank = source.find(' ');
-    std::string token;
-    bool newLine = false;
-    if (comma != std::string::npos && (blank == std::string::npos || comma < blank)) {
-      token = source.substr(0, comma);
-      source.erase(0, comma + 1);
-      newLine = true;
-    } else if (blank != std::string::npos) {
-      token = source.substr(0, blank);
-      source.erase(0, blank + 1);
-    } else {
-      token.swap(source);
-    }
+    // A comma ends the token and the line, a blank only the token.
+    const size_t stop = source.find_first_of(", ", at);
+    std::string_view token = source.substr(at, stop == std::string_view::npos ? std::string_view::npos : stop - at);
+    const bool newLine = stop != std::string_view::npos && source[stop] == ',';
+    at = stop == std::string_view::npos ? source.size() : stop + 1;
     if (!token.empty()) {
       bool caption = token[0] == '*';
-      if (caption) token.erase(0, 1);
-      int32_t code = ParseReportKeyword(token.c_str());
+      if (caption) token.remove_prefix(1);
+      int32_t code = ParseReportKeyword(std::string(token).c_str());
       if (code != 0 && field) lines.back() += field(code, caption);
     }
     if (newLine) lines.emplace_back();

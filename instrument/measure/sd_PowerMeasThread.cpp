@@ -1,7 +1,5 @@
 #include "instrument/measure/sd_PowerMeasThread.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -21,11 +19,6 @@ constexpr std::uint8_t kPowerService = 14;
 int Entries(const TUnitOTDR* unit) {
   if (!unit || unit->TW <= 0) return 0;
   return unit->TW < TUnitOTDR::kPhotodiodeEntries ? unit->TW : TUnitOTDR::kPhotodiodeEntries;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -94,7 +87,7 @@ void TPowerMeasure::StoreZeroLevel() {
   Device->ModuleUnit->oPW = zero;
   TIni ini(FThresholdsFile.c_str());
   // A file that is there but cannot be read is not written over with the zero level alone.
-  if (ini.Load() && Exists(FThresholdsFile)) return;
+  if (!LoadForWriting(ini)) return;
   ini.WriteDouble("Power", ZeroKey.c_str(), zero);
   ini.Save();
 }

@@ -179,7 +179,7 @@ void TfrmPort::FillUsbDevices() {
 
 void TfrmPort::btnOkClick() {
   TIni ini(IniPath.c_str());
-  ini.Load();
+  if (!LoadForWriting(ini)) return;  // the program's other settings are never lost
   QString type = cbxPort->currentIndex() >= 0 ? cbxPort->currentText() : QString();
   ini.WriteString("hardware", "port_type", Std(type).c_str());
   ini.WriteString("hardware", "serialNZd56", "00000");

@@ -1,5 +1,7 @@
 #include "modules/convert/TTrcData.h"
 
+#include "core/TFileReplace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -94,13 +95,28 @@ int TTrcData::Read(const char* path) {
   Free();
   Init();
   if (!path) return -1;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  std::vector<uint8_t> bytes(kMaxFileSize);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return -1;
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  in.close();
+  // Opened without waiting: a pipe or a device named like a trace is refused at once
+  // instead of blocking until something writes to it.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  std::vector<uint8_t> bytes(std::min<size_t>(kMaxFileSize, static_cast<size_t>(st.st_size) + 1));
+  size_t got = 0;
+  bool failed = false;
+  while (got < bytes.size()) {
+    const ssize_t k = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) failed = true;
+    if (k <= 0) break;
+    got += static_cast<size_t>(k);
+  }
+  ::close(fd);
+  if (failed) return -1;
+  bytes.resize(got);
   return ReadBuffer(bytes.data(), bytes.size());
 }
 
@@ -216,26 +232,9 @@ std::vector<uint8_t> TTrcData::Image() const {
 int TTrcData::Write(const char* path) const {
   if (!path || !*path) return -1;
   const std::vector<uint8_t> bytes = Image();
-  // Written beside the target under a name of this process's own and renamed over it once
-  // complete; a file replaced keeps its permissions.
-  const std::string temporary = std::string(path) + ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  struct stat old;
-  if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (k < 0 && errno == EINTR) continue;
-    ok = k > 0;
-    if (ok) done += static_cast<size_t>(k);
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(temporary.c_str(), path) != 0) {
-    ::unlink(temporary.c_str());
-    return -1;
-  }
-  return 0;
+  // Replaced whole, as traces are saved: the old file stays as it was until the new one is
+  // complete on disk.
+  return ReplaceFileWith(path, bytes.data(), bytes.size()) == frOk ? 0 : -1;
 }
 
 // ---- fields ----

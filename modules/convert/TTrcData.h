@@ -53,13 +53,15 @@ public:
   // Releases the comment, events, points and trailing bytes.
   void Free();
 
-  // 0 read; -1 when the file does not open, its version is not of this format, or it ends
-  // before its comment, events or points do. A refused file leaves the record empty.
+  // 0 read; -1 when the file does not open or is no regular file (a pipe is refused at
+  // once), its version is not of this format, or it ends before its comment, events or
+  // points do. A refused file leaves the record empty.
   int Read(const char* path);
   // The same from bytes in memory.
   int ReadBuffer(const uint8_t* data, size_t size);
   // 0 written; -1 when the file cannot be created or written. The file is replaced only once
-  // the whole of it is written: a failed write leaves the old file as it was.
+  // the whole of it is on disk: a failed write leaves the old file as it was. Through a
+  // symbolic link the file it points at is replaced and the link stays.
   int Write(const char* path) const;
   // The bytes Write puts in the file.
   std::vector<uint8_t> Image() const;

@@ -1,7 +1,9 @@
 // trc2sor: the file-format module of the older ".trc" trace format. The export table only;
 // the format and its conversions are TTrcData.
 #include <cstdio>
+#include <cstdlib>
 
+#include "core/TFileReplace.h"
 #include "core/TLogFile.h"
 #include "core/TSorData.h"
 #include "modules/convert/TTrcData.h"
@@ -32,12 +34,25 @@ int WriteDocument(TTrc* document) {
 
 // Service 3: the text dump of the document's trace, without the data points, the foreign
 // blocks and the checksum block. 1 written; -2 when the file cannot be created or written.
+// The dump is made in memory and replaces the file whole: a full disk leaves the previous
+// dump as it was, never a part of either.
 int DumpDocument(TTrc* document) {
-  FILE* out = std::fopen(document->FileName.c_str(), "w");
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = ::open_memstream(&text, &length);
   if (!out) return -2;
-  document->Data->Dump(out, 1);
-  const bool written = !std::ferror(out);
-  return std::fclose(out) == 0 && written ? 1 : -2;
+  try {
+    document->Data->Dump(out, 1);
+  } catch (...) {
+    std::fclose(out);
+    std::free(text);
+    throw;
+  }
+  const bool made = !std::ferror(out);
+  const bool closed = std::fclose(out) == 0;
+  const bool written = made && closed && ReplaceFileWith(document->FileName.c_str(), text, length) == frOk;
+  std::free(text);
+  return written ? 1 : -2;
 }
 
 }  // namespace

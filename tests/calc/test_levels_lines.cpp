@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <utility>
 
 #include "tests/calc/CalcFixture.h"
 #include "view/calc/TrcCalc.h"
@@ -103,6 +106,35 @@ TEST(MeanLevel, OverPointsInDecibelsAndOnTheLinearScale) {
   t->XKMParams->MAX = 15000;
   t->XKMParams->SetScaleFactor(2);
   EXPECT_DOUBLE_EQ(MeanLevelOver(t.get(), 10, 2, 0), (-10.0 + (-15.0 + 2 * (-20.0 + 15.0))) / 2);
+}
+
+// Points a trace announces but does not hold answer one level each (0 dB up to the announced
+// count, -65.5 dB after it): a window over them is counted, not walked point by point, and
+// gives the mean the points would.
+TEST(MeanLevel, AnnouncedButAbsentPointsAreCountedNotWalked) {
+  auto t = MakeTrace(Layout(), [](int32_t i) { return 1000 + 7 * (i % 100); });
+  t->DataPts->TNDP = 5000;       // 3000 announced points the trace does not hold
+  t->FxdParams->NPPW[0] = 8000;  // and a time base reaching past them
+  const TSorBlockXKMParameters* x = t->XKMParams;
+  const std::pair<int32_t, int32_t> windows[] = {{1990, 20}, {1500, 5000}, {2500, 4000}, {6000, 1000}, {-1, 8000}};
+  for (int linear : {0, 1}) {
+    for (auto [first, n] : windows) {
+      double sum = 0;
+      for (int64_t i = first; i < first + n; ++i) {
+        const double level = t->GetLevel(static_cast<int32_t>(i));
+        sum += linear ? x->DbToLinear(level, 0) : x->ScaleBelowMax(level);
+      }
+      const double expected = linear ? x->ScaleBelowMax(x->LinearToLevel(sum / n)) : sum / n;
+      EXPECT_NEAR(MeanLevelOver(t.get(), first, n, linear), expected, 1e-9 * std::max(1.0, std::fabs(expected)))
+          << linear << " " << first << " " << n;
+    }
+  }
+  // Two thousand million announced points in a trace of 2000: nearly all answer 0 dB.
+  t->DataPts->TNDP = INT32_MAX;
+  t->FxdParams->NPPW[0] = INT32_MAX;
+  const double mean = MeanLevelOverTime(t.get(), T(1990), 200.0 * (INT32_MAX - 3000.0), 0);
+  EXPECT_LT(mean, 0.0);
+  EXPECT_GT(mean, -1e-6);
 }
 
 TEST(MeanLevel, AroundAPointStopsAtTheEdges) {

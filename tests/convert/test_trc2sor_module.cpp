@@ -10,6 +10,7 @@
 #include "modules/convert/TTrcData.h"
 #include "platform/DynamicLibrary.h"
 #include "tests/convert/TrcFixtures.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 #include "view/calc/TTrc.h"
 
@@ -139,10 +140,12 @@ TEST_F(Trc2SorModule, AFailedSaveAnswersZeroAndKeepsTheOldFile) {
   ASSERT_EQ(host.Service(1, &document), 1);
   document.Data->GenParams->NW = 850;
 
-  std::filesystem::create_directory(path + ".tmp-" + std::to_string(::getpid()));
-  EXPECT_EQ(host.Service(2, &document), 0);
+  {
+    TFileSizeLimit full(old.size() / 2);  // the disk fills up half way through the file
+    EXPECT_EQ(host.Service(2, &document), 0);
+  }
   EXPECT_EQ(ReadBytes(path), old);
-  std::filesystem::remove(path + ".tmp-" + std::to_string(::getpid()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // nothing left beside it
 
   // More points than the format can count.
   auto* g = new TSorBlockDataPoints1SF;
@@ -173,6 +176,26 @@ TEST_F(Trc2SorModule, DumpMatchesTheGoldenText) {
 
   TTrc nowhere(dir.File("no/such/dump.txt").c_str());
   EXPECT_EQ(host.Service(3, &nowhere), -2);
+}
+
+// A dump that does not fit on the disk leaves the previous dump whole, not cut where the
+// disk filled up.
+TEST_F(Trc2SorModule, AFullDiskKeepsThePreviousDump) {
+  TTrc document(StandardFile().c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  const std::string path = dir.File("dump.txt");
+  document.FileName = path.c_str();
+  ASSERT_EQ(host.Service(3, &document), 1);
+  const std::string previous = TextOf(path);
+  ASSERT_GT(previous.size(), 400u);
+  document.Data->GenParams->NW = 850;
+  {
+    TFileSizeLimit full(200);
+    EXPECT_EQ(host.Service(3, &document), -2);
+  }
+  EXPECT_EQ(TextOf(path), previous);
+  ASSERT_EQ(host.Service(3, &document), 1);  // with room again the new dump is written
+  EXPECT_NE(TextOf(path), previous);
 }
 
 TEST_F(Trc2SorModule, OtherCodesAndNoDocumentDoNothing) {

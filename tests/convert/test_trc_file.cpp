@@ -2,13 +2,27 @@
 // offset, the versions that carry trailing bytes, byte identity of a read and a write, and
 // truncated or damaged files refused with the record left empty.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 
 #include "tests/convert/TrcFixtures.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
+
+namespace {
+mode_t FileMode(const std::string& path) {
+  struct stat st{};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+}  // namespace
 
 using namespace trc_test;
 
@@ -248,19 +262,62 @@ TEST(TrcFile, AFailedWriteKeepsTheOldFile) {
   const std::string path = dir.File("kept.trc");
   const auto old = TrcFile().Bytes();
   WriteBytes(path, old);
-  // The temporary name beside the target is taken by a folder: nothing can be written.
-  std::filesystem::create_directory(path + ".tmp-" + std::to_string(::getpid()));
   TTrcData d;
   ASSERT_EQ(d.ReadBuffer(old.data(), old.size()), 0);
   d.comment = "changed";
-  EXPECT_EQ(d.Write(path.c_str()), -1);
+  ::chmod(path.c_str(), 0444);
+  {
+    TFileSizeLimit full(old.size() / 2);  // the disk fills up half way through the file
+    EXPECT_EQ(d.Write(path.c_str()), -1);
+  }
   EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_EQ(FileMode(path), 0444u);  // the mode too is as it was
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
   // A target that is a folder, and a folder that does not exist.
   std::filesystem::create_directory(dir.File("folder.trc"));
   EXPECT_EQ(d.Write(dir.File("folder.trc").c_str()), -1);
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.trc")));
   EXPECT_EQ(d.Write(dir.File("no/such.trc").c_str()), -1);
   EXPECT_EQ(d.Write(""), -1);
+}
+
+// A link planted where a temporary file might go is never written through, and a target that
+// is a link keeps being one: the file it points at is replaced.
+TEST(TrcFile, WriteNeitherFollowsPlantedLinksNorReplacesALink) {
+  TTempDir dir;
+  const std::string real = dir.File("real.trc"), link = dir.File("link.trc"), victim = dir.File("victim");
+  WriteBytes(real, TrcFile().Bytes());
+  WriteBytes(victim, {'k', 'e', 'e', 'p'});
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  for (const std::string& name : {real, link})
+    ASSERT_EQ(::symlink(victim.c_str(), (name + ".tmp-" + std::to_string(::getpid())).c_str()), 0);
+  TTrcData d;
+  const auto old = TrcFile().Bytes();
+  ASSERT_EQ(d.ReadBuffer(old.data(), old.size()), 0);
+  d.comment = "new";
+  ASSERT_EQ(d.Write(link.c_str()), 0);
+  EXPECT_EQ(ReadBytes(victim), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadBytes(real), d.Image());
+}
+
+// A pipe named like a trace is refused at once, not waited on until someone writes to it.
+TEST(TrcFile, APipeIsRefusedAtOnce) {
+  TTempDir dir;
+  const std::string fifo = dir.File("pipe.trc");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] { return TTrcData().Read(fifo.c_str()); });
+  const bool answered = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!answered) {  // free the reader: a writer that comes and goes
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_TRUE(answered) << "the read waits on the pipe";
+  EXPECT_EQ(read.get(), -1);
+  EXPECT_EQ(TTrcData().Read(dir.Path().c_str()), -1);  // a folder
+  EXPECT_EQ(TTrcData().Read("/dev/null"), -1);        // a device
 }
 
 TEST(TrcFile, EventKinds) {

@@ -3,6 +3,8 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -442,4 +444,21 @@ TEST(ArrayParameters, SaveFailureIsTheFileResult) {
   std::string path = dir.File("missing-folder/device.ini");
   EXPECT_EQ(b.t.WriteDeviceFile(path.c_str(), "U", "S"), 1);
   EXPECT_EQ(b.t.FileResult, 1);
+}
+
+// A device file that is there but cannot be read keeps every unit's choices: neither writer
+// replaces it with one section.
+TEST(ArrayParameters, AnUnreadableDeviceFileIsNeverOverwritten) {
+  TTempDir dir;
+  Builtin b(500);
+  const std::string path = dir.File("device.ini");
+  const std::string text = "[MAIN]\r\nOMID=other\r\n" + std::string(TIni::kMaxFileSize, ';');
+  std::ofstream(path, std::ios::binary) << text;
+  b.t.FileResult = 0;
+  EXPECT_EQ(b.t.WriteDeviceFile(path.c_str(), "U", "S"), 1);
+  EXPECT_EQ(b.t.FileResult, 1);
+  b.t.FileResult = 0;
+  EXPECT_EQ(b.t.WriteDeviceFileN(path.c_str(), "U", "S", 2), 1);
+  EXPECT_EQ(b.t.FileResult, 1);
+  EXPECT_EQ(std::filesystem::file_size(path), text.size());
 }

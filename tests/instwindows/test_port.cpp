@@ -13,11 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <set>
 
 #include "FakeHost.h"
+#include "core/TFileReplace.h"
+#include "core/TIni.h"
 #include "SetupFixture.h"
 #include "instrument/Cp210xdevice.h"
 #include "instrument/otdr/TOTDR.h"
@@ -157,17 +160,49 @@ TEST_F(PortWindow, OkWritesComAndTcp) {
     EXPECT_NE(ini.find(key), std::string::npos) << key << ini;
 }
 
+// A save the folder or the file system refuses shows box 3103, whoever runs the test: the
+// refusal is injected where the save creates and renames its file (root is refused nothing).
+// Other failures pass without a message; the window closes either way.
 TEST_F(PortWindow, SaveWithoutPermissionShowsTheBox) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anyway";
-  std::ofstream(Ini()) << "[hardware]\nport_type=COM\n";
-  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  std::filesystem::permissions(Ini(), std::filesystem::perms::owner_read);
-  auto w = Open("");
-  w->btnOkClick();
-  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
-  ASSERT_EQ(prompter.requests.size(), 1u);
-  EXPECT_EQ(prompter.requests[0].text, "Error writing file: no write permissions.");
-  EXPECT_EQ(prompter.requests[0].caption, "Error!");
+  struct Case {
+    TFileReplaceStep step;
+    int error;
+    bool box;
+  };
+  const Case cases[] = {
+      {TFileReplaceStep::Create, EACCES, true}, {TFileReplaceStep::Create, EPERM, true},
+      {TFileReplaceStep::Create, EROFS, true},  {TFileReplaceStep::Rename, EACCES, true},
+      {TFileReplaceStep::Rename, EROFS, true},  {TFileReplaceStep::Write, ENOSPC, false},
+  };
+  const std::string old = "[hardware]\r\nport_type=COM\r\n\r\n";
+  for (const Case& c : cases) {
+    prompter.requests.clear();
+    auto w = Open(old);
+    SetFileReplaceFault([&](TFileReplaceStep step, const char*) { return step == c.step ? c.error : 0; });
+    w->btnOk->click();
+    SetFileReplaceFault(nullptr);
+    EXPECT_EQ(ReadText(Ini()), old);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    if (!c.box) {
+      EXPECT_TRUE(prompter.requests.empty()) << c.error;
+      continue;
+    }
+    ASSERT_EQ(prompter.requests.size(), 1u) << int(c.step) << " " << c.error;
+    EXPECT_EQ(prompter.requests[0].text, "Error writing file: no write permissions.");
+    EXPECT_EQ(prompter.requests[0].caption, "Error!");
+  }
+}
+
+// A quorvex.ini that is there but cannot be read (here: larger than a settings file may be)
+// is not replaced by one holding only the port keys.
+TEST_F(PortWindow, UnreadableSettingsAreNeverOverwritten) {
+  const std::string big = "[hardware]\nport_type=TCP\n" + std::string(TIni::kMaxFileSize, ';');
+  auto w = Open(big);
+  w->cbxPort->setCurrentIndex(0);
+  w->cbxPortChange();
+  w->btnOk->click();
+  EXPECT_EQ(ReadText(Ini()), big);
+  EXPECT_TRUE(prompter.requests.empty());
 }
 
 TEST_F(PortWindow, ReleaseAndReconnect) {

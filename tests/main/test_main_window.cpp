@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -22,6 +23,7 @@
 #include "app/main/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/sd_Main.h"
+#include "core/TFileReplace.h"
 #include "core/TIni.h"
 #include "instrument/measure/sd_PowerM.h"
 #include "instrument/otdr/TOTDR.h"
@@ -95,14 +97,20 @@ TEST_F(MainWindowTest, CommandLineTakesTitleAndPortAndWritesQuorvexIniAtOnce) {
 TEST_F(MainWindowTest, UnwritableQuorvexIniIsReportedAndTheValueStillHolds) {
   MakeFolder(true);
   TfrmMain window(dir.Path().string());
-  fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  // The folder refuses a new quorvex.ini, for root as well.
+  SetFileReplaceFault([](TFileReplaceStep step, const char* path) {
+    return step == TFileReplaceStep::Create && fs::path(path).filename() == "quorvex.ini" ? EACCES : 0;
+  });
   window.SetCommandLine({"-n", "ttyS3"});
   window.FormActivate();
-  fs::permissions(dir.Path(), fs::perms::owner_all);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anyway";
-  ASSERT_EQ(prompter.requests.size(), 1u);
+  SetFileReplaceFault(nullptr);
+  // The box comes first; the connection that follows reports its own missing module.
+  ASSERT_GE(prompter.requests.size(), 1u);
   EXPECT_EQ(prompter.requests[0].text, "Error writing file: no write permissions.");
   EXPECT_EQ(prompter.requests[0].caption, "Error!");
+  int boxes = 0;
+  for (const auto& r : prompter.requests) boxes += r.text == "Error writing file: no write permissions.";
+  EXPECT_EQ(boxes, 1);
   EXPECT_EQ(window.FArgs.FPortName, "ttyS3");
 }
 

@@ -181,3 +181,24 @@ TEST_F(TSensorTest, SingleTraceWithoutReferenceShowsNothing) {
   EXPECT_FALSE(asked);
   EXPECT_FALSE(shown);
 }
+
+// A coefficient of 0 makes the merge refuse: the trace still holds levels, and no series
+// shows them as temperatures.
+TEST_F(TSensorTest, ARefusedMergePlotsNothing) {
+  std::ofstream(ini, std::ios::binary) << "[MAIN]\r\nkdb1=0\r\nsec0=0\r\nsecA=1\r\nsecB=1\r\nsecC=1\r\n";
+  TTrcList list;
+  auto t0 = Trace("t0.sor", true);
+  auto t1 = Trace("t1.sor", false);
+  Embed(*t1->Data, *plain->Data);
+  list.Add(t0.release());
+  list.Add(t1.release());
+  list.Active = 0;
+  int shown = 0;
+  EXPECT_TRUE(RunTemperatureProfile(nullptr, list, ini, nullptr, [&](TfrmTSensor& form) {
+    ++shown;
+    form.FormShow();
+    EXPECT_EQ(form.Series[0]->count(), 0) << "the active trace's levels";
+    EXPECT_EQ(form.Series[2]->count(), 0) << "trace 1's levels";
+  }));
+  EXPECT_EQ(shown, 1);
+}

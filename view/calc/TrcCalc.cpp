@@ -1,7 +1,7 @@
 #include "view/calc/TrcCalc.h"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -11,6 +11,22 @@ const double kNoLevel = -65.5;  // what the data points answer outside the trace
 const double kSteepestFibre = 20.0;  // dB/km: no fibre's backscatter falls faster
 
 int32_t PointCount(const TSorData* t) { return PointsHeld(t); }
+
+// One past the last point whose level is held anywhere (the decoded levels or any group):
+// every point from here on answers the level of a point not held.
+int64_t HeldEnd(const TSorData* t) {
+  const TSorBlockDataPoints* p = t->DataPts;
+  int64_t start = 0, last = 0;
+  const int32_t groups = p->TSF < p->groups.Count() ? p->TSF : p->groups.Count();
+  for (int32_t k = 0; k < groups; ++k) {
+    const TSorBlockDataPoints1SF* g = p->groups.Get(k);
+    const int64_t count = g->TPS > 0 ? g->TPS : 0;
+    const int64_t values = static_cast<int64_t>(g->values.size());
+    last = std::max(last, start + std::min(count, values));
+    start += count;
+  }
+  return std::max<int64_t>(std::min<int64_t>(last, p->TNDP > 0 ? p->TNDP : 0), t->decodedCount);
+}
 double Level(const TSorData* t, int64_t i) {
   return i < INT32_MIN || i > INT32_MAX ? kNoLevel : t->GetLevel(static_cast<int32_t>(i));
 }
@@ -65,7 +81,20 @@ double MeanLevelOver(const TSorData* trace, int32_t first, int32_t n, int linear
   const TSorBlockXKMParameters* x = trace->XKMParams;
   double sum = 0;
   int64_t i = first;
-  const int64_t end = static_cast<int64_t>(first) + n;
+  int64_t end = static_cast<int64_t>(first) + n;
+  // Past the points the trace holds every point answers one level: 0 up to the announced
+  // count, -65.5 after it. Those are counted, not walked one by one (the announced count may
+  // be two thousand million points in a file of a few hundred bytes).
+  const int64_t held = HeldEnd(trace), announced = trace->DataPts->TNDP;
+  if (end > held) {
+    auto add = [&](int64_t from, int64_t to, double level) {
+      if (to > from) sum += static_cast<double>(to - from) * (linear ? x->DbToLinear(level, 0) : x->ScaleBelowMax(level));
+    };
+    const int64_t tailStart = std::max<int64_t>(i, held);
+    add(tailStart, std::min(end, std::max(announced, tailStart)), Level(trace, tailStart));
+    add(std::max(tailStart, announced), end, Level(trace, std::max(tailStart, announced)));
+    end = std::max<int64_t>(i, held);
+  }
   if (!linear && i >= 0) {
     // The decoded levels straight from their array, stretched as ScaleBelowMax does: the
     // same sum without the checks each point would make.
@@ -81,7 +110,7 @@ double MeanLevelOver(const TSorData* trace, int32_t first, int32_t n, int linear
     double level = Level(trace, i);
     sum += linear ? x->DbToLinear(level, 0) : x->ScaleBelowMax(level);
   }
-  double mean = sum / n;
+  double mean = sum / n;  // over all n points, the counted ones included
   return linear ? x->ScaleBelowMax(x->LinearToLevel(mean)) : mean;
 }
 

@@ -43,7 +43,9 @@ int MergeTemperatureProfile(TSorData* trace, const TSorData* reference, double l
   const double delta = MeanLevelOverTime(reference, ta, tw, 1) - MeanLevelOverTime(trace, ta, tw, 1);
   const double noise = reference->XKMParams ? reference->XKMParams->GetNoiseLevel() : 0;
 
-  const int32_t n = reference->DataPts->TNDP - shift;
+  // Only the points the trace holds can take a temperature: the announced count may be far
+  // more than the file carries.
+  const int32_t n = std::min(reference->DataPts->TNDP - shift, PointsHeld(trace));
   std::vector<double> r(static_cast<size_t>(std::max<int32_t>(n, 0)));
   int flag = 1;
   for (int32_t i = 0; i < n; ++i) {
@@ -85,7 +87,7 @@ void TTermoSettings::Load(const std::string& path) {
 
 int TTermoSettings::SaveSections(const std::string& path) const {
   TIni ini(path.c_str());
-  ini.Load();
+  if (!LoadForWriting(ini)) return 1;  // the user's coefficients are not replaced by four keys
   ini.WriteDouble("MAIN", "secA", secA);
   ini.WriteDouble("MAIN", "secB", secB);
   ini.WriteDouble("MAIN", "secC", secC);
@@ -153,7 +155,9 @@ std::vector<std::pair<double, double>> TTempSections::PlotPoints(const TSorData*
   const int32_t n = ProfilePointCount(profile);
   for (int32_t i = 0; i < n; ++i) {
     double x = profile->PointToDistance(i);
-    double T = std::clamp(*ProfileTemperature(profile, i), std::min(S.minT, S.maxT), std::max(S.minT, S.maxT));
+    std::optional<double> v = ProfileTemperature(profile, i);
+    if (!v) continue;  // a point without a scale has no temperature
+    double T = std::clamp(*v, std::min(S.minT, S.maxT), std::max(S.minT, S.maxT));
     T = ApplySections(x, T);
     if (T >= -998) points.emplace_back(x, T);
   }

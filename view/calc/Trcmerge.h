@@ -32,7 +32,8 @@ struct TTermoSettings {
   // A missing file gives the defaults.
   void Load(const std::string& path);
   // Writes secA, secB, secC and sec0 into the file's section; every other line keeps its
-  // text. 0 written, else the settings save's error code.
+  // text. 0 written, else the settings save's error code (1 also when a file is there that
+  // cannot be read: it is left as it is).
   int SaveSections(const std::string& path) const;
 };
 

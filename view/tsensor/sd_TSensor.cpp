@@ -325,12 +325,13 @@ bool RunTemperatureProfile(QWidget* owner, TTrcList& traces, const std::string& 
     if (i == active || !HasSorReference(t)) continue;
     if (n > 6) break;  // series for six further profiles; a seventh is not shown
     working.Assign(*t);
-    MergeTemperatureProfile(&working, nullptr, s.l_from, s.k_corr, s.dl, s.kdb, s.kdb1, s.shift_pts);
-    form.AddSeries(&working, n++);
+    // A trace the merge refused holds levels, not temperatures: its series stays empty.
+    const bool merged = MergeTemperatureProfile(&working, nullptr, s.l_from, s.k_corr, s.dl, s.kdb, s.kdb1, s.shift_pts);
+    form.AddSeries(merged ? &working : nullptr, n++);
   }
   working.Assign(*activeData);
-  MergeTemperatureProfile(&working, nullptr, s.l_from, s.k_corr, s.dl, s.kdb, s.kdb1, s.shift_pts);
-  form.AddSeries(&working, 0);
+  const bool merged = MergeTemperatureProfile(&working, nullptr, s.l_from, s.k_corr, s.dl, s.kdb, s.kdb1, s.shift_pts);
+  form.AddSeries(merged ? &working : nullptr, 0);
   if (show) show(form);
   else form.exec();
   form.Profile = nullptr;

@@ -2,14 +2,20 @@
 // text, broken files (skipped entries, clamped counts, nothing lost), names, and the adding
 // modes of the preference.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
 
 #include "BatchFixture.h"
+#include "core/TLogFile.h"
 #include "tests/support/TempDir.h"
 
 using namespace batch_test;
@@ -286,4 +292,86 @@ TEST(BatchList, AddAllTakesEveryTraceWithoutAnalysis) {
   EXPECT_EQ(analysis.calls, 0);
   EXPECT_EQ(std::string(list.GetEntry(0)->Trace->FileName.c_str()), "b.sor");
   EXPECT_EQ(list.GetEntry(1)->Fields, TBatchTexts(4, std::string()));
+}
+
+// The address sanitizer reserves terabytes of address space: no limit can be set under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef QV_ADDRESS_SANITIZER
+#define QV_ADDRESS_SANITIZER 0
+#endif
+
+namespace {
+// The address space this process uses now, in bytes.
+size_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+}  // namespace
+
+// An entry is read as its trace's Map lists it: a file with two thousand million bytes after
+// the trace (sparse, so it takes no disk) reads the trace alone. Held to half a gigabyte more
+// address space than the process uses, reading the file whole could not even be tried.
+TEST(BatchList, AnEntryReadsOnlyTheBlocksOfItsTrace) {
+  TTempDir dir;
+  const std::string path = dir.File("tail.sor");
+  auto written = WriteTrace(path);
+  std::filesystem::resize_file(path, kMaxTraceFileBytes);
+  TTrc trace(path.c_str());
+  bool read = false;
+  {
+#if !QV_ADDRESS_SANITIZER
+    rlimit old{};
+    ::getrlimit(RLIMIT_AS, &old);
+    rlimit held = old;
+    held.rlim_cur = AddressSpaceInUse() + (512u << 20);
+    ::setrlimit(RLIMIT_AS, &held);
+#endif
+    read = ReadBatchTrace(path, trace);
+#if !QV_ADDRESS_SANITIZER
+    ::setrlimit(RLIMIT_AS, &old);
+#endif
+  }
+  ASSERT_TRUE(read);
+  EXPECT_EQ(trace.Data->DataPts->TNDP, written->Data->DataPts->TNDP);
+  EXPECT_EQ(trace.Data->DataPts->groups.Get(0)->values, written->Data->DataPts->groups.Get(0)->values);
+}
+
+// A file larger than a trace can be is refused before anything is read, and the log says
+// why; a pipe named like a trace is refused at once.
+TEST(BatchList, FilesNoTraceCanBeAreRefusedAtOnce) {
+  TTempDir dir;
+  const std::string path = dir.File("huge.sor");
+  WriteTrace(path);
+  std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxTraceFileBytes) + 1);
+  TLogFile log(dir.File("log.txt").c_str());
+  TLogFile* programLog = g_Log;
+  g_Log = &log;
+  TTrc trace(path.c_str());
+  EXPECT_FALSE(ReadBatchTrace(path, trace));
+  g_Log = programLog;
+  std::fflush(log.file);
+  EXPECT_NE(ReadText(dir.File("log.txt")).find("file larger than any trace can be: " + path), std::string::npos)
+      << ReadText(dir.File("log.txt"));
+
+  const std::string fifo = dir.File("pipe.sor");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto answer = std::async(std::launch::async, [&] {
+    TTrc t(fifo.c_str());
+    return ReadBatchTrace(fifo, t);
+  });
+  const bool answered = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!answered) {  // free the reader: a writer that comes and goes
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_TRUE(answered) << "the read waits on the pipe";
+  EXPECT_FALSE(answer.get());
 }

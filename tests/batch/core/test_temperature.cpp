@@ -2,6 +2,7 @@
 // arithmetic of the profile window and Termo.ini.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "BatchFixture.h"
 #include "tests/support/TempDir.h"
+#include "core/TIni.h"
 #include "view/calc/Trcmerge.h"
 
 using namespace batch_test;
@@ -130,6 +132,39 @@ TEST(TemperatureMerge, RefusalsChangeNothing) {
   ProfileFixture f;
   TSorData empty;
   EXPECT_EQ(MergeTemperatureProfile(f.trace->Data, &empty, 0.05, 0, 0.0095, 0.0135, kdb1, 0), 0);
+}
+
+// A reference (or a trace) announcing two thousand million points it does not hold: the
+// merge takes only the points the trace holds, with the temperatures an honest count gives.
+TEST(TemperatureMerge, AnnouncedButAbsentPointsAreNeitherSizedNorWalked) {
+  ProfileFixture honest;
+  honest.Embed();
+  ASSERT_EQ(MergeTemperatureProfile(honest.trace->Data, nullptr, 0.05, 0, 0.0095, 0.0135, kdb1, 0), 1);
+  for (bool inTrace : {false, true}) {
+    ProfileFixture f;
+    TSorData& announcing = inTrace ? *f.trace->Data : f.reference;
+    announcing.DataPts->TNDP = INT32_MAX;
+    announcing.FxdParams->NPPW[0] = INT32_MAX;
+    if (inTrace) f.reference.DataPts->TNDP = INT32_MAX;
+    f.Embed();
+    ASSERT_EQ(MergeTemperatureProfile(f.trace->Data, nullptr, 0.05, 0, 0.0095, 0.0135, kdb1, 0), 1) << inTrace;
+    EXPECT_EQ(Values(*f.trace->Data), Values(*honest.trace->Data)) << inTrace;
+  }
+}
+
+// A profile whose first point group has no scale shows no points (no temperature can be
+// read from it), instead of reading a temperature that is not there.
+TEST(TemperatureSections, AProfileWithoutAScaleHasNothingToPlot) {
+  ProfileFixture f;
+  f.Embed();
+  ASSERT_EQ(MergeTemperatureProfile(f.trace->Data, nullptr, 0.05, 0, 0.0095, 0.0135, kdb1, 0), 1);
+  TTermoSettings s;
+  s.secA = s.secB = s.secC = 100;
+  TTempSections sections(s);
+  EXPECT_FALSE(sections.PlotPoints(f.trace->Data).empty());
+  f.trace->Data->DataPts->groups.Get(0)->SF = 0;
+  EXPECT_TRUE(sections.PlotPoints(f.trace->Data).empty());
+  EXPECT_FALSE(sections.Readout(f.trace->Data, 0.5).has_value());
 }
 
 TEST(TemperatureMerge, ExtremeTemperaturesAreHeldNotWrapped) {
@@ -270,6 +305,27 @@ TEST(TemperatureSettings, TermoIniRoundTripRewritesOnlyTheSections) {
   EXPECT_EQ(again.sec0, 0.25);
   EXPECT_EQ(again.secC, 0.125);
   EXPECT_EQ(again.kdb, 0.02);
+}
+
+// A Termo.ini that is there but cannot be read keeps the user's coefficients: the sections
+// are not saved over it.
+TEST(TemperatureSettings, AnUnreadableTermoIniIsNeverOverwritten) {
+  TTempDir dir;
+  const std::string big = dir.File("big.ini"), folder = dir.File("folder.ini");
+  const std::string text = "[MAIN]\r\nkdb=0.02\r\n" + std::string(TIni::kMaxFileSize, ';');
+  std::ofstream(big, std::ios::binary) << text;
+  std::filesystem::create_directory(folder);
+  TTermoSettings s;
+  s.secA = 2;
+  EXPECT_EQ(s.SaveSections(big), 1);
+  EXPECT_EQ(std::filesystem::file_size(big), text.size());
+  EXPECT_EQ(s.SaveSections(folder), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  // A missing file is created with the sections.
+  EXPECT_EQ(s.SaveSections(dir.File("new.ini")), 0);
+  TTermoSettings again;
+  again.Load(dir.File("new.ini"));
+  EXPECT_EQ(again.secA, 2);
 }
 
 TEST(TemperatureSettings, BrokenTermoIniTable) {

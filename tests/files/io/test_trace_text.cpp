@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -140,13 +141,25 @@ TEST(ExcelExportTest, ATargetThatCannotBeWrittenIsAnErrorAndLeavesNothingBehind)
   TTempDir dir;
   std::filesystem::create_directory(dir.File("taken.xlsx"));
   TExcel excel;
+  errno = EINVAL;  // whatever an earlier call left
   EXPECT_FALSE(excel.SaveTraceAs(*MakeTrace({1000}), dir.File("taken.xlsx")));
-  EXPECT_NE(excel.GetLastError().find("Error while saving Excel book"), std::string::npos);
+  EXPECT_EQ(excel.GetLastError(), "Error while saving Excel book " + dir.File("taken.xlsx") + ": is a folder");
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("taken.xlsx")));
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
   EXPECT_EQ(entries, 1);
   EXPECT_FALSE(excel.SaveTraceAs(*MakeTrace({1000}), dir.File("no/folder/a.xlsx")));
+  EXPECT_NE(excel.GetLastError().find("Error while saving Excel book"), std::string::npos);
+}
+
+// A workbook whose name is as long as the folder allows saves, new and over an old one.
+TEST(ExcelExportTest, AWorkbookOfALongNameSaves) {
+  TTempDir dir;
+  const std::string target = dir.File(std::string(250, 'w') + ".xlsx");  // 255 bytes
+  TExcel excel;
+  ASSERT_TRUE(excel.SaveTraceAs(*MakeTrace({1000, 1100}), target)) << excel.GetLastError();
+  ASSERT_TRUE(excel.SaveTraceAs(*MakeTrace({1000, 1100, 1200}), target)) << excel.GetLastError();
+  EXPECT_EQ(XlsxReader(target).Cells()["B1"], "3");
 }
 
 TEST(ExcelExportTest, ATraceTooLongForASheetLeavesTheOldWorkbookWhole) {

@@ -115,6 +115,18 @@ TEST(ReportTemplate, Expansion) {
       {"EV_EPL3 EV_ER12", {"<1103><1412>"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ExpandReportTemplate(c.tpl, field), c.lines) << c.tpl;
+
+  // Four megabytes of keywords, lines and quoted text expand to every piece in order (the
+  // time it takes is measured by bench_print_template).
+  std::string big;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200000; ++i) {
+    big += "FN \"q\" *DTS,";
+    lines.push_back("<1>q<cap30>");
+  }
+  big += "\"" + std::string(1 << 20, 'x');
+  lines.push_back(std::string(1 << 20, 'x'));
+  EXPECT_EQ(ExpandReportTemplate(big, field), lines);
 }
 
 }  // namespace
