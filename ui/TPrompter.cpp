@@ -3,18 +3,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
-#include <QVariant>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QScreen>
 #include <QSpacerItem>
-#include <QMetaObject>
 #include <QThread>
+#include <QVariant>
 
 #include <algorithm>
 #include <tuple>
 
+#include "ui/ProgramText.h"
 #include "ui/TLanguageBox.h"
 
 namespace {
@@ -137,7 +138,8 @@ TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& re
 
 extern "C" __attribute__((visibility("default"))) void QvHostMessage(const char* text, const char* caption,
                                                                      int icon) {
-  TPromptRequest request{QString::fromUtf8(text ? text : ""), QString::fromUtf8(caption ? caption : ""),
+  // A module's box speaks the program's language, like every other box.
+  TPromptRequest request{LanguageToQt(text ? text : ""), LanguageToQt(caption ? caption : ""),
                          icon == 2 ? TPromptIcon::Error : icon == 1 ? TPromptIcon::Warning : TPromptIcon::Information,
                          TPromptButtons::Ok};
   QCoreApplication* app = QCoreApplication::instance();

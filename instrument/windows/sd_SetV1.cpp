@@ -201,7 +201,7 @@ TfrmMeasSetupVel::TfrmMeasSetupVel(QWidget* owner, TOTDR* device) : QDialog(owne
   // window's font (70 at least), 8 apart, ending at the strip's right edge.
   int boxWidth = 70;
   for (int i = 0; i < n; ++i) {
-    QCheckBox probe(QString::fromUtf8(ModuleName(i).c_str()), panCBX);
+    QCheckBox probe(TraceToQt(ModuleName(i)), panCBX);
     boxWidth = std::max(boxWidth, probe.sizeHint().width());
   }
   const int step = boxWidth + 8;
