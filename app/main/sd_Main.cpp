@@ -31,7 +31,7 @@
 
 #include "app/batch/BatchCommands.h"
 #include "app/batch/Trcbatch.h"
-#include "app/main/EnglishTable.h"
+#include "settings/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/TMainTraceFiles.h"
 #include "app/main/TMainWindowsLink.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/prefs/ReportFields.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/ReportFields.h"
+#include "settings/TTrcPreferences.h"
 #include "app/print/ReportTemplate.h"
 #include "app/print/sd_Print.h"
 #include "core/TLogFile.h"

@@ -4,10 +4,10 @@
 #include <QImage>
 #include <QPrintPreviewDialog>
 
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 #include "app/print/ReportOutput.h"
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTraceColors.h"
+#include "settings/TTrcPreferences.h"
 #include "core/TLenUnit.h"
 #include "core/TStringResource.h"
 #include "ui/TCanvas.h"

@@ -17,7 +17,7 @@
 #include "core/TSorFile.h"
 #include "core/TStringResource.h"
 #include "app/modules/TUtilModuleArgs.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTrcPreferences.h"
 #include "instrument/TXKMDevInfo.h"
 #include "modules/flash/FlashTexts.h"
 #include "modules/flash/fg_Msg.h"

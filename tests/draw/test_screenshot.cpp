@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "../support/SorCorpus.h"
-#include "app/prefs/TTraceColors.h"
+#include "settings/TTraceColors.h"
 #include "view/TMarkersBox.h"
 #include "view/TTrcEventInfoDraw.h"
 #include "view/TTrcOverview.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 #include "core/TLenUnit.h"
 #include "core/TStringResource.h"
 #include "sim/FibreModel.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 #include "core/TLenUnit.h"
 #include "core/TSorData.h"
 #include "core/TStringResource.h"

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTraceColors.h"
+#include "settings/TTrcPreferences.h"
 #include "app/print/TModulePrint.h"
 #include "app/print/sd_Print.h"
 #include "tests/print/ReportFixture.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTrcPreferences.h"
 #include "core/TIni.h"
 #include "core/TLanguageFormat.h"
 #include "core/TLogFile.h"

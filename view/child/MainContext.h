@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTraceColors.h"
+#include "settings/TTrcPreferences.h"
 #include "core/TString.h"
 #include "view/TTrcBox.h"
 

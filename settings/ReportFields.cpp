@@ -1,11 +1,11 @@
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "app/prefs/NumberList.h"
+#include "settings/NumberList.h"
 #include "core/TLenUnit.h"
 #include "view/calc/TTrc.h"
 
