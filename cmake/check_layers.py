@@ -18,8 +18,7 @@ import sys
 # Folder -> layer, from the ground up. The longest matching folder prefix decides.
 LAYERS = [
     ("platform", 0), ("core", 0),
-    ("plugin", 1),
-    ("settings", 2),
+    ("plugin", 2), ("settings", 2),
     ("ui", 2), ("trace", 2), ("view/calc", 2),
     ("view", 3), ("instrument", 3), ("sim", 3),
     ("app", 4),
@@ -31,24 +30,11 @@ OWN_FILES = {"instrument": 1}
 # Includes that still break a rule and are to be mended: (file, included file). Each is let through
 # by name; one that no longer occurs is reported, so the list only shrinks.
 PENDING = {
-    # The analysis request record lives in the analysis module's folder.
-    ("app/batch/BatchCommands.cpp", "modules/analysis/automat/TAutoData.h"),
-    ("app/files/TModuleFiles.cpp", "modules/analysis/automat/TAutoData.h"),
-    ("app/main/sd_Main.cpp", "modules/analysis/automat/TAutoData.h"),
-    ("app/modules/TModules.cpp", "modules/analysis/automat/TAutoData.h"),
-    ("app/modules/TModulesAutoSetup.cpp", "modules/analysis/automat/TAutoData.h"),
-    ("instrument/measure/sd_Meas.cpp", "modules/analysis/automat/TAutoData.h"),
     # The measurement thread calls the analysis through the program's module manager.
     ("instrument/measure/sd_Meas.cpp", "app/modules/TModules.h"),
-    # The instrument object loads its modules through the program's loader and utility menu.
-    ("instrument/otdr/TOTDR.cpp", "app/modules/TModuleDll.h"),
+    # The instrument object finds the loader and the utility menu through the program's module manager.
     ("instrument/otdr/TOTDR.cpp", "app/modules/TModuleUtil.h"),
     ("instrument/otdr/TOTDR.cpp", "app/modules/TModules.h"),
-    ("instrument/otdr/TOTDR.h", "app/modules/TModuleExports.h"),
-    ("instrument/otdr/otdr_DevConnThread.cpp", "app/modules/TModuleDll.h"),
-    # The utility modules' argument record lives with the program's module manager.
-    ("modules/flash/FlashGrab.cpp", "app/modules/TUtilModuleArgs.h"),
-    ("modules/flash/fg_Dlg.cpp", "app/modules/TUtilModuleArgs.h"),
     # The trace window's add-to-batch command opens the batch's dialog itself.
     ("view/child/sd_ChildCommands.cpp", "app/batch/BatchText.h"),
     ("view/child/sd_ChildCommands.cpp", "app/batch/sd_AddData.h"),

@@ -9,7 +9,7 @@
 
 #include "app/files/TModuleFiles.h"
 #include "core/TLogFile.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/ProgramFolder.h"
 #include "view/calc/TTrc.h"

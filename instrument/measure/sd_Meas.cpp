@@ -18,7 +18,7 @@
 #include "instrument/measure/TMeasureHost.h"
 #include "instrument/measure/sd_Progress.h"
 #include "instrument/otdr/TOTDR.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "ui/TPrompter.h"
 #include "view/TQProgressBar.h"
 #include "view/TTrcBox.h"

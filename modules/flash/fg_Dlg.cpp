@@ -16,7 +16,7 @@
 #include "core/TSorData.h"
 #include "core/TSorFile.h"
 #include "core/TStringResource.h"
-#include "app/modules/TUtilModuleArgs.h"
+#include "plugin/TUtilModuleArgs.h"
 #include "settings/TTrcPreferences.h"
 #include "instrument/TXKMDevInfo.h"
 #include "modules/flash/FlashTexts.h"

@@ -78,6 +78,8 @@ class LayerRules(unittest.TestCase):
         self.assertIn("remove it", faults[0])
 
     def test_program_exit_code_follows_the_faults(self):
+        kept, check_layers.PENDING = check_layers.PENDING, set()  # the tree's own list is not this tree's
+        self.addCleanup(setattr, check_layers, "PENDING", kept)
         with tempfile.TemporaryDirectory() as root:
             plant(root, {"core/A.h": '#include "core/B.h"\n'})
             self.assertEqual(check_layers.main(["check", root]), 0)

@@ -23,7 +23,7 @@
 #include "instrument/measure/TMeasureHost.h"
 #include "instrument/measure/sd_Meas.h"
 #include "instrument/measure/sd_Progress.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "tests/child/FakeMain.h"
 #include "tests/otdr/OtdrFixture.h"
 #include "view/TQProgressBar.h"
