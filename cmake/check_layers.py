@@ -30,14 +30,9 @@ OWN_FILES = {"instrument": 1}
 # Includes that still break a rule and are to be mended: (file, included file). Each is let through
 # by name; one that no longer occurs is reported, so the list only shrinks.
 PENDING = {
-    # The measurement thread calls the analysis through the program's module manager.
-    ("instrument/measure/sd_Meas.cpp", "app/modules/TModules.h"),
     # The instrument object finds the loader and the utility menu through the program's module manager.
     ("instrument/otdr/TOTDR.cpp", "app/modules/TModuleUtil.h"),
     ("instrument/otdr/TOTDR.cpp", "app/modules/TModules.h"),
-    # The trace window's add-to-batch command opens the batch's dialog itself.
-    ("view/child/sd_ChildCommands.cpp", "app/batch/BatchText.h"),
-    ("view/child/sd_ChildCommands.cpp", "app/batch/sd_AddData.h"),
 }
 # Folders outside the layers: they may include anything (the program's tests, benchmarks and fuzzers).
 FREE = ("tests", "bench", "fuzz", "build", "cmake", "data", "docs", "scripts", ".git")

@@ -131,6 +131,8 @@ int TfrmMain::CheckSetupLevel(TSorData* trace) { return g_Modules ? g_Modules->C
 
 int TfrmMain::AutoSetup(TSorData* trace, int mode) { return g_Modules ? g_Modules->AutoSetup(trace, mode) : 0; }
 
+int TfrmMain::Analyse(int code, TAutoData* request) { return g_Modules ? g_Modules->CallAuto(code, request, 0) : 0; }
+
 void TfrmMain::ReleaseDevice() {
   if (g_Modules && g_Modules->FAutoDevice == FDevice.get()) g_Modules->FAutoDevice = nullptr;
   FDevice.reset();

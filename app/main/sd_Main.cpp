@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include "app/batch/BatchCommands.h"
+#include "app/batch/sd_AddData.h"
 #include "app/batch/Trcbatch.h"
 #include "settings/EnglishTable.h"
 #include "app/main/MainActions.h"
@@ -1064,6 +1065,11 @@ void TfrmMain::AddToBatch(TTrc* trc, const std::vector<std::string>* texts) {
   AutoAnalyse(entry->Trace->Data);
   entry->SetFields(texts);
   FBatchList->Add(entry.release());
+}
+
+bool TfrmMain::AskFibreData(QWidget* owner, TTrc* trace, const std::function<int(QDialog&)>& show,
+                            std::vector<std::string>& texts) {
+  return ::AskFibreData(owner, trace, show, texts);
 }
 
 int TfrmMain::InstrumentServiceValue(int code, int& value) {

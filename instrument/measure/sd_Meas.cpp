@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "app/modules/TModules.h"
 #include "core/TProjectRCVersion.h"
 #include "core/TTH.h"
 #include "instrument/TPort.h"
@@ -301,7 +300,7 @@ void TMeasure::PassDone() {
   const std::string folder = MainForm->ProgramFolder();
   if (!quick) {
     if (Smoothing) TSorFilter(trace).NextStrength(1);
-    if (g_Modules) g_Modules->CallAuto(Analysis ? 2 : 5, &request, 0);
+    MainForm->Analyse(Analysis ? 2 : 5, &request);
     trace->live.state = 0;
     trace->SaveToFile((folder + "meas.sor").c_str(), "wb");
     if (FILE* dump = std::fopen((folder + "damp.txt").c_str(), "wt")) {

@@ -80,6 +80,8 @@ public:
     calls.push_back("AutoSetup " + std::to_string(mode) + (trace ? " trace" : " none"));
     return mode == 0 ? Take(setupSteps, 0) : 0;
   }
+  // As the main window: the analysis of the program's module manager, when one is set up.
+  int Analyse(int code, TAutoData* request) override { return g_Modules ? g_Modules->CallAuto(code, request, 0) : 0; }
   void StartPowerMeter() override { calls.push_back("StartPowerMeter"); }
   int NextSeriesMeasurement() override {
     calls.push_back("NextSeries");

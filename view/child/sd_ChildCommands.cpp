@@ -11,8 +11,6 @@
 #include <cmath>
 #include <memory>
 
-#include "app/batch/BatchText.h"
-#include "app/batch/sd_AddData.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
 #include "view/TTrcOverview.h"
@@ -412,13 +410,9 @@ void TfrmChild::AddToBatchByCommand() {
       break;
     case 1105: {
       // The fibre data of the entry first; Cancel adds nothing.
-      TfrmAddData dialog(this, active, 4);
-      if (ShowDialog(dialog) == QDialog::Accepted) {
-        std::vector<std::string> texts;
-        // Batch texts are kept in code page 1251, as the batch files hold them.
-        for (const QString& text : dialog.Result) texts.push_back(BatchFromQt(text));
+      std::vector<std::string> texts;
+      if (main.AskFibreData(this, active, [this](QDialog& dialog) { return ShowDialog(dialog); }, texts))
         main.AddToBatch(active, &texts);
-      }
       break;
     }
     default:
