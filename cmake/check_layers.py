@@ -19,7 +19,7 @@ import sys
 LAYERS = [
     ("platform", 0), ("core", 0),
     ("plugin", 2), ("settings", 2),
-    ("ui", 2), ("trace", 2), ("view/calc", 2),
+    ("ui", 2), ("trace", 2),
     ("view", 3), ("instrument", 3), ("sim", 3),
     ("app", 4),
     ("modules", 5), ("tools", 5),
@@ -38,7 +38,7 @@ PENDING = {
 FREE = ("tests", "bench", "fuzz", "build", "cmake", "data", "docs", "scripts", ".git")
 # Below view/ and not allowed Qt Widgets (ui/ is the layer of widget helpers, so it is not listed).
 # instrument/'s own files are toolkit-free; its sub-folders hold threads and windows.
-WIDGET_FREE = ("platform", "core", "plugin", "settings", "trace", "view/calc")
+WIDGET_FREE = ("platform", "core", "plugin", "settings", "trace")
 WIDGET_FREE_FILES_OF = ("instrument",)
 TOP_FORBIDS_APP = ("modules", "tools")
 

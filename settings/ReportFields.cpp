@@ -7,7 +7,7 @@
 
 #include "settings/NumberList.h"
 #include "core/TLenUnit.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 const TStringResourceItem kReportFieldTexts[] = {
     {7001, "FN :"},  {7002, "FN :"},  {7003, "CID:"},   {7004, "FID:"},  {7005, "FT :"},  {7006, "OL :"},

@@ -15,9 +15,9 @@
 #include "core/TStringResource.h"
 #include "plugin/TAutoData.h"
 #include "ui/TLanguageBox.h"
-#include "view/calc/TSorFilter.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TSorFilter.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 
 namespace {
 

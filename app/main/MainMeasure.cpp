@@ -39,8 +39,8 @@
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
 #include "view/TQProgressBar.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 #include "view/child/sd_Child.h"
 
 namespace {

@@ -56,7 +56,7 @@
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
 #include "ui/TPrompter.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 #include "view/child/sd_Child.h"
 #include "view/events/sd_EvTbl.h"
 #include "view/TTrcOverview.h"

@@ -12,7 +12,7 @@
 #include "plugin/TAutoData.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/ProgramFolder.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 TModules* g_Modules = nullptr;
 

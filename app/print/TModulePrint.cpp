@@ -17,7 +17,7 @@
 #include "ui/report/TReportRender.h"
 #include "view/TTrcEventInfoDraw.h"
 #include "view/TTrcOverview.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 
 using namespace ReportMath;
 

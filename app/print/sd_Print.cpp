@@ -15,7 +15,7 @@
 #include "ui/report/TReportRtf.h"
 #include "view/TTrcEventInfoDraw.h"
 #include "view/TTrcOverview.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 
 using namespace ReportMath;
 

@@ -21,9 +21,9 @@
 #include "ui/TPrompter.h"
 #include "view/TQProgressBar.h"
 #include "view/TTrcBox.h"
-#include "view/calc/TSorFilter.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TSorFilter.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 
 TPlotView PlotViewOf(const TTrcBox& p) {
   return TPlotView{p.GetXBorderMin(), p.GetXBorderMax(), p.GetXValueMin(), p.GetXValueMax(),

@@ -6,7 +6,7 @@
 #include "core/TSorData.h"
 #include "modules/convert/TTrcData.h"
 #include "platform/ModuleExport.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace {
 

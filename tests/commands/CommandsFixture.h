@@ -10,7 +10,7 @@
 #include "app/batch/sd_AddData.h"
 #include "tests/child/ChildFixture.h"
 #include "ui/TPrompter.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 #include "view/dialogs/TraceDialogLinks.h"
 
 namespace commands_test {

@@ -11,7 +11,7 @@
 #include "platform/DynamicLibrary.h"
 #include "tests/convert/TrcFixtures.h"
 #include "tests/support/TempDir.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 using namespace trc_test;
 

@@ -13,7 +13,7 @@
 #include "view/TTrcEventInfoDraw.h"
 #include "view/TTrcOverview.h"
 #include "view/TrcDraw.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 TEST(DrawScreenshot, CorpusTraceWithAnnotationsAndTheOverviewStrip) {
   const auto path =

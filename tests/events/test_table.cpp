@@ -11,7 +11,7 @@
 
 #include "EventsFixture.h"
 #include "core/TLenUnit.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 using namespace events_test;
 

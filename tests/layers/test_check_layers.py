@@ -65,8 +65,8 @@ class LayerRules(unittest.TestCase):
         self.assertEqual(faults, [])
 
     def test_an_include_without_a_folder_is_taken_from_the_own_folder(self):
-        self.assertEqual(faults_of({"view/calc/Trc.cpp": '#include "Trc.h"\n'}), [])
-        self.assertEqual(len(faults_of({"view/calc/Trc.cpp": '#include "../../app/x.h"\n'})), 1)
+        self.assertEqual(faults_of({"trace/sub/Trc.cpp": '#include "Trc.h"\n'}), [])
+        self.assertEqual(len(faults_of({"trace/sub/Trc.cpp": '#include "../../app/x.h"\n'})), 1)
 
     def test_a_pending_include_is_let_through_and_a_stale_one_reported(self):
         files = {"view/child/C.h": '#include "app/batch/B.h"\n#include "app/batch/D.h"\n'}

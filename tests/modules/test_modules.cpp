@@ -13,7 +13,7 @@
 #include "plugin/TAutoData.h"
 #include "tests/automat/AutomatHost.h"
 #include "tests/modules/ModuleFixture.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace modules_test {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/TStringResource.h"
 #include "sim/FibreModel.h"
 #include "tests/support/SorCorpus.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace {
 

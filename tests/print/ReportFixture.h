@@ -13,7 +13,7 @@
 #include "core/TSorData.h"
 #include "core/TStringResource.h"
 #include "sim/FibreModel.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace report_test {
 

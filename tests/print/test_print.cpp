@@ -22,7 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
 #include "ui/report/TReportRender.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 
 namespace {
 

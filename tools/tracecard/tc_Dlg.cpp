@@ -15,7 +15,7 @@
 #include "tools/tracecard/TracecardTexts.h"
 #include "ui/TLocalize.h"
 #include "ui/TPrompter.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 
 #include "BatchFixture.h"
 #include "tests/support/TempDir.h"
-#include "view/calc/Trcmerge.h"
+#include "trace/Trcmerge.h"
 
 using namespace batch_test;
 
