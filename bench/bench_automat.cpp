@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/TSorData.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "platform/DynamicLibrary.h"
 #include "sim/FibreModel.h"
 

@@ -13,7 +13,7 @@
 #include "sim/FibreModel.h"
 #include "view/TMarkersBox.h"
 #include "view/TrcDraw.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/TSorFile.h"
 #include "sim/FibreModel.h"
 #include "ui/report/TReportRender.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "instrument/TXKMDevInfo.h"
-#include "modules/ident/common/TIdentDevCom.h"
+#include "plugin/TIdentDevCom.h"
 #include "sim/MemoryPort.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/prefs/ReportFields.h"
-#include "app/prefs/TSaveAsSetup.h"
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/ReportFields.h"
+#include "settings/TSaveAsSetup.h"
+#include "settings/TTraceColors.h"
+#include "settings/TTrcPreferences.h"
 #include "core/TIni.h"
 
 namespace {

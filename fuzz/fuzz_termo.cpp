@@ -10,7 +10,7 @@
 
 #include "core/TSorData.h"
 #include "fuzz/FuzzScratch.h"
-#include "view/calc/Trcmerge.h"
+#include "trace/Trcmerge.h"
 
 namespace {
 

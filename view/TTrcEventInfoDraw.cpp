@@ -7,7 +7,7 @@
 #include "core/TLenUnit.h"
 #include "core/TSorData.h"
 #include "view/PlotMath.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 #include "ui/ProgramText.h"
 
 namespace {

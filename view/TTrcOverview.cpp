@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/TSorData.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 #include "ui/ProgramText.h"
 
 namespace {

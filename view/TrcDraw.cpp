@@ -4,7 +4,7 @@
 
 #include "core/TSorData.h"
 #include "view/TMarkersBox.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "app/batch/sd_AddData.h"
 #include "app/batch/sd_Batch.h"
 #include "app/modules/TModules.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 
 void BindBatchAnalysis(TModules* modules) {
   if (!modules) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 using TBatchTexts = std::vector<std::string>;
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "app/batch/BatchText.h"
+
 namespace {
 constexpr int kEditWidth = 100, kEditHeight = 21, kGap = 7;
 }
@@ -71,4 +73,14 @@ void TfrmAddData::btnOkClick() {
   Result.clear();
   for (QLineEdit* e : Edits) Result.push_back(e->text());
   accept();
+}
+
+bool AskFibreData(QWidget* owner, const TTrc* trace, const std::function<int(QDialog&)>& show,
+                  std::vector<std::string>& texts) {
+  TfrmAddData dialog(owner, trace, 4);
+  if (show(dialog) != QDialog::Accepted) return false;
+  texts.clear();
+  // Batch texts are kept in code page 1251, as the batch files hold them.
+  for (const QString& text : dialog.Result) texts.push_back(BatchFromQt(text));
+  return true;
 }

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -36,3 +38,9 @@ private:
   void CreateFields(int n);
   int maxLeft = 0;
 };
+
+// The four fibre data texts of a new batch entry for trace, asked in the dialog (owned by
+// owner) that show runs; false on Cancel. The texts are in code page 1251, as batch files
+// hold them.
+bool AskFibreData(QWidget* owner, const TTrc* trace, const std::function<int(QDialog&)>& show,
+                  std::vector<std::string>& texts);

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/prefs/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "core/TStringResource.h"
 #include "ui/TPrompter.h"
 #include "ui/ProgramText.h"

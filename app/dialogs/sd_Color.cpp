@@ -1,5 +1,5 @@
 // The trace library's headers come before Qt's: "slots" is a name there and a macro in Qt.
-#include "app/prefs/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "app/dialogs/sd_Color.h"
 
 #include <QColorDialog>

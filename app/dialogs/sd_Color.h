@@ -3,7 +3,7 @@
 // names; Change (the button, a double click or the space key on the list) asks for a new
 // colour of the selected element. OK writes the colours to trc_user.ini; the caller then
 // copies the table back and re-applies colours to every trace window.
-#include "app/prefs/TTraceColors.h"
+#include "settings/TTraceColors.h"
 #include "core/TStringResource.h"
 
 #include <QDialog>

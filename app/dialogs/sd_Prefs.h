@@ -3,7 +3,7 @@
 // copy of the user's preferences. OK stores the controls into that copy and writes
 // trc_user.ini; the caller then copies the record back and applies it. The page of the
 // desktop integration also registers the file types and creates the desktop launcher.
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTrcPreferences.h"
 #include "core/TStringResource.h"
 
 #include <QDialog>

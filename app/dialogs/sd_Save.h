@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/prefs/TSaveAsSetup.h"
+#include "settings/TSaveAsSetup.h"
 #include "core/TString.h"
 
 class QComboBox;

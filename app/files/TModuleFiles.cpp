@@ -7,17 +7,17 @@
 
 #include "app/dialogs/sd_Save.h"
 #include "app/files/FileNames.h"
-#include "app/modules/TModuleDll.h"
+#include "plugin/TModuleDll.h"
 #include "app/modules/TModules.h"
 #include "core/TIni.h"
 #include "core/TLenUnit.h"
 #include "core/TLogFile.h"
 #include "core/TStringResource.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "ui/TLanguageBox.h"
-#include "view/calc/TSorFilter.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TSorFilter.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 #include "platform/ProgramFolder.h"
 
 namespace {

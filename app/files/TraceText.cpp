@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/TSorData.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "ui/TPrompter.h"
 #include "ui/report/TReportRtf.h"
 #include "view/TTrcBox.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 #include "view/child/sd_Child.h"
 #include "view/dialogs/TraceDialogLinks.h"
 #include "view/dialogs/sd_WList.h"

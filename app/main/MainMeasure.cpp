@@ -39,8 +39,8 @@
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
 #include "view/TQProgressBar.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 #include "view/child/sd_Child.h"
 #include "ui/ProgramText.h"
 
@@ -131,6 +131,8 @@ QWidget* TfrmMain::StatusPicture() { return FStatusImage; }
 int TfrmMain::CheckSetupLevel(TSorData* trace) { return g_Modules ? g_Modules->CheckSetupLevel(trace) : 1; }
 
 int TfrmMain::AutoSetup(TSorData* trace, int mode) { return g_Modules ? g_Modules->AutoSetup(trace, mode) : 0; }
+
+int TfrmMain::Analyse(int code, TAutoData* request) { return g_Modules ? g_Modules->CallAuto(code, request, 0) : 0; }
 
 void TfrmMain::ReleaseDevice() {
   if (g_Modules && g_Modules->FAutoDevice == FDevice.get()) g_Modules->FAutoDevice = nullptr;

@@ -30,8 +30,9 @@
 #include <QVBoxLayout>
 
 #include "app/batch/BatchCommands.h"
+#include "app/batch/sd_AddData.h"
 #include "app/batch/Trcbatch.h"
-#include "app/main/EnglishTable.h"
+#include "settings/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/TMainTraceFiles.h"
 #include "app/main/TMainWindowsLink.h"
@@ -40,9 +41,9 @@
 #include "app/files/TModuleFiles.h"
 #include "app/main/TUnattendedPrompter.h"
 #include "app/modules/TModules.h"
-#include "app/modules/TModuleDll.h"
+#include "plugin/TModuleDll.h"
 #include "app/print/TModulePrint.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "core/TIni.h"
 #include "core/TLanguageFormat.h"
 #include "core/TLenUnit.h"
@@ -55,7 +56,7 @@
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
 #include "ui/TPrompter.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 #include "view/child/sd_Child.h"
 #include "view/dialogs/sd_ClsC.h"
 #include "view/events/sd_EvTbl.h"
@@ -1084,6 +1085,11 @@ void TfrmMain::AddToBatch(TTrc* trc, const std::vector<std::string>* texts) {
   AutoAnalyse(entry->Trace->Data);
   entry->SetFields(texts);
   FBatchList->Add(entry.release());
+}
+
+bool TfrmMain::AskFibreData(QWidget* owner, TTrc* trace, const std::function<int(QDialog&)>& show,
+                            std::vector<std::string>& texts) {
+  return ::AskFibreData(owner, trace, show, texts);
 }
 
 int TfrmMain::InstrumentServiceValue(int code, int& value) {

@@ -21,8 +21,8 @@
 #include "app/batch/Trcbatch.h"
 #include "app/main/MainHooks.h"
 #include "app/main/TStartArguments.h"
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTraceColors.h"
+#include "settings/TTrcPreferences.h"
 #include "core/TString.h"
 #include "instrument/measure/TMeasureHost.h"
 #include "view/child/MainContext.h"
@@ -198,6 +198,7 @@ public:
   bool CorrectZero() const override { return FCorrectZero != 0; }
   int CheckSetupLevel(TSorData* trace) override;
   int AutoSetup(TSorData* trace, int mode) override;
+  int Analyse(int code, TAutoData* request) override;
   void StartPowerMeter() override;
   int NextSeriesMeasurement() override;
   void ReleaseDevice() override;
@@ -242,6 +243,8 @@ public:
   TTrc* Template() override { return FTemplate; }
   int SeriesPosition() const override { return FSeriesIndex; }
   void AddToBatch(TTrc* trc, const std::vector<std::string>* texts) override;
+  bool AskFibreData(QWidget* owner, TTrc* trace, const std::function<int(QDialog&)>& show,
+                    std::vector<std::string>& texts) override;
   int InstrumentServiceValue(int code, int& value) override;
   int InstrumentService(int code) override;
   int TraceInfo(TTrc* trc) override;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/modules/TModuleDll.h"
+#include "plugin/TModuleDll.h"
 #include "core/TString.h"
 
 class TIni;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/modules/TModuleDll.h"
-#include "app/modules/TUtilModuleArgs.h"
+#include "plugin/TModuleDll.h"
+#include "plugin/TUtilModuleArgs.h"
 #include "core/TString.h"
 
 class QAction;

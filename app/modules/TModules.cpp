@@ -9,10 +9,10 @@
 
 #include "app/files/TModuleFiles.h"
 #include "core/TLogFile.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/ProgramFolder.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 TModules* g_Modules = nullptr;
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/modules/TModuleDll.h"
+#include "plugin/TModuleDll.h"
 #include "app/modules/TModuleUtil.h"
 #include "instrument/TParametersMF.h"
 

@@ -21,7 +21,7 @@
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
 #include "instrument/otdr/TOTDR.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "platform/ProgramFolder.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/print/ReportFieldText.h"
 
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 #include "ui/ProgramText.h"
 
 QString ReportFieldText(int32_t code, const TTrc* trace, const TRect* valueRect, const TRect* viewRect) {

@@ -1,6 +1,6 @@
 #include "app/print/ReportTemplate.h"
 
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 
 std::vector<std::string> ExpandReportTemplate(const std::string& text, const TReportFieldText& field) {
   return ExpandReportTemplateAs<std::string>(

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 
 // field(code, withCaption): the text of a keyword's field for the trace being printed.
 using TReportFieldText = std::function<std::string(int32_t code, bool withCaption)>;

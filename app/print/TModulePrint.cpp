@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/prefs/ReportFields.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/ReportFields.h"
+#include "settings/TTrcPreferences.h"
 #include "app/print/ReportFieldText.h"
 #include "app/print/ReportTemplate.h"
 #include "app/print/sd_Print.h"
@@ -19,7 +19,7 @@
 #include "ui/report/TReportRender.h"
 #include "view/TTrcEventInfoDraw.h"
 #include "view/TTrcOverview.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 
 using namespace ReportMath;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 #include "core/TIni.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prefs/TTraceColors.h"
+#include "settings/TTraceColors.h"
 #include "ui/TRect.h"
 
 class TIni;

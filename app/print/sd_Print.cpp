@@ -4,11 +4,11 @@
 #include <QImage>
 #include <QPrintPreviewDialog>
 
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 #include "app/print/ReportFieldText.h"
 #include "app/print/ReportOutput.h"
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTraceColors.h"
+#include "settings/TTrcPreferences.h"
 #include "core/TLenUnit.h"
 #include "core/TStringResource.h"
 #include "ui/ProgramText.h"
@@ -17,7 +17,7 @@
 #include "ui/report/TReportRtf.h"
 #include "view/TTrcEventInfoDraw.h"
 #include "view/TTrcOverview.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 
 using namespace ReportMath;
 

@@ -11,6 +11,7 @@ class TOTDR;
 class TQProgressBar;
 class TSorData;
 class TfrmProgress;
+struct TAutoData;
 
 class TMeasureHost {
 public:
@@ -38,6 +39,10 @@ public:
   // parameters); 0 when the set-up is complete.
   virtual int CheckSetupLevel(TSorData* trace) = 0;
   virtual int AutoSetup(TSorData* trace, int mode) = 0;
+
+  // Measurement thread: the analysis module's run on a finished trace (code 2 when the pass
+  // asks for the analysis, 5 when not); the module's answer, 0 when none is loaded.
+  virtual int Analyse(int code, TAutoData* request) = 0;
 
   // The end of a pass that was not quick-stopped.
   virtual void StartPowerMeter() = 0;

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "app/modules/TModules.h"
 #include "core/TProjectRCVersion.h"
 #include "core/TTH.h"
 #include "instrument/TPort.h"
@@ -18,13 +17,13 @@
 #include "instrument/measure/TMeasureHost.h"
 #include "instrument/measure/sd_Progress.h"
 #include "instrument/otdr/TOTDR.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "ui/TPrompter.h"
 #include "view/TQProgressBar.h"
 #include "view/TTrcBox.h"
-#include "view/calc/TSorFilter.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TSorFilter.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 #include "platform/ProgramFolder.h"
 
 TPlotView PlotViewOf(const TTrcBox& p) {
@@ -302,7 +301,7 @@ void TMeasure::PassDone() {
   const std::string folder = MainForm->ProgramFolder();
   if (!quick) {
     if (Smoothing) TSorFilter(trace).NextStrength(1);
-    if (g_Modules) g_Modules->CallAuto(Analysis ? 2 : 5, &request, 0);
+    MainForm->Analyse(Analysis ? 2 : 5, &request);
     trace->live.state = 0;
     trace->SaveToFile(FolderFile(folder, "meas.sor").c_str(), "wb");
     if (FILE* dump = std::fopen(FolderFile(folder, "damp.txt").c_str(), "wt")) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/modules/TModuleDll.h"
+#include "plugin/TModuleDll.h"
 #include "app/modules/TModuleUtil.h"
 #include "app/modules/TModules.h"
 #include "core/TIni.h"

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/modules/TModuleExports.h"
+#include "plugin/TModuleExports.h"
 #include "core/TString.h"
 
 class TDeviceConnectionThread;

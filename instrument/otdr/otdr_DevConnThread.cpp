@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "app/modules/TModuleDll.h"
+#include "plugin/TModuleDll.h"
 #include "core/TIni.h"
 #include "core/TLogFile.h"
 #include "instrument/Cp210xdevice.h"

@@ -1,7 +1,7 @@
 #include "modules/analysis/TAuto.h"
 
 #include "core/TSorData.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 TAuto::TAuto() : lines(new TArrayEL()) {}
 

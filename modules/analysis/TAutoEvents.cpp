@@ -5,7 +5,7 @@
 
 #include "core/TSorData.h"
 #include "modules/analysis/TAuto.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 namespace {
 

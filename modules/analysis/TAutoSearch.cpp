@@ -12,7 +12,7 @@
 #include "modules/analysis/AnalysisIndex.h"
 #include "modules/analysis/AutoCalc.h"
 #include "modules/analysis/TAuto.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/TSorData.h"
 #include "modules/convert/TTrcData.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/TSorData.h"
 #include "modules/convert/TTrcData.h"
 #include "platform/ModuleExport.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <exception>
 
-#include "app/modules/TUtilModuleArgs.h"
+#include "plugin/TUtilModuleArgs.h"
 #include "core/TLogFile.h"
 #include "modules/flash/fg_Dlg.h"
 #include "modules/flash/fg_Msg.h"

@@ -12,7 +12,7 @@
 #include "core/TSorData.h"
 #include "modules/analysis/TAuto.h"
 #include "sim/FibreModel.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 namespace analysis_test {
 

@@ -11,7 +11,7 @@
 
 #include "modules/analysis/TAuto.h"
 #include "tests/analysis/AnalysisTestSupport.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 using analysis_test::Link;
 using analysis_test::MakeFibre;

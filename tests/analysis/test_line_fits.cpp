@@ -5,7 +5,7 @@
 
 #include "modules/analysis/AutoCalc.h"
 #include "tests/analysis/AnalysisTestSupport.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 using analysis_test::Layout;
 using analysis_test::Levels;

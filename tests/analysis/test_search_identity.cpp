@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/TSorData.h"
-#include "view/calc/TSorFilter.h"
+#include "trace/TSorFilter.h"
 #include "modules/analysis/TAuto.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "tests/analysis/SearchTables.h"

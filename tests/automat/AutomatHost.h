@@ -16,7 +16,7 @@
 #include "core/TLogFile.h"
 #include "core/TSorData.h"
 #include "core/TTH.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "platform/DynamicLibrary.h"
 #include "sim/FibreModel.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/TSorFile.h"
 #include "tests/automat/AutomatHost.h"
-#include "view/calc/TSorFilter.h"
+#include "trace/TSorFilter.h"
 
 using namespace automat_test;
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "tests/calc/CalcFixture.h"
-#include "view/calc/TSorFilter.h"
+#include "trace/TSorFilter.h"
 #include "tests/support/SorCorpus.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 namespace fs = std::filesystem;
 using calc_test::AllLevelsFinite;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "tests/calc/CalcFixture.h"
-#include "view/calc/TSorFilter.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TSorFilter.h"
+#include "trace/TrcCalc.h"
 
 using calc_test::AllLevelsFinite;
 using calc_test::Layout;

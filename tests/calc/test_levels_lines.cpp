@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "tests/calc/CalcFixture.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 using calc_test::Layout;
 using calc_test::MakeTrace;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tests/calc/CalcFixture.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 using calc_test::Layout;
 using calc_test::MakeTrace;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "tests/calc/CalcFixture.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 
 namespace {
 

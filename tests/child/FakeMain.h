@@ -9,8 +9,8 @@
 
 #include "core/TSorData.h"
 #include "view/TTrcOverview.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 #include "view/child/MainContext.h"
 #include "view/child/sd_Child.h"
 

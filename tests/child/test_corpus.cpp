@@ -11,7 +11,7 @@
 #include "ui/TImageList.h"
 #include "ui/TPrompter.h"
 #include "view/TTrcOverview.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 #include "view/child/ChildTexts.h"
 
 using namespace child_test;

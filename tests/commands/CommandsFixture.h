@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/batch/sd_AddData.h"
 #include "tests/child/ChildFixture.h"
 #include "ui/TPrompter.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 #include "view/dialogs/TraceDialogLinks.h"
 
 namespace commands_test {
@@ -87,6 +88,10 @@ struct TCommandsMain : child_test::TFakeMain {
   void AddToBatch(TTrc* trc, const std::vector<std::string>* texts) override {
     TFakeMain::AddToBatch(trc, texts);
     Calls.push_back("AddToBatch");
+  }
+  bool AskFibreData(QWidget* owner, TTrc* trace, const std::function<int(QDialog&)>& show,
+                    std::vector<std::string>& texts) override {
+    return ::AskFibreData(owner, trace, show, texts);  // the program's dialog, as the main window asks
   }
 };
 

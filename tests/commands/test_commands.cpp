@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "CommandsFixture.h"
-#include "view/calc/TSorFilter.h"
+#include "trace/TSorFilter.h"
 #include "view/events/sd_AVR.h"
 
 using namespace commands_test;

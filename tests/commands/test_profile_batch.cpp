@@ -12,7 +12,7 @@
 #include "CommandsFixture.h"
 #include "app/batch/sd_AddData.h"
 #include "tests/support/TempDir.h"
-#include "view/calc/Trcmerge.h"
+#include "trace/Trcmerge.h"
 #include "view/tsensor/sd_TSensor.h"
 
 using namespace commands_test;

@@ -12,7 +12,7 @@
 #include "tests/convert/TrcFixtures.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 using namespace trc_test;
 

@@ -2,7 +2,7 @@
 // Shared by the preference and colour dialog tests: the built-in English texts read from
 // data/lang/english.txt (the program compiles the same file in), a settings folder with a
 // trc_user.ini of the test's own, and the modal run of a dialog answered by a timer.
-#include "app/prefs/TTraceColors.h"
+#include "settings/TTraceColors.h"
 #include "core/TLenUnit.h"
 #include "core/TStringResource.h"
 #include "tests/support/TempDir.h"

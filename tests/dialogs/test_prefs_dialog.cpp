@@ -9,7 +9,7 @@
 
 #include "app/dialogs/SettingsPrompt.h"
 #include "app/dialogs/sd_Prefs.h"
-#include "app/prefs/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "tests/dialogs/DialogFixtures.h"
 
 #include <QApplication>

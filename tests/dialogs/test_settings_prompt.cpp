@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/SettingsPrompt.h"
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/TTrcPreferences.h"
-#include "app/prefs/UserSettings.h"
+#include "settings/TTraceColors.h"
+#include "settings/TTrcPreferences.h"
+#include "settings/UserSettings.h"
 #include "core/TStringResource.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"

@@ -11,7 +11,7 @@
 
 #include "core/TSorData.h"
 #include "view/TrcDraw.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace draw_test {
 

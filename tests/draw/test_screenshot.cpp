@@ -9,12 +9,12 @@
 
 #include "../support/SorCorpus.h"
 #include "../support/TempDir.h"
-#include "app/prefs/TTraceColors.h"
+#include "settings/TTraceColors.h"
 #include "view/TMarkersBox.h"
 #include "view/TTrcEventInfoDraw.h"
 #include "view/TTrcOverview.h"
 #include "view/TrcDraw.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 TEST(DrawScreenshot, CorpusTraceWithAnnotationsAndTheOverviewStrip) {
   const auto path =

@@ -8,7 +8,7 @@
 #include <QTableWidget>
 
 #include "EventsFixture.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 using namespace events_test;
 

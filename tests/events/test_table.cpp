@@ -14,7 +14,7 @@
 #include "EventsFixture.h"
 #include "view/TMarkersBox.h"
 #include "core/TLenUnit.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 using namespace events_test;
 

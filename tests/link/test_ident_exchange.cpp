@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "instrument/TXKMDevInfo.h"
-#include "modules/ident/common/TIdentDevCom.h"
+#include "plugin/TIdentDevCom.h"
 #include "sim/IdentDevice.h"
 #include "sim/MemoryPort.h"
 #include "tests/support/MarkedRecord.h"

@@ -20,8 +20,8 @@
 #include "core/TSorBlockKeyEvents.h"
 #include "core/TSorData.h"
 #include "ui/TPrompter.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TTrc.h"
+#include "trace/TrcCalc.h"
 #include "view/child/sd_Child.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/main/EnglishTable.h"
+#include "settings/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "core/TStringResource.h"
 

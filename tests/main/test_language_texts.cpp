@@ -29,8 +29,8 @@
 #include "ui/ProgramText.h"
 #include "ui/TPrompter.h"
 #include "view/TOpenPreviewDialog.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 #include "view/child/sd_Child.h"
 #include "view/events/sd_EvTbl.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "../support/TempDir.h"
-#include "app/main/EnglishTable.h"
+#include "settings/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/sd_Main.h"
 #include "core/TFileReplace.h"

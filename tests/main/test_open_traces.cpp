@@ -24,8 +24,8 @@
 #include "ui/TPrompter.h"
 #include "view/TOpenPreviewDialog.h"
 #include "view/TTrcBox.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TTrc.h"
+#include "trace/TrcCalc.h"
 #include "view/child/sd_Child.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../support/TempDir.h"
-#include "app/main/EnglishTable.h"
+#include "settings/EnglishTable.h"
 #include "core/TIni.h"
 
 namespace {

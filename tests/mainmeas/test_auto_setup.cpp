@@ -17,7 +17,7 @@
 #include "instrument/TArrayParameters.h"
 #include "instrument/TXKMDevInfo.h"
 #include "instrument/measure/sd_Progress.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "sim/FibreModel.h"
 #include "tests/support/TempDir.h"
 

@@ -13,8 +13,8 @@
 #include "ui/TColor.h"
 #include "view/TMarkersBox.h"
 #include "view/TTrcBox.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 
 using namespace mainmeas_test;
 namespace fs = std::filesystem;

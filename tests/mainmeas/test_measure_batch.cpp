@@ -1,9 +1,9 @@
 // The automatic batch mode with a measurement: the measured trace reaches the batch when its
 // pass has ended, not the empty trace its window starts with, and a window adds once.
 #include "MainMeasFixture.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
+#include "trace/TrcCalc.h"
 
 using namespace mainmeas_test;
 

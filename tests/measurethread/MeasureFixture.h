@@ -23,7 +23,7 @@
 #include "instrument/measure/TMeasureHost.h"
 #include "instrument/measure/sd_Meas.h"
 #include "instrument/measure/sd_Progress.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "tests/child/FakeMain.h"
 #include "tests/otdr/OtdrFixture.h"
 #include "view/TQProgressBar.h"
@@ -80,6 +80,8 @@ public:
     calls.push_back("AutoSetup " + std::to_string(mode) + (trace ? " trace" : " none"));
     return mode == 0 ? Take(setupSteps, 0) : 0;
   }
+  // As the main window: the analysis of the program's module manager, when one is set up.
+  int Analyse(int code, TAutoData* request) override { return g_Modules ? g_Modules->CallAuto(code, request, 0) : 0; }
   void StartPowerMeter() override { calls.push_back("StartPowerMeter"); }
   int NextSeriesMeasurement() override {
     calls.push_back("NextSeries");

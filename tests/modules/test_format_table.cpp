@@ -6,7 +6,7 @@
 #include "core/TIni.h"
 #include "core/TSorData.h"
 #include "tests/modules/ModuleFixture.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace modules_test {
 namespace {

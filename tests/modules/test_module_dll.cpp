@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/modules/TModuleDll.h"
+#include "plugin/TModuleDll.h"
 #include "instrument/TPort.h"
 #include "tests/modules/ModuleFixture.h"
 

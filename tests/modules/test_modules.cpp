@@ -10,10 +10,10 @@
 
 #include "app/modules/TModules.h"
 #include "core/TSorData.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "tests/automat/AutomatHost.h"
 #include "tests/modules/ModuleFixture.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace modules_test {
 namespace {

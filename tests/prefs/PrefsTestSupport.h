@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prefs/UserSettings.h"
+#include "settings/UserSettings.h"
 
 namespace prefs_test {
 

@@ -1,6 +1,6 @@
 // trc_user.ini section "colors": the defaults, the index guard, the keys read and written.
 #include "PrefsTestSupport.h"
-#include "app/prefs/TTraceColors.h"
+#include "settings/TTraceColors.h"
 #include "tests/support/TempDir.h"
 
 using namespace prefs_test;

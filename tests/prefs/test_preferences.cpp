@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "PrefsTestSupport.h"
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTraceColors.h"
+#include "settings/TTrcPreferences.h"
 #include "core/TIni.h"
 #include "tests/support/TempDir.h"
 

@@ -7,12 +7,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 #include "core/TLenUnit.h"
 #include "core/TStringResource.h"
 #include "sim/FibreModel.h"
 #include "tests/support/SorCorpus.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // "._sa" set-up files of the extended save dialog and the name composed from them.
 #include "PrefsTestSupport.h"
-#include "app/prefs/TSaveAsSetup.h"
+#include "settings/TSaveAsSetup.h"
 #include "core/TIni.h"
 #include "tests/support/TempDir.h"
 

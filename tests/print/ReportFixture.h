@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 #include "core/TLenUnit.h"
 #include "core/TSorData.h"
 #include "core/TStringResource.h"
 #include "sim/FibreModel.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace report_test {
 

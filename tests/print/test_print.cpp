@@ -14,15 +14,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTraceColors.h"
+#include "settings/TTrcPreferences.h"
 #include "app/print/TModulePrint.h"
 #include "app/print/sd_Print.h"
 #include "tests/print/ReportFixture.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
 #include "ui/report/TReportRender.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "tools/tracecard/TTracecardClipboard.h"
 #include "tools/tracecard/tc_Dlg.h"
 #include "ui/TPrompter.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -12,7 +12,7 @@
 #include "tests/tracecard/ModuleFolder.h"
 #include "tests/tracecard/TracecardFixtures.h"
 #include "tools/tracecard/TracecardExports.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -17,7 +17,7 @@
 #include "core/TSorData.h"
 #include "tests/support/TempDir.h"
 #include "view/TTrcBox.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 #include "view/dialogs/TraceDialogLinks.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

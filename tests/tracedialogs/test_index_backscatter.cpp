@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "core/TLenUnit.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 #include "view/dialogs/sd_BC.h"
 #include "view/dialogs/sd_RI.h"
 

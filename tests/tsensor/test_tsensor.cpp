@@ -15,8 +15,8 @@
 #include "core/TSorData.h"
 #include "sim/FibreModel.h"
 #include "tests/support/TempDir.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 #include "view/tsensor/sd_TSensor.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/ProgramFolder.h"
 #include "tools/tracecard/TTracecardClipboard.h"
 #include "tools/tracecard/tc_Dlg.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 #include <QApplication>
 

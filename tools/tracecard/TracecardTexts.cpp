@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "app/main/EnglishTable.h"
+#include "settings/EnglishTable.h"
 
 const TStringResourceItem kTracecardTexts[] = {
     {20000, "Information - [%s]"},

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTrcPreferences.h"
 #include "core/TIni.h"
 #include "core/TLanguageFormat.h"
 #include "core/TLogFile.h"
@@ -15,7 +15,7 @@
 #include "tools/tracecard/TracecardTexts.h"
 #include "ui/TLocalize.h"
 #include "ui/TPrompter.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 #include "ui/ProgramText.h"
 
 #include <QApplication>

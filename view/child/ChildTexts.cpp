@@ -4,7 +4,7 @@
 
 #include "core/TLenUnit.h"
 #include "core/TSorData.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 #include "ui/ProgramText.h"
 
 namespace {

@@ -7,14 +7,17 @@
 // step by the active trace window only; the window asks IsActive before it touches them.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTraceColors.h"
+#include "settings/TTrcPreferences.h"
 #include "core/TString.h"
 #include "view/TTrcBox.h"
 
+class QDialog;
+class QWidget;
 class TImageList;
 class TSorData;
 class TTrc;
@@ -116,6 +119,12 @@ public:
 
   // What the window's commands reach in the main window. Each answers as "nothing there"
   // until the main window provides it: 0, false, or no effect.
+  // The fibre data texts of a new batch entry for trace, asked in the batch's dialog (owned by
+  // owner) that show runs; false on Cancel. The texts are in code page 1251.
+  virtual bool AskFibreData(QWidget* /*owner*/, TTrc* /*trace*/, const std::function<int(QDialog&)>& /*show*/,
+                            std::vector<std::string>& /*texts*/) {
+    return false;
+  }
   // The information module on a trace, editable; non-zero when it changed the trace.
   virtual int TraceInfo(TTrc*) { return 0; }
   // Whether the automatic analysis module is loaded, and an analysis (service 2) of a trace

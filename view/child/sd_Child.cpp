@@ -19,7 +19,7 @@
 #include "ui/TPrompter.h"
 #include "view/TTrcOverview.h"
 #include "view/TrcDraw.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 #include "view/child/ChildDialogLink.h"
 #include "view/child/ChildTexts.h"
 #include "view/events/sd_AVR.h"

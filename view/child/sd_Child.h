@@ -17,7 +17,7 @@
 
 #include "view/TTrcBox.h"
 #include "view/TTrcEventInfoDraw.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 #include "view/child/ChildCommandRules.h"
 #include "view/child/MainContext.h"
 

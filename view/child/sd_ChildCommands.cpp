@@ -11,13 +11,11 @@
 #include <cmath>
 #include <memory>
 
-#include "app/batch/BatchText.h"
-#include "app/batch/sd_AddData.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
 #include "view/TTrcOverview.h"
-#include "view/calc/TSorFilter.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TSorFilter.h"
+#include "trace/TrcCalc.h"
 #include "view/child/ChildDialogLink.h"
 #include "view/child/sd_Child.h"
 #include "view/dialogs/sd_BC.h"
@@ -413,13 +411,9 @@ void TfrmChild::AddToBatchByCommand() {
       break;
     case 1105: {
       // The fibre data of the entry first; Cancel adds nothing.
-      TfrmAddData dialog(this, active, 4);
-      if (ShowDialog(dialog) == QDialog::Accepted) {
-        std::vector<std::string> texts;
-        // Batch texts are kept in code page 1251, as the batch files hold them.
-        for (const QString& text : dialog.Result) texts.push_back(BatchFromQt(text));
+      std::vector<std::string> texts;
+      if (main.AskFibreData(this, active, [this](QDialog& dialog) { return ShowDialog(dialog); }, texts))
         main.AddToBatch(active, &texts);
-      }
       break;
     }
     default:

@@ -2,7 +2,7 @@
 
 #include "core/TLenUnit.h"
 #include "core/TStringResource.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 #include <QFontMetrics>
 #include <QStringList>

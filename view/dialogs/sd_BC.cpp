@@ -2,8 +2,8 @@
 
 #include "core/TSorData.h"
 #include "view/TTrcBox.h"
-#include "view/calc/TTrcList.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TTrcList.h"
+#include "trace/TrcCalc.h"
 #include "view/dialogs/DialogTexts.h"
 #include "view/dialogs/SpinEdits.h"
 #include "view/dialogs/TraceDialogLinks.h"

@@ -2,7 +2,7 @@
 
 #include "core/TSorData.h"
 #include "view/TTrcBox.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 #include "view/dialogs/DialogTexts.h"
 #include "view/dialogs/TraceDialogLinks.h"
 

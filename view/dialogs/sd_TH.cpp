@@ -1,7 +1,7 @@
 #include "view/dialogs/sd_TH.h"
 
 #include "core/TSorData.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 #include "view/dialogs/DialogTexts.h"
 #include "view/dialogs/SpinEdits.h"
 #include "view/dialogs/TraceDialogLinks.h"

@@ -1,6 +1,6 @@
 #include "view/dialogs/sd_WList.h"
 
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 #include "view/dialogs/DialogTexts.h"
 #include "view/dialogs/TraceDialogLinks.h"
 #include "view/dialogs/WindowListBox.h"

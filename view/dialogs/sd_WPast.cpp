@@ -1,7 +1,7 @@
 #include "view/dialogs/sd_WPast.h"
 
 #include "view/TTrcBox.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 #include "view/dialogs/DialogTexts.h"
 #include "view/dialogs/TraceDialogLinks.h"
 #include "view/dialogs/WindowListBox.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/TSorData.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 namespace {
 

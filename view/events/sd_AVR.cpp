@@ -1,5 +1,5 @@
 #include "core/TSorData.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 #include "view/events/sd_AVR.h"
 #include "ui/ProgramText.h"
 

@@ -1,6 +1,6 @@
 #include "core/TLenUnit.h"
 #include "core/TSorData.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 #include "view/events/sd_EvMove.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 #include "core/TLenUnit.h"
 #include "core/TSorData.h"
 #include "core/TStringResource.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TTrc.h"
+#include "trace/TrcCalc.h"
 #include "view/events/sd_EvTbl.h"
 
 #include <QAction>

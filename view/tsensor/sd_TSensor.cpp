@@ -2,8 +2,8 @@
 
 #include "core/TLenUnit.h"
 #include "core/TSorData.h"
-#include "view/calc/TTrc.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrc.h"
+#include "trace/TTrcList.h"
 #include "ui/ProgramText.h"
 
 #include <QChart>

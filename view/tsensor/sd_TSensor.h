@@ -4,7 +4,7 @@
 // distance (dragged with the mouse, or set by a double click), zoom by rubber band, and up to
 // three fibre sections whose offsets and levelling change the shown profile. Settings come
 // from Termo.ini; the four section values go back into it when the window closes.
-#include "view/calc/Trcmerge.h"
+#include "trace/Trcmerge.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 #include "core/TLogFile.h"
 #include "core/TString.h"
 #include "modules/analysis/TAuto.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/ModuleExport.h"
 

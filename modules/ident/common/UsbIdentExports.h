@@ -13,7 +13,7 @@
 #include "core/TString.h"
 #include "instrument/TXKMDevInfo.h"
 #include "modules/ident/common/IdentModule.h"
-#include "modules/ident/common/TIdentDevCom.h"
+#include "plugin/TIdentDevCom.h"
 #include "platform/ModuleExport.h"
 
 #define QV_USB_IDENT_EXPORTS(TransportClass)                                                                   \

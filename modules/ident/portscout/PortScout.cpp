@@ -6,7 +6,7 @@
 #include "core/TString.h"
 #include "instrument/TXKMDevInfo.h"
 #include "modules/ident/common/IdentModule.h"
-#include "modules/ident/common/TIdentDevCom.h"
+#include "plugin/TIdentDevCom.h"
 #include "modules/ident/portscout/TCom.h"
 #include "platform/ModuleExport.h"
 

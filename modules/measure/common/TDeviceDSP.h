@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "instrument/TXKMDevInfo.h"
-#include "modules/ident/common/TIdentDevCom.h"
+#include "plugin/TIdentDevCom.h"
 #include "modules/measure/common/TMeasureDevice.h"
 
 class TPort;

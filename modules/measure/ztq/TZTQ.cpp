@@ -9,7 +9,7 @@
 #include "core/TIni.h"
 #include "instrument/TPort.h"
 #include "instrument/TUnitOTDR.h"
-#include "modules/ident/common/TIdentDevCom.h"
+#include "plugin/TIdentDevCom.h"
 #include "modules/measure/common/MeasureErrors.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "app/batch/Trcbatch.h"
 #include "core/TSorData.h"
 #include "sim/FibreModel.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace batch_test {
 

@@ -11,7 +11,7 @@
 #include "BatchFixture.h"
 #include "tests/support/TempDir.h"
 #include "core/TIni.h"
-#include "view/calc/Trcmerge.h"
+#include "trace/Trcmerge.h"
 
 using namespace batch_test;
 

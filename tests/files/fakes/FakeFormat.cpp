@@ -7,7 +7,7 @@
 
 #include "core/TSorData.h"
 #include "platform/ModuleExport.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 class TLogFile;
 

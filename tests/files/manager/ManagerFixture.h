@@ -15,7 +15,7 @@
 #include "core/TLogFile.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 namespace files_test {
 

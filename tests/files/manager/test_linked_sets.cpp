@@ -6,7 +6,7 @@
 
 #include "tests/files/TraceFixture.h"
 #include "tests/files/manager/ManagerFixture.h"
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 
 namespace files_test {
 namespace {

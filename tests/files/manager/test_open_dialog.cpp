@@ -184,7 +184,8 @@ TEST_F(OpenDialogTest, TheDialogOffscreenWithACorpusTrace) {
             "Nav=15360\n"
             "Tp=100 ns");
 
-  const QString path = QString::fromStdString(folder.File("open_preview_dialog.png"));
+  TTempDir grabs;
+  const QString path = QString::fromStdString(grabs.File("open_preview_dialog.png"));
   ASSERT_TRUE(Box().grab().save(path, "PNG"));
   const QImage shot = QImage(path).convertToFormat(QImage::Format_RGB32);
   // The preview lies right of the file list; the trace is drawn in black inside its box.

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "app/modules/TUtilModuleArgs.h"
+#include "plugin/TUtilModuleArgs.h"
 #include "platform/DynamicLibrary.h"
 
 class TLogFile;

@@ -4,7 +4,7 @@
 
 #include "core/TLogFile.h"
 #include "core/TSorData.h"
-#include "modules/analysis/automat/TAutoData.h"
+#include "plugin/TAutoData.h"
 #include "platform/ModuleExport.h"
 
 QV_EXPORT TLogFile* _DllInit(TLogFile* log) {

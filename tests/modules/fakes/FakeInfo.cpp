@@ -8,7 +8,7 @@
 #include "platform/ModuleExport.h"
 
 class TLogFile;
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 QV_EXPORT void _DllInit(TLogFile*) {}
 

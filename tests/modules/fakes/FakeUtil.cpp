@@ -2,7 +2,7 @@
 // pointers are set) and answers 0 without an instrument, as the memory reader does.
 #include <string>
 
-#include "app/modules/TUtilModuleArgs.h"
+#include "plugin/TUtilModuleArgs.h"
 #include "core/TLogFile.h"
 #include "platform/ModuleExport.h"
 

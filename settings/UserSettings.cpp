@@ -1,4 +1,4 @@
-#include "app/prefs/UserSettings.h"
+#include "settings/UserSettings.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/modules/TModuleDll.h"
+#include "plugin/TModuleDll.h"
 
 #include <clocale>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/prefs/TSaveAsSetup.h"
+#include "settings/TSaveAsSetup.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 // The pen colours handed out to traces, shared by every window (0x00BBGGRR). Deleting a trace
 // from any list rotates it, so its order is state of the running program.

@@ -1,4 +1,4 @@
-#include "view/calc/TTrcList.h"
+#include "trace/TTrcList.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "modules/ident/common/TIdentDevCom.h"
+#include "plugin/TIdentDevCom.h"
 
 #include <ctime>
 

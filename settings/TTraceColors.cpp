@@ -1,9 +1,9 @@
-#include "app/prefs/TTraceColors.h"
+#include "settings/TTraceColors.h"
 
 #include <cstdio>
 
-#include "app/prefs/NumberList.h"
-#include "app/prefs/UserSettings.h"
+#include "settings/NumberList.h"
+#include "settings/UserSettings.h"
 #include "core/TIni.h"
 
 const TStringResourceItem kTraceColorNames[TTraceColors::kCount] = {

@@ -1,4 +1,4 @@
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 #include <algorithm>
 #include <bit>

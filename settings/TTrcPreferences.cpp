@@ -1,9 +1,9 @@
-#include "app/prefs/TTrcPreferences.h"
+#include "settings/TTrcPreferences.h"
 
 #include <string>
 
-#include "app/prefs/NumberList.h"
-#include "app/prefs/UserSettings.h"
+#include "settings/NumberList.h"
+#include "settings/UserSettings.h"
 #include "core/TIni.h"
 #include "core/TLenUnit.h"
 

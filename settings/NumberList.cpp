@@ -1,4 +1,4 @@
-#include "app/prefs/NumberList.h"
+#include "settings/NumberList.h"
 
 #include <cctype>
 #include <string>

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/modules/TModuleExports.h"
+#include "plugin/TModuleExports.h"
 #include "platform/DynamicLibrary.h"
 
 // One loaded module file.

@@ -1,12 +1,12 @@
-#include "app/main/EnglishTable.h"
+#include "settings/EnglishTable.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "app/prefs/ReportFields.h"
-#include "app/prefs/TTraceColors.h"
-#include "app/prefs/UserSettings.h"
+#include "settings/ReportFields.h"
+#include "settings/TTraceColors.h"
+#include "settings/UserSettings.h"
 #include "core/TLenUnit.h"
 
 extern const char kEnglishTextFile[];  // generated from data/lang/english.txt

@@ -1,4 +1,4 @@
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 TTrc::TTrc() { Init(); }
 

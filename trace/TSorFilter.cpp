@@ -1,8 +1,8 @@
-#include "view/calc/TSorFilter.h"
+#include "trace/TSorFilter.h"
 
 #include <cmath>
 
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // the print set-up files. Free functions without state; no toolkit.
 #include <cstdint>
 
-#include "app/prefs/TTraceColors.h"
+#include "settings/TTraceColors.h"
 #include "core/TString.h"
 #include "core/TStringResource.h"
 #include "ui/TRect.h"

@@ -1,11 +1,11 @@
-#include "view/calc/Trcmerge.h"
+#include "trace/Trcmerge.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/TIni.h"
 #include "core/TSorData.h"
-#include "view/calc/TrcCalc.h"
+#include "trace/TrcCalc.h"
 
 namespace {
 // A stored temperature must fit the signed 16-bit point value at 0.01 degree.

@@ -1,13 +1,13 @@
-#include "app/prefs/ReportFields.h"
+#include "settings/ReportFields.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "app/prefs/NumberList.h"
+#include "settings/NumberList.h"
 #include "core/TLenUnit.h"
-#include "view/calc/TTrc.h"
+#include "trace/TTrc.h"
 
 const TStringResourceItem kReportFieldTexts[] = {
     {7001, "FN :"},  {7002, "FN :"},  {7003, "CID:"},   {7004, "FID:"},  {7005, "FT :"},  {7006, "OL :"},
