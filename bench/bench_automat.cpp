@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "plugin/TAutoData.h"
 #include "platform/DynamicLibrary.h"
 #include "sim/FibreModel.h"

@@ -5,7 +5,7 @@
 
 #include "app/print/ReportTemplate.h"
 #include "app/print/TPrintSetup.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;

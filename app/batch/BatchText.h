@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/TString.h"
-#include "core/TStringResource.h"
+#include "core/text/TString.h"
+#include "core/text/TStringResource.h"
 
 inline QString BatchToQt(const std::string& bytes) {
   TwString wide = TStringResource::Decode(TString(bytes.c_str(), static_cast<int32_t>(bytes.size())), TString("1251"));

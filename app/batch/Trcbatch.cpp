@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "core/TIni.h"
-#include "core/TSorFile.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorFile.h"
 
 std::function<void(TSorData*)> TBatchData::AnalyseHook;
 

@@ -1,7 +1,7 @@
 #include "app/files/TQtOpenDialog.h"
 
 #include "app/files/TQtFileDialog.h"
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "view/TOpenPreviewDialog.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // the format and its conversions are TTrcData.
 #include <cstdio>
 
-#include "core/TLogFile.h"
-#include "core/TSorData.h"
+#include "core/system/TLogFile.h"
+#include "core/sor/TSorData.h"
 #include "modules/convert/TTrcData.h"
 #include "platform/ModuleExport.h"
 #include "trace/TTrc.h"

@@ -5,7 +5,7 @@
 #include <QStatusBar>
 
 #include "ChildFixture.h"
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 #include "ui/TColor.h"
 #include "view/child/ChildTexts.h"
 

@@ -10,7 +10,7 @@
 #include <QTableWidget>
 
 #include "EventsFixture.h"
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 #include "trace/TrcCalc.h"
 
 using namespace events_test;

@@ -14,7 +14,7 @@
 
 #include "settings/EnglishTable.h"
 #include "app/main/MainActions.h"
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "settings/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/sd_Main.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/measure/sd_PowerM.h"
 #include "instrument/otdr/TOTDR.h"
 #include "instrument/measure/sd_Progress.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "view/TTrcBox.h"
 #include "trace/TTrcList.h"
 #include "view/dialogs/TraceDialogLinks.h"
