@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "plugin/TAutoData.h"
 #include "platform/DynamicLibrary.h"
 #include "sim/FibreModel.h"

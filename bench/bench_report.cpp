@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/print/sd_Print.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorFile.h"
 #include "sim/FibreModel.h"
 #include "ui/report/TReportRender.h"
 #include "trace/TTrcList.h"

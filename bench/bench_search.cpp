@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/analysis/TAuto.h"
 #include "sim/FibreModel.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/TIni.h"
-#include "core/TStringResource.h"
+#include "core/config/TIni.h"
+#include "core/text/TStringResource.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"

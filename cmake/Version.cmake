@@ -1,4 +1,4 @@
-# Version texts of a deliverable, read at run time by TProjectRCVersion (core/TProjectRCVersion.h).
+# Version texts of a deliverable, read at run time by TProjectRCVersion (core/system/TProjectRCVersion.h).
 #
 #   qv_add_version(<target>
 #     [FILE_VERSION <text>]      default: the project's version

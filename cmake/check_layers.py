@@ -7,7 +7,7 @@ Rules (docs/ARCHITECTURE.md, "Layers"):
   1. a file includes only its own layer and the layers below it;
   2. modules/ and tools/ include no app/ file;
   3. nothing below view/ (except ui/, the widget helpers) includes a Qt Widgets header.
-Includes are written from the source root ("core/TIni.h"); an include without a folder, or one
+Includes are written from the source root ("core/config/TIni.h"); an include without a folder, or one
 starting with ".", is taken from the including file's own folder. Exit code 0 when every rule holds, 1 otherwise.
 """
 import os

@@ -12,7 +12,7 @@
 
 #include "app/files/TExcel.h"
 #include "app/files/TraceText.h"
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "fuzz/FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

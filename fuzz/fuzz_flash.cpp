@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/flash/reader/TQn2Flash.h"
 #include "modules/flash/reader/TQn4Flash.h"
 

@@ -13,7 +13,7 @@
 #include "settings/TSaveAsSetup.h"
 #include "settings/TTraceColors.h"
 #include "settings/TTrcPreferences.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 namespace {
 

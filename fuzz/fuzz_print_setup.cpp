@@ -5,7 +5,7 @@
 
 #include "app/print/ReportTemplate.h"
 #include "app/print/TPrintSetup.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;  // up to 4 MB: texts well beyond a page of settings

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/TIni.h"
-#include "core/TStringResource.h"
+#include "core/config/TIni.h"
+#include "core/text/TStringResource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;  // up to 4 MB: texts well beyond a page of settings

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 
 namespace {
 

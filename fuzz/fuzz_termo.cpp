@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "fuzz/FuzzScratch.h"
 #include "trace/Trcmerge.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "fuzz/FuzzScratch.h"
 #include "tools/tracecard/TTracecardClipboard.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/convert/TTrcData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

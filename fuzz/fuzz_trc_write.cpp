@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "fuzz/FuzzScratch.h"
 #include "modules/convert/TTrcData.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "platform/UsbBackend.h"
 
 class TIni;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // never has fewer than one entry, so the accessors below never read past an end.
 #include <cstdint>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class TIni;
 class TIniSection;

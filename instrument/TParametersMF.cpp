@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/TIni.h"
-#include "core/TSorBlockFixedParameters.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorBlockFixedParameters.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TUnitOTDR.h"
 

@@ -7,7 +7,7 @@
 // fixed.
 #include <cstdint>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class TArrayParameters;
 class TIni;

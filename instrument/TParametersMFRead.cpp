@@ -2,7 +2,7 @@
 // parameter file and the refresh points of the live view.
 #include <string>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/TParametersMF.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class TIni;
 

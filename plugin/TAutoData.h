@@ -1,7 +1,7 @@
 #pragma once
 // The analysis request the program hands the analysis module with each service call. It
 // crosses the module boundary by pointer: the same header on both sides gives the same layout.
-#include "core/TTH.h"
+#include "core/config/TTH.h"
 
 class TSorData;
 

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "platform/ProgramFolder.h"
 #include "ui/TLanguageBox.h"
 

@@ -7,7 +7,7 @@
 #include "settings/ReportFields.h"
 #include "settings/TTraceColors.h"
 #include "settings/UserSettings.h"
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 
 extern const char kEnglishTextFile[];  // generated from data/lang/english.txt
 

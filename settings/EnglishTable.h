@@ -4,7 +4,7 @@
 // fields, settings messages).
 #include <vector>
 
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 
 // The texts of data/lang/english.txt, in file order.
 const std::vector<TStringResourceItem>& EnglishTexts();

@@ -4,7 +4,7 @@
 // "%d, %d, ...".
 #include <cstdint>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 // Reads up to `count` integers separated by commas (blanks allowed before each number) into
 // out[0..]. Reading stops at the first number that is missing or not followed by its comma;

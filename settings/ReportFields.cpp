@@ -6,7 +6,7 @@
 #include <string>
 
 #include "settings/NumberList.h"
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 #include "trace/TTrc.h"
 
 const TStringResourceItem kReportFieldTexts[] = {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "settings/TTraceColors.h"
-#include "core/TString.h"
-#include "core/TStringResource.h"
+#include "core/text/TString.h"
+#include "core/text/TStringResource.h"
 #include "ui/TRect.h"
 
 class TTrc;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 void TSaveAsSetup::Clear() {
   Caption = "";

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class TIni;
 

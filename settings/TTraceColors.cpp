@@ -4,7 +4,7 @@
 
 #include "settings/NumberList.h"
 #include "settings/UserSettings.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 const TStringResourceItem kTraceColorNames[TTraceColors::kCount] = {
     {25004, "Left marker"},

@@ -4,7 +4,7 @@
 // ui/TColor.h keeps them; this header stays free of the toolkit.
 #include <cstdint>
 
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 
 using TColor = int32_t;
 

@@ -4,8 +4,8 @@
 
 #include "settings/NumberList.h"
 #include "settings/UserSettings.h"
-#include "core/TIni.h"
-#include "core/TLenUnit.h"
+#include "core/config/TIni.h"
+#include "core/config/TLenUnit.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // are shared by all three.
 #include <cstdint>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class TTrcPreferences {
 public:

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "platform/ProgramFolder.h"
 
 const TStringResourceItem kSettingsTexts[3] = {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 
 class TIni;
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 
 namespace {
 

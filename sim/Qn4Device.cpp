@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/TSorBlockFixedParameters.h"
+#include "core/sor/TSorBlockFixedParameters.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/TSorFile.h"
+#include "core/sor/TSorFile.h"
 
 namespace {
 constexpr int kTextAddress = 576;  // the information reply's firmware bytes 2, 0x40

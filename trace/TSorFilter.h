@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 
 // A normalised, decaying FIR kernel: w[i] = 0.125^((i+1)/n), divided by the sum.
 class TFilter {

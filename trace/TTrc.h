@@ -5,8 +5,8 @@
 // are the same on both sides of such a call.
 #include <cstdint>
 
-#include "core/TSorData.h"
-#include "core/TString.h"
+#include "core/sor/TSorData.h"
+#include "core/text/TString.h"
 
 class TTrc {
 public:

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/TSorBlockFixedParameters.h"
+#include "core/sor/TSorBlockFixedParameters.h"
 
 int32_t TrcColors[8] = {0x800000, 0x008000, 0x000080, 0x800080, 0x808080, 0x008080, 0x000000, 0x808000};
 

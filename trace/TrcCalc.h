@@ -14,7 +14,7 @@
 // Functions work on the trace in place; a null trace does nothing and answers 0.
 #include <cstdint>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 
 // Level statistics and lines.
 double MeanLevelOver(const TSorData* trace, int32_t first, int32_t n, int linear);

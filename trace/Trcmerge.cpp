@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/TIni.h"
-#include "core/TSorData.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorData.h"
 #include "trace/TrcCalc.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/ProgramText.h"
 
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 
 namespace {
 

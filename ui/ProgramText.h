@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class TStringResource;
 

@@ -1,6 +1,6 @@
 #include "ui/TLanguageBox.h"
 
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 #include "ui/TPrompter.h"
 #include "ui/ProgramText.h"
 

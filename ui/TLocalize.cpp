@@ -1,6 +1,6 @@
 // The trace library's headers come before Qt's: "slots" is a name there and a macro in Qt.
-#include "core/TIni.h"
-#include "core/TStringResource.h"
+#include "core/config/TIni.h"
+#include "core/text/TStringResource.h"
 #include "ui/TLocalize.h"
 #include "ui/ProgramText.h"
 

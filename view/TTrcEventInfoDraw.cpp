@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "core/TLenUnit.h"
-#include "core/TSorData.h"
+#include "core/config/TLenUnit.h"
+#include "core/sor/TSorData.h"
 #include "view/PlotMath.h"
 #include "trace/TTrc.h"
 #include "ui/ProgramText.h"

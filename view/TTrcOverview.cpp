@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "trace/TTrc.h"
 #include "ui/ProgramText.h"
 

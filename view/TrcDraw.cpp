@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "view/TMarkersBox.h"
 #include "trace/TTrc.h"
 

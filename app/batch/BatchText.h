@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/TString.h"
-#include "core/TStringResource.h"
+#include "core/text/TString.h"
+#include "core/text/TStringResource.h"
 #include "ui/ProgramText.h"
 
 inline QString BatchToQt(const std::string& bytes) { return TraceToQt(bytes); }

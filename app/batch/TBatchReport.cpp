@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 
 namespace {
 std::string Format(const char* format, double x) {

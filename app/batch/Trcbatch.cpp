@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/TIni.h"
-#include "core/TLogFile.h"
-#include "core/TSorBlock.h"
-#include "core/TSorFile.h"
+#include "core/config/TIni.h"
+#include "core/system/TLogFile.h"
+#include "core/sor/TSorBlock.h"
+#include "core/sor/TSorFile.h"
 
 std::function<void(TSorData*)> TBatchData::AnalyseHook;
 

@@ -4,7 +4,7 @@
 
 #include "app/batch/BatchText.h"
 #include "app/print/ReportOutput.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "platform/ProgramFolder.h"
 #include "ui/ProgramText.h"
 #include "ui/TPrompter.h"

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "settings/UserSettings.h"
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 #include "ui/TPrompter.h"
 #include "ui/ProgramText.h"
 

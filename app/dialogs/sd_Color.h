@@ -4,7 +4,7 @@
 // colour of the selected element. OK writes the colours to trc_user.ini; the caller then
 // copies the table back and re-applies colours to every trace window.
 #include "settings/TTraceColors.h"
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 
 #include <QDialog>
 

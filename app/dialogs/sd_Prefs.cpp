@@ -1,6 +1,6 @@
 // The trace library's headers come before Qt's: "slots" is a name there and a macro in Qt.
 #include "settings/UserSettings.h"
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 #include "platform/ProgramFolder.h"
 #include "app/dialogs/sd_Prefs.h"
 

@@ -4,7 +4,7 @@
 // trc_user.ini; the caller then copies the record back and applies it. The page of the
 // desktop integration also registers the file types and creates the desktop launcher.
 #include "settings/TTrcPreferences.h"
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 
 #include <QDialog>
 

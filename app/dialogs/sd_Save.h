@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "settings/TSaveAsSetup.h"
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class QComboBox;
 class QLabel;

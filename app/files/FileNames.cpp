@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "core/TLanguageFormat.h"
+#include "core/text/TLanguageFormat.h"
 
 TFileNameParts SplitFileName(const std::string& name) {
   TFileNameParts parts;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/TLenUnit.h"
-#include "core/TSorData.h"
+#include "core/config/TLenUnit.h"
+#include "core/sor/TSorData.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include "app/files/FileNames.h"
 #include "app/files/TraceText.h"
-#include "core/TFileReplace.h"
-#include "core/TSorData.h"
+#include "core/system/TFileReplace.h"
+#include "core/sor/TSorData.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/files/PreviewText.h"
 #include "app/files/TQtFileDialog.h"
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "view/TOpenPreviewDialog.h"
 #include "ui/ProgramText.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/files/TExcel.h"
 #include "app/files/TraceText.h"
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
 

@@ -5,7 +5,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "trace/TrcCalc.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/main/TStartArguments.h"
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 
 TPromptAnswer TUnattendedPrompter::AnswerFor(TPromptButtons buttons) {
   switch (buttons) {

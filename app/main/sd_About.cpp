@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "core/TProjectRCVersion.h"
-#include "core/TStringResource.h"
+#include "core/system/TProjectRCVersion.h"
+#include "core/text/TStringResource.h"
 #include "ui/TLocalize.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "app/main/TStartArguments.h"
 #include "settings/TTraceColors.h"
 #include "settings/TTrcPreferences.h"
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "instrument/measure/TMeasureHost.h"
 #include "view/child/MainContext.h"
 

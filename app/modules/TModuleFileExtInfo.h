@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plugin/TModuleDll.h"
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class TIni;
 

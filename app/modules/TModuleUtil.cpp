@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/TIni.h"
-#include "core/TStringResource.h"
+#include "core/config/TIni.h"
+#include "core/text/TStringResource.h"
 #include "ui/TLanguageBox.h"
 #include "platform/ProgramFolder.h"
 #include "ui/ProgramText.h"

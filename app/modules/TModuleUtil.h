@@ -12,7 +12,7 @@
 
 #include "plugin/TModuleDll.h"
 #include "plugin/TUtilModuleArgs.h"
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class QAction;
 class QMenu;

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "app/files/TModuleFiles.h"
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "plugin/TAutoData.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/ProgramFolder.h"

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "core/TLogFile.h"
-#include "core/TSorBlockFixedParameters.h"
-#include "core/TSorBlockGeneralParameters.h"
-#include "core/TSorBlockXKMParameters.h"
-#include "core/TSorData.h"
+#include "core/system/TLogFile.h"
+#include "core/sor/TSorBlockFixedParameters.h"
+#include "core/sor/TSorBlockGeneralParameters.h"
+#include "core/sor/TSorBlockXKMParameters.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TUnitOTDR.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "settings/ReportFields.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 namespace {
 

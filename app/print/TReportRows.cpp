@@ -1,8 +1,8 @@
 #include "app/print/TReportRows.h"
 
-#include "core/TLenUnit.h"
-#include "core/TSorData.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/sor/TSorData.h"
+#include "core/text/TStringResource.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "sim/FibreModel.h"
 
 namespace {

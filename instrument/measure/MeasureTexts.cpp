@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/TSorData.h"
-#include "core/TTH.h"
+#include "core/sor/TSorData.h"
+#include "core/config/TTH.h"
 
 TString DisplayedOtdrText(const TString& otdr) {
   int number = 0;

@@ -4,7 +4,7 @@
 // and the thresholds at the end of a pass.
 #include <cstdint>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class TSorData;
 class TTH;

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "core/TProjectRCVersion.h"
-#include "core/TTH.h"
+#include "core/system/TProjectRCVersion.h"
+#include "core/config/TTH.h"
 #include "instrument/TPort.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "ui/THandOver.h"
 #include "view/child/sd_Child.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <thread>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/measure/TMeasureHost.h"
 #include "instrument/measure/sd_PowerM.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "ui/THandOver.h"
 
 class TMeasureHost;

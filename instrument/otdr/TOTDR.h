@@ -16,7 +16,7 @@
 #include <string>
 
 #include "plugin/TModuleExports.h"
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class TDeviceConnectionThread;
 class TModuleDll;

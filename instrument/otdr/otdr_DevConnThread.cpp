@@ -6,8 +6,8 @@
 #include <string>
 
 #include "plugin/TModuleDll.h"
-#include "core/TIni.h"
-#include "core/TLogFile.h"
+#include "core/config/TIni.h"
+#include "core/system/TLogFile.h"
 #include "instrument/Cp210xdevice.h"
 #include "instrument/otdr/TOTDR.h"
 #include "platform/ProgramFolder.h"

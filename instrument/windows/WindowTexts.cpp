@@ -1,6 +1,6 @@
 #include "instrument/windows/WindowTexts.h"
 
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
 #include "ui/ProgramText.h"

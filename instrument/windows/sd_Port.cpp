@@ -1,6 +1,6 @@
 #include "instrument/windows/sd_Port.h"
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/Cp210xdevice.h"
 #include "instrument/otdr/TOTDR.h"
 #include "instrument/windows/PortRules.h"

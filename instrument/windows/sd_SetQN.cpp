@@ -1,7 +1,7 @@
 #include "instrument/windows/sd_SetQN.h"
 
-#include "core/TLenUnit.h"
-#include "core/TTH.h"
+#include "core/config/TLenUnit.h"
+#include "core/config/TTH.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TUnitOTDR.h"

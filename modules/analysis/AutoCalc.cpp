@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/analysis/AnalysisIndex.h"
 #include "trace/TrcCalc.h"
 

@@ -1,6 +1,6 @@
 #include "modules/analysis/TAuto.h"
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "trace/TrcCalc.h"
 
 TAuto::TAuto() : lines(new TArrayEL()) {}

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/TSorData.h"
-#include "core/TString.h"
-#include "core/TTH.h"
+#include "core/sor/TSorData.h"
+#include "core/text/TString.h"
+#include "core/config/TTH.h"
 #include "modules/analysis/TEventLine.h"
 
 class TSorData;

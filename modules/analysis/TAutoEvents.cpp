@@ -3,7 +3,7 @@
 // passes that bring the caller's trace in step after the table was copied into it.
 #include <cstdint>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/analysis/TAuto.h"
 #include "trace/TrcCalc.h"
 

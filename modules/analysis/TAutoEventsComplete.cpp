@@ -3,7 +3,7 @@
 // without an end event is first analysed itself; a missing launch event is put in front.
 #include <cstdint>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/analysis/AutoCalc.h"
 #include "modules/analysis/TAuto.h"
 #include "trace/TrcCalc.h"

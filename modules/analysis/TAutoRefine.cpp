@@ -4,7 +4,7 @@
 // loss above the end threshold, and the largest accepted fibre slope is tightened.
 #include <cmath>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/analysis/AnalysisIndex.h"
 #include "modules/analysis/AutoCalc.h"
 #include "modules/analysis/TAuto.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/analysis/TAuto.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/analysis/AnalysisIndex.h"
 #include "modules/analysis/AutoCalc.h"
 #include "modules/analysis/TAuto.h"

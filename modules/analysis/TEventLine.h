@@ -1,7 +1,7 @@
 #pragma once
 // One stretch of plain fibre found by the event search, closed by the event that follows it,
 // and the owning list of them that the search builds.
-#include "core/TArray.h"
+#include "core/sor/TArray.h"
 
 class TEventLine {
 public:

@@ -1,6 +1,6 @@
 #include "modules/convert/TTrcData.h"
 
-#include "core/TFileReplace.h"
+#include "core/system/TFileReplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

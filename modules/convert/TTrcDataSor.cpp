@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/convert/TTrcData.h"
 #include "trace/TrcCalc.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/TFileReplace.h"
-#include "core/TLogFile.h"
-#include "core/TSorData.h"
+#include "core/system/TFileReplace.h"
+#include "core/system/TLogFile.h"
+#include "core/sor/TSorData.h"
 #include "modules/convert/TTrcData.h"
 #include "platform/ModuleExport.h"
 #include "trace/TTrc.h"

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "plugin/TUtilModuleArgs.h"
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "modules/flash/fg_Dlg.h"
 #include "modules/flash/fg_Msg.h"
 #include "platform/ModuleExport.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 
 extern const char kFlashEnglishText[];  // generated from data/lang/english.txt
 

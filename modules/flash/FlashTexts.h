@@ -3,7 +3,7 @@
 // (data/lang/english.txt, compiled into the module), then the module's own ids.
 #include <cstdint>
 
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 
 // The built-in English texts of the module's own ids.
 extern const TStringResourceItem kFlashTexts[];

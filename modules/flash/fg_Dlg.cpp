@@ -10,13 +10,13 @@
 #include <system_error>
 
 // Core headers before the toolkit's.
-#include "core/TFileReplace.h"
-#include "core/TLanguageFormat.h"
-#include "core/TLenUnit.h"
-#include "core/TLogFile.h"
-#include "core/TSorData.h"
-#include "core/TSorFile.h"
-#include "core/TStringResource.h"
+#include "core/system/TFileReplace.h"
+#include "core/text/TLanguageFormat.h"
+#include "core/config/TLenUnit.h"
+#include "core/system/TLogFile.h"
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
+#include "core/text/TStringResource.h"
 #include "plugin/TUtilModuleArgs.h"
 #include "settings/TTrcPreferences.h"
 #include "instrument/TXKMDevInfo.h"

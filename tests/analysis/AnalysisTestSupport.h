@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/analysis/TAuto.h"
 #include "sim/FibreModel.h"
 #include "trace/TrcCalc.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/TLogFile.h"
-#include "core/TSorData.h"
-#include "core/TTH.h"
+#include "core/system/TLogFile.h"
+#include "core/sor/TSorData.h"
+#include "core/config/TTH.h"
 #include "plugin/TAutoData.h"
 #include "platform/DynamicLibrary.h"
 #include "sim/FibreModel.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorFile.h"
+#include "core/sor/TSorFile.h"
 #include "tests/automat/AutomatHost.h"
 #include "trace/TSorFilter.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorFile.h"
+#include "core/sor/TSorFile.h"
 #include "tests/automat/AutomatHost.h"
 #include "tests/support/SorCorpus.h"
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorBlock.h"
-#include "core/TSorBlockDataPoints.h"
-#include "core/TSorBlockFixedParameters.h"
-#include "core/TSorBlockGeneralParameters.h"
-#include "core/TSorBlockKeyEvents.h"
-#include "core/TSorBlockLinkParameters.h"
-#include "core/TSorBlockSupplierParameters.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorBlock.h"
+#include "core/sor/TSorBlockDataPoints.h"
+#include "core/sor/TSorBlockFixedParameters.h"
+#include "core/sor/TSorBlockGeneralParameters.h"
+#include "core/sor/TSorBlockKeyEvents.h"
+#include "core/sor/TSorBlockLinkParameters.h"
+#include "core/sor/TSorBlockSupplierParameters.h"
+#include "core/sor/TSorFile.h"
 
 namespace stdblocks {
 

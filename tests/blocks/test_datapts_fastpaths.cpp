@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "core/TSorBlockDataPoints.h"
+#include "core/sor/TSorBlockDataPoints.h"
 
 namespace {
 

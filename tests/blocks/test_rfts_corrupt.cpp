@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/TSorBlockRFTSEvents.h"
-#include "core/TSorBlockRFTSParameters.h"
+#include "core/sor/TSorBlockRFTSEvents.h"
+#include "core/sor/TSorBlockRFTSParameters.h"
 #include "test_xkm_io.h"
 
 namespace {

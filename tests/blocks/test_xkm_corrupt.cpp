@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/TSorBlockXKMEvents.h"
-#include "core/TSorBlockXKMParameters.h"
+#include "core/sor/TSorBlockXKMEvents.h"
+#include "core/sor/TSorBlockXKMParameters.h"
 #include "test_xkm_io.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/TSorBlockXKMEvents.h"
+#include "core/sor/TSorBlockXKMEvents.h"
 #include "test_xkm_io.h"
 
 namespace {

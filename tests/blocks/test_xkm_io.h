@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorBlock.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorBlock.h"
+#include "core/sor/TSorFile.h"
 #include "tests/support/TempDir.h"
 
 using Bytes = std::vector<uint8_t>;

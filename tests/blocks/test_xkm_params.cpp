@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/TSorBlockFixedParameters.h"
-#include "core/TSorBlockXKMParameters.h"
+#include "core/sor/TSorBlockFixedParameters.h"
+#include "core/sor/TSorBlockXKMParameters.h"
 #include "test_xkm_io.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 
 namespace calc_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "view/TTrcOverview.h"
 #include "trace/TTrc.h"
 #include "trace/TTrcList.h"

@@ -6,7 +6,7 @@
 
 #include "ChildFixture.h"
 #include "tests/support/TempDir.h"
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 #include "ui/TColor.h"
 #include "view/child/ChildTexts.h"
 

@@ -16,8 +16,8 @@
 #include "../support/TempDir.h"
 #include "app/main/MainActions.h"
 #include "app/main/sd_Main.h"
-#include "core/TLenUnit.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/text/TStringResource.h"
 #include "tests/child/ChildFixture.h"
 #include "ui/TPrompter.h"
 

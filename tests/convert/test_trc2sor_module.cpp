@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "modules/convert/TTrcData.h"
 #include "platform/DynamicLibrary.h"
 #include "tests/convert/TrcFixtures.h"

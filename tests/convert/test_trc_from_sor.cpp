@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "tests/convert/TrcFixtures.h"
 #include "tests/support/SorCorpus.h"
 #include "tests/support/TempDir.h"

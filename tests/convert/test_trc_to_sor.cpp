@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "tests/convert/TrcFixtures.h"
 #include "tests/support/TempDir.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
-#include "core/TLogFile.h"
-#include "core/TSorBlock.h"
+#include "core/system/TLogFile.h"
+#include "core/sor/TSorBlock.h"
 
 namespace {
 

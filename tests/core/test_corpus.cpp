@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "tests/support/SorCorpus.h"
 
 namespace fs = std::filesystem;

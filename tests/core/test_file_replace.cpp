@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/TFileReplace.h"
-#include "core/TIni.h"
+#include "core/system/TFileReplace.h"
+#include "core/config/TIni.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/TLanguageFormat.h"
-#include "core/TLogFile.h"
-#include "core/TStringResource.h"
+#include "core/text/TLanguageFormat.h"
+#include "core/system/TLogFile.h"
+#include "core/text/TStringResource.h"
 #include "tests/support/TempDir.h"
 
 namespace {

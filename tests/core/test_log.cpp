@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "tests/settings/settings_util.h"
 #include "tests/support/TempDir.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorFile.h"
+#include "core/sor/TSorFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/TArray.h"
-#include "core/TString.h"
+#include "core/sor/TArray.h"
+#include "core/text/TString.h"
 
 TEST(TString, NullAndEmpty) {
   TString s(static_cast<const char*>(nullptr));

@@ -3,8 +3,8 @@
 // data/lang/english.txt (the program compiles the same file in), a settings folder with a
 // trc_user.ini of the test's own, and the modal run of a dialog answered by a timer.
 #include "settings/TTraceColors.h"
-#include "core/TLenUnit.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/text/TStringResource.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>

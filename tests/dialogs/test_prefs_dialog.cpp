@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 // The trace library's headers come before Qt's: "slots" is a name there and a macro in Qt.
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 #include "app/dialogs/SettingsPrompt.h"
 #include "app/dialogs/sd_Prefs.h"

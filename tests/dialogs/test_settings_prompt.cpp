@@ -5,7 +5,7 @@
 #include "settings/TTraceColors.h"
 #include "settings/TTrcPreferences.h"
 #include "settings/UserSettings.h"
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
 

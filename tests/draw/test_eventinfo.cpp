@@ -5,7 +5,7 @@
 #include "DrawFixture.h"
 #include <cmath>
 
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 #include "view/TTrcEventInfoDraw.h"
 
 using namespace draw_test;

@@ -13,7 +13,7 @@
 
 #include "EventsFixture.h"
 #include "view/TMarkersBox.h"
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 #include "trace/TrcCalc.h"
 
 using namespace events_test;

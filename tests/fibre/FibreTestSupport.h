@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "sim/FibreModel.h"
 
 struct TFitLine {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FibreTestSupport.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorFile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 
 namespace files_test {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/TSorData.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
 #include "instrument/TXKMDevInfo.h"
 #include "modules/flash/reader/TQn2Flash.h"
 #include "modules/flash/reader/TQn4Flash.h"

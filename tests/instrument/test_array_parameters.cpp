@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "InstrumentTestSupport.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/TArrayParameters.h"
 #include "tests/support/TempDir.h"
 

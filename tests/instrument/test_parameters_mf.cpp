@@ -6,7 +6,7 @@
 #include <string>
 
 #include "InstrumentTestSupport.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TUnitOTDR.h"

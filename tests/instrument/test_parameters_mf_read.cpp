@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/TParametersMF.h"
 #include "tests/support/TempDir.h"
 

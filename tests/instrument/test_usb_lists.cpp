@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/Cp210xdevice.h"
 #include "platform/usb/LibUsbBackend.h"
 #include "tests/support/SysfsFixture.h"

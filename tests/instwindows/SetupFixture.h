@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TTH.h"
+#include "core/config/TTH.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
 #include "instrument/otdr/TOTDR.h"

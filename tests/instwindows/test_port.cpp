@@ -19,8 +19,8 @@
 #include <set>
 
 #include "FakeHost.h"
-#include "core/TFileReplace.h"
-#include "core/TIni.h"
+#include "core/system/TFileReplace.h"
+#include "core/config/TIni.h"
 #include "SetupFixture.h"
 #include "instrument/Cp210xdevice.h"
 #include "instrument/otdr/TOTDR.h"

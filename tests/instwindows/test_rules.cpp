@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/windows/PortRules.h"

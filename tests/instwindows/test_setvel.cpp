@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "SetupFixture.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/windows/sd_SetV1.h"
 

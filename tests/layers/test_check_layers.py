@@ -57,8 +57,8 @@ class LayerRules(unittest.TestCase):
             "view/child/C.h": '#include "trace/TTrc.h"\n#include "settings/P.h"\n#include <QDialog>\n',
             "modules/flash/F.cpp": '#include "view/TrcDraw.h"\n#include "plugin/Args.h"\n#include <QDialog>\n',
             "instrument/windows/W.cpp": '#include "instrument/TPort.h"\n#include <QDialog>\n',
-            "instrument/TPort.h": '#include "core/TIni.h"\n#include <QString>\n',
-            "ui/U.h": '#include "core/TIni.h"\n#include <QWidget>\n',
+            "instrument/TPort.h": '#include "core/config/TIni.h"\n#include <QString>\n',
+            "ui/U.h": '#include "core/config/TIni.h"\n#include <QWidget>\n',
             "core/A.cpp": '#include "A.h"\n#include "platform/P.h"\n#include <vector>\n',
             "tests/main/T.cpp": '#include "app/main/sd_Main.h"\n',
         })

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "instrument/TPort.h"
 #include "instrument/TXKMDevInfo.h"
 #include "platform/DynamicLibrary.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/TUnitOTDR.h"
 #include "tests/support/TempDir.h"
 

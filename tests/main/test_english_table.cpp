@@ -14,7 +14,7 @@
 
 #include "settings/EnglishTable.h"
 #include "app/main/MainActions.h"
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::map<int, std::string> AskedIds(const fs::path& root, int& calls) {
   const std::regex bare(R"(\b(?:GetString|Text|Txt|TextOf)\(\s*(?:\w+\s*,\s*)?(\d+)\s*\))");
   std::map<int, std::string> asked;
   calls = 0;
-  for (const char* folder : {"app", "view", "instrument", "ui", "core", "platform"}) {
+  for (const char* folder : {"app", "view", "instrument", "ui", "core", "platform", "plugin", "settings", "trace"}) {
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
       const std::string ext = entry.path().extension().string();
       if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;

@@ -23,7 +23,7 @@
 #include "../support/TempDir.h"
 #include "app/main/TOverviewBox.h"
 #include "app/main/sd_Main.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "platform/UsbBackend.h"
 #include "ui/TPrompter.h"
 #include "view/TMarker.h"

@@ -22,7 +22,7 @@
 #include "app/files/TQtOpenDialog.h"
 #include "app/main/sd_Main.h"
 #include "app/print/TModulePrint.h"
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 #include "instrument/otdr/TOTDR.h"
 #include "instrument/windows/SetupControls.h"
 #include "instrument/windows/sd_Conn.h"

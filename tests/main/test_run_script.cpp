@@ -17,7 +17,7 @@
 
 #include "../support/TempDir.h"
 #include "settings/EnglishTable.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 namespace {
 

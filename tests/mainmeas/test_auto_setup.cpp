@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "MainMeasFixture.h"
-#include "core/TIni.h"
-#include "core/TSorFile.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorFile.h"
 #include <cmath>
-#include "core/TSorBlockFixedParameters.h"
-#include "core/TSorBlockGeneralParameters.h"
-#include "core/TSorBlockKeyEvents.h"
-#include "core/TSorBlockXKMParameters.h"
-#include "core/TSorData.h"
+#include "core/sor/TSorBlockFixedParameters.h"
+#include "core/sor/TSorBlockGeneralParameters.h"
+#include "core/sor/TSorBlockKeyEvents.h"
+#include "core/sor/TSorBlockXKMParameters.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TXKMDevInfo.h"
 #include "instrument/measure/sd_Progress.h"

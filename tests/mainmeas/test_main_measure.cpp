@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "MainMeasFixture.h"
-#include "core/TSorBlockGeneralParameters.h"
-#include "core/TSorData.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorBlockGeneralParameters.h"
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
 #include "ui/TColor.h"
 #include "view/TMarkersBox.h"
 #include "view/TTrcBox.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "modules/measure/common/TMeasureDevice.h"
 
 TEST(FastSweepCount, FillsTheFastTimeInWholeGranules) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
-#include "core/TString.h"
+#include "core/sor/TSorData.h"
+#include "core/text/TString.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"

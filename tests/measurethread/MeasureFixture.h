@@ -18,8 +18,8 @@
 
 #include "Deadline.h"
 #include "app/modules/TModules.h"
-#include "core/TSorData.h"
-#include "core/TTH.h"
+#include "core/sor/TSorData.h"
+#include "core/config/TTH.h"
 #include "instrument/measure/TMeasureHost.h"
 #include "instrument/measure/sd_Meas.h"
 #include "instrument/measure/sd_Progress.h"

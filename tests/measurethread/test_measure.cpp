@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "MeasureFixture.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorFile.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"
 #include "ui/TPrompter.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "MeasureFixture.h"
-#include "core/TSorData.h"
-#include "core/TSorFile.h"
-#include "core/TIni.h"
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
+#include "core/config/TIni.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TXKMDevInfo.h"
 #include "sim/MemoryPort.h"

@@ -2,8 +2,8 @@
 // border arithmetic, as tables.
 #include <gtest/gtest.h>
 
-#include "core/TSorData.h"
-#include "core/TTH.h"
+#include "core/sor/TSorData.h"
+#include "core/config/TTH.h"
 #include "instrument/measure/MeasureTexts.h"
 #include "instrument/measure/sd_Meas.h"
 

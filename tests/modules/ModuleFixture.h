@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
 

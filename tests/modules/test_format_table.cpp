@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/modules/TModuleFileExtInfo.h"
-#include "core/TIni.h"
-#include "core/TSorData.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorData.h"
 #include "tests/modules/ModuleFixture.h"
 #include "trace/TTrc.h"
 

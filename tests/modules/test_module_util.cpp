@@ -9,8 +9,8 @@
 #include <QMainWindow>
 
 #include "app/modules/TModules.h"
-#include "core/TIni.h"
-#include "core/TStringResource.h"
+#include "core/config/TIni.h"
+#include "core/text/TStringResource.h"
 #include "tests/modules/ModuleFixture.h"
 
 namespace modules_test {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/modules/TModules.h"
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "plugin/TAutoData.h"
 #include "tests/automat/AutomatHost.h"
 #include "tests/modules/ModuleFixture.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/modules/TModules.h"
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "instrument/Cp210xdevice.h"
 #include "instrument/otdr/TOTDR.h"
 #include "platform/DynamicLibrary.h"

@@ -10,8 +10,8 @@
 
 #include "OtdrFixture.h"
 #include "app/modules/TModuleUtil.h"
-#include "core/TIni.h"
-#include "core/TStringResource.h"
+#include "core/config/TIni.h"
+#include "core/text/TStringResource.h"
 #include "instrument/TPort.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "OtdrFixture.h"
-#include "core/TSorBlockGeneralParameters.h"
-#include "core/TSorBlockSupplierParameters.h"
-#include "core/TSorData.h"
+#include "core/sor/TSorBlockGeneralParameters.h"
+#include "core/sor/TSorBlockSupplierParameters.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"

@@ -10,7 +10,7 @@
 #include "PrefsTestSupport.h"
 #include "settings/TTraceColors.h"
 #include "settings/TTrcPreferences.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "tests/support/TempDir.h"
 
 using namespace prefs_test;

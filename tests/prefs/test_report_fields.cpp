@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "settings/ReportFields.h"
-#include "core/TLenUnit.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/text/TStringResource.h"
 #include "sim/FibreModel.h"
 #include "tests/support/SorCorpus.h"
 #include "trace/TTrc.h"

@@ -1,7 +1,7 @@
 // "._sa" set-up files of the extended save dialog and the name composed from them.
 #include "PrefsTestSupport.h"
 #include "settings/TSaveAsSetup.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "tests/support/TempDir.h"
 
 using namespace prefs_test;

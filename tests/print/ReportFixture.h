@@ -9,9 +9,9 @@
 #include <string>
 
 #include "settings/ReportFields.h"
-#include "core/TLenUnit.h"
-#include "core/TSorData.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/sor/TSorData.h"
+#include "core/text/TStringResource.h"
 #include "sim/FibreModel.h"
 #include "trace/TTrc.h"
 

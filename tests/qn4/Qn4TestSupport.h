@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/TIni.h"
-#include "core/TSorData.h"
-#include "core/TString.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorData.h"
+#include "core/text/TString.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"

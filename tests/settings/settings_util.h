@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "tests/support/TempDir.h"
 
 namespace settings_test {

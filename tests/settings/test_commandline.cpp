@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TCommandLine.h"
+#include "core/config/TCommandLine.h"
 
 namespace {
 

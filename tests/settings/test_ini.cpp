@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "settings_util.h"
 
 using namespace settings_test;

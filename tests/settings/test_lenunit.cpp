@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/TLenUnit.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/text/TStringResource.h"
 
 namespace {
 

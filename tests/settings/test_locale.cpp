@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/TIni.h"
-#include "core/TLenUnit.h"
-#include "core/TTH.h"
+#include "core/config/TIni.h"
+#include "core/config/TLenUnit.h"
+#include "core/config/TTH.h"
 #include "settings_util.h"
 
 using namespace settings_test;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/TIni.h"
-#include "core/TStringResource.h"
+#include "core/config/TIni.h"
+#include "core/text/TStringResource.h"
 #include "settings_util.h"
 
 using namespace settings_test;

@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "core/TStringResource.h"
-#include "core/TString.h"
+#include "core/text/TStringResource.h"
+#include "core/text/TString.h"
 
 TEST(TStringTrim, OnlyBlanksAndControlBytesGo) {
   struct Case {

@@ -52,11 +52,11 @@ const Allowed kAllowed[] = {
     {"app/main/sd_Main.cpp", "QString::fromLocal8Bit(x.names[i].c_str())"},
     {"app/main/sd_Main.cpp", "OpenFile(QString::fromLocal8Bit(name.c_str()))"},
     {"app/main/sd_Main.cpp", "QString::fromLocal8Bit(FArgs.FTitle.c_str())"},
-    {"app/modules/TModuleDll.cpp", "QString::fromLocal8Bit(path)"},
+    {"plugin/TModuleDll.cpp", "QString::fromLocal8Bit(path)"},
     {"app/batch/sd_Batch.cpp", "QString::fromLocal8Bit(List->GetEntry(r - 1)->Trace->FileName.c_str())"},
     {"app/batch/sd_Batch.cpp", "QString::fromLocal8Bit(TBatchDataList::RflName(Local(name)).c_str())"},
     {"app/files/TModuleFiles.cpp", "x->wnames[k] = x->names[k].ToWString()"},
-    {"view/calc/TTrcList.cpp", "out.push_back(Cp1251ToUtf16(*p))"},  // names compared letter by letter
+    {"trace/TTrcList.cpp", "out.push_back(Cp1251ToUtf16(*p))"},  // names compared letter by letter
     {"modules/flash/fg_Dlg.cpp", "QString::fromStdString(TargetFolder)"},
     {"view/child/sd_Child.cpp", "QString::fromLocal8Bit(path.c_str())"},
     {"view/child/sd_ChildCommands.cpp", "QString::fromLocal8Bit(path.c_str())"},

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/TIni.h"
-#include "core/TTH.h"
+#include "core/config/TIni.h"
+#include "core/config/TTH.h"
 #include "settings_util.h"
 
 using namespace settings_test;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TProjectRCVersion.h"
+#include "core/system/TProjectRCVersion.h"
 
 namespace {
 void SomeFunctionOfThisBinary() {}

@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TXKMDevInfo.h"

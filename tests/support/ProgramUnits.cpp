@@ -3,7 +3,7 @@
 // with a main of its own that already made one keeps it.
 #include <gtest/gtest.h>
 
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 
 namespace {
 

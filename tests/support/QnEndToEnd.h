@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/TIni.h"
-#include "core/TSorData.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TRangeView.h"

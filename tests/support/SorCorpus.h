@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 
 namespace sor_corpus {
 

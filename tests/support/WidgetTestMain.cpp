@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <clocale>
 
-#include "core/TLenUnit.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/text/TStringResource.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
 
 namespace tracecard_test {
 

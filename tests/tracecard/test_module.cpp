@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "platform/DynamicLibrary.h"
 #include "tests/support/ElfSymbols.h"
 #include "tests/tracecard/ModuleFolder.h"

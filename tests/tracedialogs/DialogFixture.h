@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "tests/support/TempDir.h"
 #include "view/TTrcBox.h"
 #include "trace/TTrcList.h"

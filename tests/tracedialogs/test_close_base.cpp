@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 #include "view/dialogs/sd_Base.h"
 #include "view/dialogs/sd_ClsC.h"
 

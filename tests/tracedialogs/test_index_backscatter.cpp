@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "core/TLenUnit.h"
+#include "core/config/TLenUnit.h"
 #include "trace/TrcCalc.h"
 #include "view/dialogs/sd_BC.h"
 #include "view/dialogs/sd_RI.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "sim/FibreModel.h"
 #include "tests/support/TempDir.h"
 #include "trace/TTrc.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TProjectRCVersion.h"
+#include "core/system/TProjectRCVersion.h"
 #include "instrument/TPort.h"
 #include "instrument/TXKMDevInfo.h"
 #include "platform/RemoteApi.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "instrument/Cp210xdevice.h"
 #include "modules/ident/bridgescout/TUsb2.h"
 #include "modules/ident/usbscout/TUsb.h"

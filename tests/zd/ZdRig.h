@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TXKMDevInfo.h"
 #include "modules/measure/zd/TZD49.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"
 #include "modules/measure/common/TLinCode.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TPort.h"
 #include "instrument/TRangeView.h"

@@ -8,12 +8,12 @@
 #include <set>
 #include <string>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "modules/ident/portscout/TCom.h"
 #include "sim/MemoryPort.h"
 #include "sim/PtyInstrument.h"

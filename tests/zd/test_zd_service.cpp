@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TUnitOTDR.h"
 #include "modules/measure/common/TLinCode.h"
 #include "tests/zd/ZdRig.h"

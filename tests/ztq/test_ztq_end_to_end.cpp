@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/TIni.h"
-#include "core/TSorData.h"
-#include "core/TSorFile.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TRangeView.h"

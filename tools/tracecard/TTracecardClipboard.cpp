@@ -1,6 +1,6 @@
 #include "tools/tracecard/TTracecardClipboard.h"
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 
 bool TTracecardClipboard::Load(const char* path) {
   TIni ini(path);

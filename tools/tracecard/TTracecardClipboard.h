@@ -5,8 +5,8 @@
 // read when the library loads and written when it unloads. No toolkit.
 #include <cstdint>
 
-#include "core/TSorData.h"
-#include "core/TString.h"
+#include "core/sor/TSorData.h"
+#include "core/text/TString.h"
 
 class TTracecardClipboard {
 public:

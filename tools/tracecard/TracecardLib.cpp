@@ -7,7 +7,7 @@
 // library is unloaded first, whichever comes first).
 #include <memory>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "platform/ModuleExport.h"
 #include "platform/ProgramFolder.h"
 #include "tools/tracecard/TTracecardClipboard.h"

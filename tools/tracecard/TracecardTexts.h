@@ -1,7 +1,7 @@
 #pragma once
 // The built-in English texts of the information dialog: the program's common table (loaded
 // first, as the program loads it), then the dialog's own table.
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 
 // The dialog's own texts (ids 20000 to 20400).
 extern const TStringResourceItem kTracecardTexts[];

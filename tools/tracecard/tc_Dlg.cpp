@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "settings/TTrcPreferences.h"
-#include "core/TIni.h"
-#include "core/TLanguageFormat.h"
-#include "core/TLogFile.h"
-#include "core/TSorFile.h"
+#include "core/config/TIni.h"
+#include "core/text/TLanguageFormat.h"
+#include "core/system/TLogFile.h"
+#include "core/sor/TSorFile.h"
 #include "platform/ProgramFolder.h"
 #include "tools/tracecard/TTracecardClipboard.h"
 #include "tools/tracecard/TracecardTexts.h"

@@ -11,10 +11,10 @@
 #include <memory>
 
 // The trace library's headers come before Qt's ("slots" is a name there).
-#include "core/TLenUnit.h"
-#include "core/TSorData.h"
-#include "core/TStringResource.h"
-#include "core/TString.h"
+#include "core/config/TLenUnit.h"
+#include "core/sor/TSorData.h"
+#include "core/text/TStringResource.h"
+#include "core/text/TString.h"
 
 #include <QDialog>
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/TLenUnit.h"
-#include "core/TSorData.h"
+#include "core/config/TLenUnit.h"
+#include "core/sor/TSorData.h"
 #include "trace/TrcCalc.h"
 #include "ui/ProgramText.h"
 

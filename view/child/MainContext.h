@@ -13,7 +13,7 @@
 
 #include "settings/TTraceColors.h"
 #include "settings/TTrcPreferences.h"
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "view/TTrcBox.h"
 
 class QDialog;

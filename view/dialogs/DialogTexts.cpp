@@ -1,7 +1,7 @@
 #include "view/dialogs/DialogTexts.h"
 
-#include "core/TLenUnit.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/text/TStringResource.h"
 #include "trace/TTrc.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "view/dialogs/sd_Base.h"
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "trace/TTrcList.h"
 #include "view/dialogs/DialogTexts.h"
 #include "view/dialogs/SpinEdits.h"

@@ -1,7 +1,7 @@
 #include "view/dialogs/sd_RI.h"
 
-#include "core/TLenUnit.h"
-#include "core/TSorData.h"
+#include "core/config/TLenUnit.h"
+#include "core/sor/TSorData.h"
 #include "view/TTrcBox.h"
 #include "trace/TTrcList.h"
 #include "trace/TrcCalc.h"

@@ -1,6 +1,6 @@
 #include "view/dialogs/sd_Shift.h"
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "view/TTrcBox.h"
 #include "trace/TTrcList.h"
 #include "view/dialogs/DialogTexts.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "trace/TrcCalc.h"
 
 namespace {

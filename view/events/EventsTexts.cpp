@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/TLenUnit.h"
-#include "core/TSorData.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/sor/TSorData.h"
+#include "core/text/TStringResource.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
 #include "view/child/ChildTexts.h"

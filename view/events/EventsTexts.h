@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 
 class TSorData;
 

@@ -1,4 +1,4 @@
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "trace/TTrc.h"
 #include "view/events/sd_AVR.h"
 #include "ui/ProgramText.h"

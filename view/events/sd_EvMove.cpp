@@ -1,5 +1,5 @@
-#include "core/TLenUnit.h"
-#include "core/TSorData.h"
+#include "core/config/TLenUnit.h"
+#include "core/sor/TSorData.h"
 #include "trace/TrcCalc.h"
 #include "view/events/sd_EvMove.h"
 

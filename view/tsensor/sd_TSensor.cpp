@@ -1,7 +1,7 @@
 #include "view/tsensor/sd_TSensor.h"
 
-#include "core/TLenUnit.h"
-#include "core/TSorData.h"
+#include "core/config/TLenUnit.h"
+#include "core/sor/TSorData.h"
 #include "trace/TTrc.h"
 #include "trace/TTrcList.h"
 #include "ui/ProgramText.h"

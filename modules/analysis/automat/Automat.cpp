@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/TLogFile.h"
-#include "core/TString.h"
+#include "core/system/TLogFile.h"
+#include "core/text/TString.h"
 #include "modules/analysis/TAuto.h"
 #include "plugin/TAutoData.h"
 #include "platform/DynamicLibrary.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/TFileReplace.h"
-#include "core/TSorData.h"
+#include "core/system/TFileReplace.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TPort.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TPort.h"
 #include "instrument/TUnitOTDR.h"
 

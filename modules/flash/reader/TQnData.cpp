@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <new>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 
 TQnData::TQnData() { ComputeResolution(); }
 

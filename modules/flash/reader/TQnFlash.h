@@ -10,7 +10,7 @@
 // nothing is retried and nothing is shown to the user here.
 #include <cstdint>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "modules/flash/reader/TDSP.h"
 
 class TOTDR;

@@ -8,9 +8,9 @@
 // undecorated name.
 #include <new>
 
-#include "core/TLogFile.h"
-#include "core/TProjectRCVersion.h"
-#include "core/TString.h"
+#include "core/system/TLogFile.h"
+#include "core/system/TProjectRCVersion.h"
+#include "core/text/TString.h"
 #include "instrument/TXKMDevInfo.h"
 #include "modules/ident/common/IdentModule.h"
 #include "plugin/TIdentDevCom.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/Cp210xdevice.h"
 #include "platform/ProgramFolder.h"
 #include "platform/usb/LibUsbBackend.h"

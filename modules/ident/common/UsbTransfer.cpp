@@ -1,6 +1,6 @@
 #include "modules/ident/common/UsbTransfer.h"
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "platform/HostMessage.h"
 #include "platform/UsbBackend.h"
 

@@ -2,8 +2,8 @@
 // table only; the exchange is TIdentDevCom, the transport TCom.
 #include <new>
 
-#include "core/TLogFile.h"
-#include "core/TString.h"
+#include "core/system/TLogFile.h"
+#include "core/text/TString.h"
 #include "instrument/TXKMDevInfo.h"
 #include "modules/ident/common/IdentModule.h"
 #include "plugin/TIdentDevCom.h"

@@ -3,7 +3,7 @@
 // transport THZTQUsbSpi. This module has no version text and no _GetModuleVersion.
 #include <new>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "instrument/TXKMDevInfo.h"
 #include "modules/ident/common/IdentModule.h"
 #include "plugin/TIdentDevCom.h"

@@ -4,7 +4,7 @@
 //   QV_MEASURE_MODULE_EXPORTS(TMyDevice)
 // and gets the frame (a module global, so made at load and gone at unload) and the
 // exports, each with the C calling convention and an undecorated name.
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "modules/measure/common/TMeasureFrame.h"
 #include "platform/ModuleExport.h"
 

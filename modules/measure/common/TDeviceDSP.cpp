@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "instrument/TPort.h"
 #include "modules/measure/common/MeasureErrors.h"
 

@@ -5,7 +5,7 @@
 // each step; the order of the steps and the reaction to the host live here once.
 #include <cstdint>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "instrument/TParametersMF.h"
 
 class TPort;

@@ -4,7 +4,7 @@
 // the _MD_ exports address by handle, and the module's version text (empty).
 #include <vector>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "modules/measure/common/TMeasureDevice.h"
 
 class TMeasureFrame {

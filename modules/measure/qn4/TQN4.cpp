@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/TIni.h"
-#include "core/TSorData.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TPort.h"
 #include "instrument/TRangeView.h"

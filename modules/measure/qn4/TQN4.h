@@ -9,7 +9,7 @@
 // Every operation that talks to the instrument does nothing while the error byte is set.
 #include <cstdint>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "modules/measure/common/TDeviceDSP.h"
 #include "modules/measure/common/TLinCode.h"
 

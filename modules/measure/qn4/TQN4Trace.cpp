@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/TIni.h"
-#include "core/TSorData.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TPort.h"
 #include "instrument/TUnitOTDR.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/TSorFile.h"
+#include "core/sor/TSorFile.h"
 #include "instrument/TPort.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "modules/measure/zd/TUnitOTDR54.h"
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "modules/measure/zd/TSM24.h"
 
 TUnitOTDR54::TUnitOTDR54() {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/TIni.h"
-#include "core/TLogFile.h"
+#include "core/config/TIni.h"
+#include "core/system/TLogFile.h"
 #include "instrument/TArrayParameters.h"
 #include "instrument/TPort.h"
 #include "instrument/TUnitOTDR.h"

@@ -5,7 +5,7 @@
 // Every operation that sends a command does nothing while the error byte is set.
 #include <cstdint>
 
-#include "core/TString.h"
+#include "core/text/TString.h"
 #include "instrument/TParametersMF.h"
 #include "modules/measure/common/TDeviceDSP.h"
 #include "modules/measure/zd/TADC.h"

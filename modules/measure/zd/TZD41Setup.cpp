@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "instrument/TPort.h"
 #include "instrument/TUnitOTDR.h"
 #include "modules/measure/common/MeasureErrors.h"

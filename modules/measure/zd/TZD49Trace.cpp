@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"
 #include "modules/measure/common/TLinCode.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "instrument/TPort.h"
 #include "instrument/TUnitOTDR.h"
 #include "plugin/TIdentDevCom.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/TIni.h"
-#include "core/TSorData.h"
+#include "core/config/TIni.h"
+#include "core/sor/TSorData.h"
 #include "instrument/TParametersMF.h"
 #include "instrument/TUnitOTDR.h"
 #include "modules/measure/common/MeasureErrors.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/batch/Trcbatch.h"
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "sim/FibreModel.h"
 #include "trace/TTrc.h"
 

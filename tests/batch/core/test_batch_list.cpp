@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "BatchFixture.h"
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "tests/support/TempDir.h"
 
 using namespace batch_test;

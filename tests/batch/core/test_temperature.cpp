@@ -10,7 +10,7 @@
 
 #include "BatchFixture.h"
 #include "tests/support/TempDir.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "trace/Trcmerge.h"
 
 using namespace batch_test;

@@ -11,8 +11,8 @@
 
 #include "tests/events/EventsFixture.h"
 #include "app/main/sd_Main.h"
-#include "core/TLenUnit.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/text/TStringResource.h"
 #include "tests/support/TempDir.h"
 #include "ui/TColor.h"
 #include "ui/TPrompter.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "view/events/AvrMath.h"
 
 namespace {

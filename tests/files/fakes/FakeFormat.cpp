@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "platform/ModuleExport.h"
 #include "trace/TTrc.h"
 

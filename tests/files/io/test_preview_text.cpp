@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "app/files/PreviewText.h"
-#include "core/TLenUnit.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/text/TStringResource.h"
 #include "tests/files/TraceFixture.h"
 
 namespace files_test {

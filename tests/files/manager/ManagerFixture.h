@@ -12,7 +12,7 @@
 
 #include "app/files/TModuleFiles.h"
 #include "app/modules/TModules.h"
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
 #include "trace/TTrc.h"

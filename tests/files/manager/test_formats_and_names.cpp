@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/sd_Save.h"
-#include "core/TStringResource.h"
+#include "core/text/TStringResource.h"
 #include "tests/files/manager/ManagerFixture.h"
 
 namespace files_test {

@@ -14,8 +14,8 @@
 #include <fstream>
 
 #include "app/files/TQtOpenDialog.h"
-#include "core/TLenUnit.h"
-#include "core/TStringResource.h"
+#include "core/config/TLenUnit.h"
+#include "core/text/TStringResource.h"
 #include "tests/files/TraceFixture.h"
 #include "tests/files/manager/ManagerFixture.h"
 #include "tests/support/SorCorpus.h"

@@ -13,8 +13,8 @@
 #include <set>
 #include <unistd.h>
 
-#include "core/TSorData.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
 #include "instrument/otdr/TOTDR.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "instrument/TXKMDevInfo.h"
 #include "sim/HandheldFlash.h"
 #include "sim/MemoryPort.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/TSorData.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
 #include "instrument/TXKMDevInfo.h"
 #include "sim/HandheldFlash.h"
 #include "sim/PtyInstrument.h"

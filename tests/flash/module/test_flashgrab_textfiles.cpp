@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/TSorData.h"
-#include "core/TSorFile.h"
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
 #include "instrument/otdr/TOTDR.h"

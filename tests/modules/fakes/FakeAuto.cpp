@@ -2,8 +2,8 @@
 // code, throws on request, and logs through the log it was handed.
 #include <stdexcept>
 
-#include "core/TLogFile.h"
-#include "core/TSorData.h"
+#include "core/system/TLogFile.h"
+#include "core/sor/TSorData.h"
 #include "plugin/TAutoData.h"
 #include "platform/ModuleExport.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "platform/ModuleExport.h"
 
 class TLogFile;

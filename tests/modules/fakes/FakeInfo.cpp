@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/TSorData.h"
+#include "core/sor/TSorData.h"
 #include "platform/ModuleExport.h"
 
 class TLogFile;

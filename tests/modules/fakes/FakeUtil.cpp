@@ -3,7 +3,7 @@
 #include <string>
 
 #include "plugin/TUtilModuleArgs.h"
-#include "core/TLogFile.h"
+#include "core/system/TLogFile.h"
 #include "platform/ModuleExport.h"
 
 QV_EXPORT void _DllInit(TLogFile* log) { g_Log = log; }

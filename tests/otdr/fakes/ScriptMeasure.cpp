@@ -26,8 +26,8 @@
 #include <string>
 
 #include "FakeScript.h"
-#include "core/TSorData.h"
-#include "core/TString.h"
+#include "core/sor/TSorData.h"
+#include "core/text/TString.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"

@@ -8,7 +8,7 @@
 
 #include "app/print/ReportTemplate.h"
 #include "app/print/TPrintSetup.h"
-#include "core/TIni.h"
+#include "core/config/TIni.h"
 #include "tests/support/TempDir.h"
 
 namespace {

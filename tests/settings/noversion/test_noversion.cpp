@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/TProjectRCVersion.h"
+#include "core/system/TProjectRCVersion.h"
 
 // This suite is built without a version record.
 TEST(TProjectRCVersion, BinaryWithoutRecordAnswersFalse) {

@@ -2,7 +2,7 @@
 // load each and ask for its record from outside and from inside.
 #include <cstring>
 
-#include "core/TProjectRCVersion.h"
+#include "core/system/TProjectRCVersion.h"
 #include "platform/ModuleExport.h"
 
 namespace {

@@ -1,0 +1,125 @@
+#include "core/system/TFileReplace.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TFileReplaceFault& Fault() {
+  static TFileReplaceFault fault;
+  return fault;
+}
+
+// The injected errno of a step, or 0 when the step is to run.
+int Injected(TFileReplaceStep step, const std::string& path) {
+  const TFileReplaceFault& fault = Fault();
+  return fault ? fault(step, path.c_str()) : 0;
+}
+
+bool Refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+bool WriteAll(int fd, const char* bytes, size_t n, const std::string& path) {
+  if (int e = Injected(TFileReplaceStep::Write, path)) {
+    errno = e;
+    return false;
+  }
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::write(fd, bytes + done, n - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0) errno = ENOSPC;
+    if (r <= 0) return false;
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// The folder part of a path, with its final '/' ("" for a bare name).
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::atomic<unsigned> g_TempCounter{0};
+
+}  // namespace
+
+void SetFileReplaceFault(TFileReplaceFault fault) { Fault() = std::move(fault); }
+
+TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n) {
+  std::string target = path ? path : "";
+  if (target.empty()) {
+    errno = ENOENT;
+    return frCannotCreate;
+  }
+  if (char* real = ::realpath(target.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+
+  struct stat st;
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  mode_t mode = 0;
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return frCannotCreate;
+    }
+    // The new file gets read and write for the owner. Whether this process may set a mode
+    // on the file is asked without changing it: setting the mode it already has.
+    mode = (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
+    if (mode != (st.st_mode & 07777)) {
+      int e = Injected(TFileReplaceStep::Permission, target);
+      if (!e && ::chmod(target.c_str(), st.st_mode & 07777) != 0) e = errno;
+      if (Refused(e)) {
+        errno = e;
+        return frDenied;
+      }
+    }
+  }
+
+  // A short name of this process's own in the same folder: the target's name may already be
+  // as long as a name can be.
+  const std::string folder = FolderOf(target);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + ".~" + std::to_string(::getpid()) + "-" + std::to_string(g_TempCounter++);
+    if (int e = Injected(TFileReplaceStep::Create, target)) {
+      errno = e;
+    } else {
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      if (fd >= 0) break;
+    }
+    if (errno != EEXIST) return Refused(errno) ? frDenied : frCannotCreate;
+  }
+  if (fd < 0) return frCannotCreate;
+  if (exists) {
+    ::fchmod(fd, mode);
+    // Best effort: a file saved by another user (root, say) keeps its owner and group.
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)!::fchown(fd, st.st_uid, st.st_gid);
+  }
+  bool ok = WriteAll(fd, static_cast<const char*>(bytes), bytes ? n : 0, target);
+  int error = ok ? 0 : errno;
+  if (ok) {
+    if (int e = Injected(TFileReplaceStep::Sync, target)) error = e;
+    else if (::fsync(fd) != 0) error = errno;
+  }
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error) {
+    if (int e = Injected(TFileReplaceStep::Rename, target)) error = e;
+    else if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    else return frOk;
+    ::unlink(temp.c_str());
+    errno = error;
+    return Refused(error) ? frDenied : frWriteFailed;
+  }
+  ::unlink(temp.c_str());
+  errno = error;
+  return frWriteFailed;
+}
