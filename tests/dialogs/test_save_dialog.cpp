@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,8 +76,16 @@ TEST(TfrmSaveAsEx, TypingAndChoosingComposeTheNameAndOkKeepsIt) {
   f.ItemList[0].list->setCurrentIndex(2);
   EXPECT_EQ(f.EditFileName->text(), "/data/BB/cable1_1550.sor");
 
-  const QString shot = QCoreApplication::applicationDirPath() + "/save_dialog.png";
-  EXPECT_TRUE(f.grab().save(shot, "PNG")) << shot.toStdString();
+  // The composed name is drawn in its field.
+  const QImage picture = f.grab().toImage();
+  const QRect field(f.EditFileName->mapTo(&f, QPoint(0, 0)), f.EditFileName->size());
+  ASSERT_TRUE(picture.rect().contains(field));
+  int dark = 0;
+  for (int y = field.top(); y <= field.bottom(); ++y)
+    for (int x = field.left(); x <= field.right(); ++x) dark += qGray(picture.pixel(x, y)) < 96;
+  EXPECT_GT(dark, 20);
+  TTempDir dir;
+  EXPECT_TRUE(picture.save(QString::fromStdString(dir.File("save_dialog.png")), "PNG"));
 
   f.btnOk->click();
   EXPECT_EQ(f.result(), QDialog::Accepted);
