@@ -101,6 +101,16 @@ protected:
     QApplication::processEvents();
     ASSERT_EQ(window.TraceWindowCount(), 2);
   }
+  // Opens the 1310 sample and adds the 1550 one to its window: the window's trace list
+  // holds both, the first active.
+  TfrmChild* OpenTwoInOneWindow(TfrmMain& window) {
+    window.OpenFile(Sample("sample-1310.sor"));
+    TfrmChild* child = window.TraceWindows().front();
+    auto* second = new TTrc(dir.File("sample-1550.sor").c_str());
+    EXPECT_TRUE(ReadBatchTrace(second->FileName.c_str(), *second));
+    child->AddTrace(second, false);
+    return child;
+  }
   std::string ReadKey(const char* section, const char* key) {
     TIni ini(dir.File("trc_user.ini").c_str());
     ini.Load();
@@ -486,11 +496,7 @@ TEST(AboutBox, WithoutAVersionRecordTheLinksAreHidden) {
 TEST_F(MainCommandsTest, BlankKeyAndDoubleClickMakeTheListedTraceTheActiveOne) {
   MakeFolder();
   auto window = Start();
-  window->OpenFile(Sample("sample-1310.sor"));
-  TfrmChild* child = window->TraceWindows().front();
-  auto* second = new TTrc(dir.File("sample-1550.sor").c_str());
-  ASSERT_TRUE(ReadBatchTrace(second->FileName.c_str(), *second));
-  child->AddTrace(second, false);
+  TfrmChild* child = OpenTwoInOneWindow(*window);
   QApplication::processEvents();
   ASSERT_EQ(window->lbxTrcList->count(), 2);
   ASSERT_EQ(child->Traces->Active, 0);
@@ -525,11 +531,7 @@ bool Differs(const QImage& a, const QImage& b, const QRect& area) {
 TEST_F(MainCommandsTest, TheTraceListShowsEachTracesColourAndMarksTheActiveOne) {
   MakeFolder();
   auto window = Start();
-  window->OpenFile(Sample("sample-1310.sor"));
-  TfrmChild* child = window->TraceWindows().front();
-  auto* second = new TTrc(dir.File("sample-1550.sor").c_str());
-  ASSERT_TRUE(ReadBatchTrace(second->FileName.c_str(), *second));
-  child->AddTrace(second, false);
+  TfrmChild* child = OpenTwoInOneWindow(*window);
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   QApplication::processEvents();
