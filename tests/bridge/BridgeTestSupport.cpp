@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -50,16 +51,23 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 int PickFreePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return -1;
-  sockaddr_in sa = Loopback(0);
-  socklen_t len = sizeof sa;
-  int port = -1;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-    port = ntohs(sa.sin_port);
-  ::close(s);
-  return port;
+  // Below the kernel's ephemeral range (32768 on): a port taken from there could be handed to
+  // another test's outgoing connection before the bridge binds it. Free for every address, as
+  // the bridge listens on every address.
+  static std::random_device seed;
+  std::mt19937 pick(seed());
+  std::uniform_int_distribution<int> ports(20000, 32767);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int port = ports(pick);
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    sockaddr_in sa = Loopback(port);
+    sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    ::close(s);
+    if (free) return port;
+  }
+  return -1;
 }
 
 int ConnectLoopback(int port, int timeoutMs) {

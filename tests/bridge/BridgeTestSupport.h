@@ -9,7 +9,8 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A TCP port that was free on 127.0.0.1 a moment ago.
+// A TCP port that was free on every address a moment ago, outside the range the kernel hands
+// to outgoing connections.
 int PickFreePort();
 // Connects to 127.0.0.1:port, retrying while nobody listens yet. -1 after timeoutMs.
 int ConnectLoopback(int port, int timeoutMs);
