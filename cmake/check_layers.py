@@ -27,13 +27,6 @@ LAYERS = [
 # Folders whose own files stand lower than their sub-folders: instrument/'s toolkit-free records,
 # port and parameter tables cross the module boundary, so the module interface stands on them.
 OWN_FILES = {"instrument": 1}
-# Includes that still break a rule and are to be mended: (file, included file). Each is let through
-# by name; one that no longer occurs is reported, so the list only shrinks.
-PENDING = {
-    # The instrument object finds the loader and the utility menu through the program's module manager.
-    ("instrument/otdr/TOTDR.cpp", "app/modules/TModuleUtil.h"),
-    ("instrument/otdr/TOTDR.cpp", "app/modules/TModules.h"),
-}
 # Folders outside the layers: they may include anything (the program's tests, benchmarks and fuzzers).
 FREE = ("tests", "bench", "fuzz", "build", "cmake", "data", "docs", "scripts", ".git")
 # Below view/ and not allowed Qt Widgets (ui/ is the layer of widget helpers, so it is not listed).
@@ -84,9 +77,8 @@ def widget_headers(folder):
     return names
 
 
-def check_tree(root, widgets, pending=frozenset()):
+def check_tree(root, widgets):
     faults = []
-    excused = set()
     for dirpath, dirnames, filenames in os.walk(root):
         rel_dir = os.path.relpath(dirpath, root).replace(os.sep, "/")
         if rel_dir == ".":
@@ -121,12 +113,8 @@ def check_tree(root, widgets, pending=frozenset()):
                     fault = "modules and tools include no app/ file"
                 elif own is not None and theirs is not None and theirs > own:
                     fault = f"layer {own} includes layer {theirs} above it"
-                if fault and (rel, target) in pending:
-                    excused.add((rel, target))
-                elif fault:
+                if fault:
                     faults.append(f"{where}: {fault}")
-    for rel, target in sorted(set(pending) - excused):
-        faults.append(f'{rel}: #include "{target}" is listed as pending but breaks no rule now: remove it')
     return faults
 
 
@@ -134,7 +122,7 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__)
         return 2
-    faults = check_tree(argv[1], widget_headers(argv[2] if len(argv) > 2 else ""), PENDING)
+    faults = check_tree(argv[1], widget_headers(argv[2] if len(argv) > 2 else ""))
     for fault in faults:
         print(fault)
     print(f"{len(faults)} include(s) break the layer rules" if faults else "layer rules hold")

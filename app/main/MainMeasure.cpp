@@ -106,7 +106,7 @@ void TfrmMain::BuildMeasurement() {
   // The instrument object of the last model (Model.ini, unit.ini) and its parameter tables
   // exist from the start: the set-up window works before any connection, and also when the
   // analysis module is missing and no connection is tried.
-  FDevice = std::make_unique<TOTDR>(ProgramFolder());
+  FDevice = std::make_unique<TOTDR>(ProgramFolder(), g_Modules);
   FDevice->Thresholds = FThresholds;
   FParameters = std::make_unique<TArrayParameters>(FDevice->Model, FDevice->ModelFile.c_str());
   FProgress = new TfrmProgress(this);
@@ -411,7 +411,7 @@ int TfrmMain::ConnectDevice() {
   if (g_Modules && g_Modules->FAutoDevice == FDevice.get()) g_Modules->FAutoDevice = nullptr;
   FParameters.reset();
   FDevice.reset();
-  FDevice = std::make_unique<TOTDR>(ProgramFolder());
+  FDevice = std::make_unique<TOTDR>(ProgramFolder(), g_Modules);
   FDevice->Thresholds = FThresholds;
   // The window's event loop serves the thread's hand-overs: their queue must exist first.
   THandOver::Prepare();

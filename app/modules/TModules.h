@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "plugin/TInstrumentModules.h"
 #include "plugin/TModuleDll.h"
 #include "app/modules/TModuleUtil.h"
 #include "instrument/TParametersMF.h"
@@ -20,7 +21,7 @@ class TSorData;
 class TTrc;
 struct TAutoData;
 
-class TModules {
+class TModules final : public TInstrumentModules {
 public:
   // baseDir: the program folder (tests give a fixture folder).
   TModules();
@@ -57,6 +58,13 @@ public:
 
   TModuleDll* Dll() const { return FDll.get(); }
   TModuleUtil* Util() const { return FUtil.get(); }
+
+  // What an instrument object is given: the loader and the utility menu's instrument.
+  TModuleDll* Loader() override { return FDll.get(); }
+  void SetUtilityDevice(TPort* port, TXKMDevInfo* devInfo, TOTDR* device) override {
+    if (FUtil) FUtil->SetContext(port, devInfo, device);
+  }
+  const TOTDR* UtilityDevice() const override { return FUtil ? FUtil->Args().Device : nullptr; }
   // The file-format manager: every trace file is read and written through it.
   TModuleFiles* Files() const { return FFiles.get(); }
 

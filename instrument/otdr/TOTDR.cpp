@@ -5,9 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "plugin/TInstrumentModules.h"
 #include "plugin/TModuleDll.h"
-#include "app/modules/TModuleUtil.h"
-#include "app/modules/TModules.h"
 #include "core/config/TIni.h"
 #include "core/text/TLanguageFormat.h"
 #include "core/system/TLogFile.h"
@@ -69,7 +68,7 @@ void LogError(const char* text, const char* argument) {
 
 TOTDR::TOTDR() : TOTDR(ProgramFolder()) {}
 
-TOTDR::TOTDR(const std::string& baseDir) : FBaseDir(baseDir) {
+TOTDR::TOTDR(const std::string& baseDir, TInstrumentModules* modules) : FBaseDir(baseDir), Modules(modules) {
   if (FBaseDir.empty() || FBaseDir.back() != '/') FBaseDir += '/';
   ModelIniPath = FolderFile(FBaseDir, "Model.ini").c_str();
   UnitIniPath = FolderFile(FBaseDir, "unit.ini").c_str();
@@ -86,8 +85,7 @@ TOTDR::TOTDR(const std::string& baseDir) : FBaseDir(baseDir) {
 
 TOTDR::~TOTDR() {
   StopConnection();
-  if (g_Modules && g_Modules->Util() && g_Modules->Util()->Args().Device == this)
-    g_Modules->Util()->SetContext(nullptr, nullptr, nullptr);
+  if (Modules && Modules->UtilityDevice() == this) Modules->SetUtilityDevice(nullptr, nullptr, nullptr);
   delete OwnUnit;
   delete DevInfo;
   delete Trace;
@@ -97,7 +95,7 @@ TOTDR::~TOTDR() {
 
 TModuleDll* TOTDR::Loader() const {
   if (LoaderOverride) return LoaderOverride;
-  return g_Modules ? g_Modules->Dll() : nullptr;
+  return Modules ? Modules->Loader() : nullptr;
 }
 
 bool TOTDR::ReadModelIni(const char* path) {
@@ -147,7 +145,7 @@ bool TOTDR::LoadMeasurementModule() {
     return false;
   }
   if (!loader->LoadMeasureModule(DllName.c_str(), Entries)) return false;
-  if (g_Modules && g_Modules->Util()) g_Modules->Util()->SetContext(Port, DevInfo, this);
+  if (Modules) Modules->SetUtilityDevice(Port, DevInfo, this);
   return true;
 }
 

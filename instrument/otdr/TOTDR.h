@@ -19,6 +19,7 @@
 #include "core/text/TString.h"
 
 class TDeviceConnectionThread;
+class TInstrumentModules;
 class TModuleDll;
 class TPort;
 class TRangeView;
@@ -39,9 +40,10 @@ public:
   static constexpr std::size_t kMaxPath = 259;
   static constexpr std::size_t kMaxFileType = 3;
 
-  // The program folder; tests give a fixture folder.
+  // The program folder; tests give a fixture folder. modules: the program's module manager,
+  // which must outlive the object; null for none (no module loads).
   TOTDR();
-  explicit TOTDR(const std::string& baseDir);
+  explicit TOTDR(const std::string& baseDir, TInstrumentModules* modules = nullptr);
   // Frees what it owns (the port through its virtual destructor, while the identification
   // module that made it is still loaded) and a finished connection thread; a running one is
   // stopped first. Clears the utility modules' context when it is this object's.
@@ -66,8 +68,8 @@ public:
   int GetConnectionState() const { return ConnectionState.load(std::memory_order_acquire); }
   void SetConnectionResult(int result);
 
-  // The loader the instrument's modules go through: the program's (g_Modules) unless a test
-  // sets its own.
+  // The loader the instrument's modules go through: the module manager's unless a test sets
+  // its own.
   TModuleDll* Loader() const;
 
   // Fields in their shared order.
@@ -109,6 +111,7 @@ public:
   // successful one.
   std::int8_t InitMeasureError = 0;
   TModuleDll* LoaderOverride = nullptr;  // tests: a loader of their own
+  TInstrumentModules* Modules = nullptr;  // borrowed: the program's module manager, or null
   // Held around every call into the measurement module (_InitDevice, _InitMeasure, _MeasStep,
   // _ServiceFunction): the module serves one caller at a time, and the power monitor's
   // thread asks it for readings while a set-up window asks it for estimates.

@@ -21,10 +21,10 @@ def plant(root, files):
             f.write(text)
 
 
-def faults_of(files, pending=frozenset()):
+def faults_of(files):
     with tempfile.TemporaryDirectory() as root:
         plant(root, files)
-        return check_layers.check_tree(root, WIDGETS, pending)
+        return check_layers.check_tree(root, WIDGETS)
 
 
 class LayerRules(unittest.TestCase):
@@ -68,18 +68,7 @@ class LayerRules(unittest.TestCase):
         self.assertEqual(faults_of({"trace/sub/Trc.cpp": '#include "Trc.h"\n'}), [])
         self.assertEqual(len(faults_of({"trace/sub/Trc.cpp": '#include "../../app/x.h"\n'})), 1)
 
-    def test_a_pending_include_is_let_through_and_a_stale_one_reported(self):
-        files = {"view/child/C.h": '#include "app/batch/B.h"\n#include "app/batch/D.h"\n'}
-        faults = faults_of(files, {("view/child/C.h", "app/batch/B.h")})
-        self.assertEqual(len(faults), 1, faults)
-        self.assertIn("app/batch/D.h", faults[0])
-        faults = faults_of({"view/child/C.h": '#include "trace/T.h"\n'}, {("view/child/C.h", "app/batch/B.h")})
-        self.assertEqual(len(faults), 1, faults)
-        self.assertIn("remove it", faults[0])
-
     def test_program_exit_code_follows_the_faults(self):
-        kept, check_layers.PENDING = check_layers.PENDING, set()  # the tree's own list is not this tree's
-        self.addCleanup(setattr, check_layers, "PENDING", kept)
         with tempfile.TemporaryDirectory() as root:
             plant(root, {"core/A.h": '#include "core/B.h"\n'})
             self.assertEqual(check_layers.main(["check", root]), 0)

@@ -87,7 +87,7 @@ protected:
     AnalysisCalls = 0;
     std::ofstream(dir.File("auto500.ini")) << "[MEAS]\r\nLmax=40\r\nPulse=300\r\nAVR=4\r\n[MEAS1]\r\nLmax=120\r\nPulse=3000\r\n"
                                               "AVR=16\r\n[MEAS2]\r\nLmax=240\r\nPulse=10000\r\nAVR=32\r\n";
-    device = std::make_unique<TOTDR>(dir.Path().string());
+    device = std::make_unique<TOTDR>(dir.Path().string(), modules.get());
     device->ModelFile = dir.File("none.ini").c_str();
     device->AutoMeasFile = dir.File("auto500.ini").c_str();
     std::snprintf(device->DevInfo->MeasFile, sizeof device->DevInfo->MeasFile, "%s", dir.File("meas500.ini").c_str());

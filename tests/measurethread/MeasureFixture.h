@@ -129,7 +129,7 @@ public:
     limit = std::make_unique<TDeadline>(90, std::string(info->test_suite_name()) + "." + info->name());
     OtdrFolder::SetUp();
     InstallDefaults();
-    otdr = std::make_unique<TOTDR>(Folder());
+    otdr = std::make_unique<TOTDR>(Folder(), modules.get());
     ASSERT_EQ(Run(*otdr), 1);
     ASSERT_TRUE(otdr->InitMeasure());
     thresholds = std::make_unique<TTH>(Path("ThresH.ini").c_str());

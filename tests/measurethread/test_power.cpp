@@ -29,12 +29,17 @@ class PowerReading : public otdr_test::OtdrFolder {
 public:
   void SetUp() override {
     OtdrFolder::SetUp();
-    otdr = std::make_unique<TOTDR>(Folder());
+    otdr = std::make_unique<TOTDR>(Folder(), modules.get());
     otdr->OwnUnit->ALV = -40;
     otdr->OwnUnit->kPW = 10;
     otdr->OwnUnit->TW = 0;
     host.device = otdr.get();
     host.folder = Folder();
+  }
+  // The instrument object goes before the module manager it was given.
+  void TearDown() override {
+    otdr.reset();
+    OtdrFolder::TearDown();
   }
   std::unique_ptr<TPowerMeasure> Monitor() { return std::make_unique<TPowerMeasure>(window, host); }
   void Show(TPowerMeasure& pm, int32_t reading, int32_t index) {

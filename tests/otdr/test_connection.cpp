@@ -137,7 +137,7 @@ TEST_F(Connection, EdgeCaseTable) {
     prompter.requests.clear();
     if (row.setup) row.setup(*this);
     {
-      TOTDR otdr(Folder());
+      TOTDR otdr(Folder(), modules.get());
       EXPECT_EQ(Run(otdr), row.state);
       EXPECT_EQ(otdr.StatusText, row.status.c_str());
       EXPECT_EQ(otdr.ErrorByte, row.errorByte);
@@ -155,7 +155,7 @@ TEST_F(Connection, ModuleNamesAreTakenInTheProgramFolderOrAsFullPaths) {
   InstallDefaults();
   WriteFile("quorvex.ini", "[hardware]\r\nport_type=usb\r\n[port]\r\nusb=../link.so\r\n");
   {
-    TOTDR otdr(Folder());
+    TOTDR otdr(Folder(), modules.get());
     EXPECT_EQ(Run(otdr), 2);  // there is no link.so above the program folder
     EXPECT_EQ(otdr.StatusText, "Can't load file.\nSome features are disabled.");
   }
@@ -164,13 +164,13 @@ TEST_F(Connection, ModuleNamesAreTakenInTheProgramFolderOrAsFullPaths) {
   settings.replace(settings.find("usb=link.so"), 11, "usb=" + Folder() + "link.so");
   WriteFile("quorvex.ini", settings);
   {
-    TOTDR otdr(Folder());
+    TOTDR otdr(Folder(), modules.get());
     EXPECT_EQ(Run(otdr), 1);  // the full path: connected as with the plain name
   }
   WriteFile("quorvex.ini", QuorvexIni());
   WriteFile("Model.ini", "[ACTUAL]\r\nMODEL=500\r\n" + ModelSection(500, "../measure.so"));
   {
-    TOTDR otdr(Folder());
+    TOTDR otdr(Folder(), modules.get());
     EXPECT_EQ(Run(otdr), 2);
     EXPECT_EQ(otdr.ErrorByte, 24);
     EXPECT_EQ(otdr.StatusText, "Can't initialize hardware.");
@@ -192,7 +192,7 @@ TEST_F(Connection, LongFileNamesAreRefusedNotCut) {
     section.replace(at, section.find("\r\n", at) - at, bad);
     WriteFile("Model.ini", "[ACTUAL]\r\nMODEL=500\r\n" + section);
     long before = measure.Get("initdevice.calls");
-    TOTDR otdr(Folder());
+    TOTDR otdr(Folder(), modules.get());
     EXPECT_EQ(Run(otdr), 2);
     EXPECT_EQ(otdr.ErrorByte, 24);
     EXPECT_EQ(otdr.StatusText, "Can't initialize hardware.");
@@ -206,7 +206,7 @@ TEST_F(Connection, LongFileNamesAreRefusedNotCut) {
 // permission even to root): error byte 9, and the names stay as they were.
 TEST_F(Connection, ModelIniThatCannotBeSavedGivesErrorNine) {
   InstallDefaults();
-  TOTDR otdr(Folder());
+  TOTDR otdr(Folder(), modules.get());
   EXPECT_FALSE(otdr.WriteActualModel("/proc/self/status", 300));
   EXPECT_EQ(otdr.ErrorByte, 9);
   EXPECT_EQ(otdr.Model, 500);
@@ -233,7 +233,7 @@ TEST_F(Connection, BridgeSerialPicksThePort) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serial);
     WriteFile("quorvex.ini", QuorvexIni(c.serial));
-    TOTDR otdr(Folder());
+    TOTDR otdr(Folder(), modules.get());
     EXPECT_EQ(Run(otdr), 1);
     EXPECT_EQ(ident.Text("connect.name"), c.port);
   }
@@ -245,7 +245,7 @@ TEST_F(Connection, OneBridgeIsTakenWhateverItsSerial) {
   InstallDefaults();
   MakeSysfsBridge(Path("sys"), "ttyUSB5", "XKM ZD-5-6", "0001");
   WriteFile("quorvex.ini", QuorvexIni("4242"));
-  TOTDR otdr(Folder());
+  TOTDR otdr(Folder(), modules.get());
   EXPECT_EQ(Run(otdr), 1);
   EXPECT_EQ(ident.Text("connect.name"), "ttyUSB5");
 }
@@ -255,7 +255,7 @@ TEST_F(Connection, OneBridgeIsTakenWhateverItsSerial) {
 TEST_F(Connection, CancelWhileConnectBlocks) {
   InstallDefaults();
   ident.Set("connect.block", 1);
-  TOTDR otdr(Folder());
+  TOTDR otdr(Folder(), modules.get());
   otdr.StatusText = "before";
   otdr.StartConnection();
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -292,7 +292,7 @@ TEST_F(Connection, FinishedThreadPortAndContextGoWithTheObject) {
   InstallDefaults();
   QPointer<QThread> thread;
   {
-    TOTDR otdr(Folder());
+    TOTDR otdr(Folder(), modules.get());
     ASSERT_EQ(Run(otdr), 1);
     thread = otdr.ConnectionThread;
     ASSERT_FALSE(thread.isNull());
@@ -309,9 +309,9 @@ TEST_F(Connection, FinishedThreadPortAndContextGoWithTheObject) {
 
 TEST_F(Connection, ContextOfAnotherObjectIsKept) {
   InstallDefaults();
-  TOTDR connected(Folder());
+  TOTDR connected(Folder(), modules.get());
   ASSERT_EQ(Run(connected), 1);
-  { TOTDR other(Folder()); }
+  { TOTDR other(Folder(), modules.get()); }
   EXPECT_EQ(modules->Util()->Args().Device, &connected);
 }
 
@@ -325,14 +325,14 @@ TEST_F(Connection, LanguageFormatsMustMatchTheBuiltInConversions) {
   strings.SetString(3202, "Fehler %s");
   g_StringResource = &strings;
   {
-    TOTDR otdr(Folder());
+    TOTDR otdr(Folder(), modules.get());
     EXPECT_EQ(Run(otdr), 1);
     EXPECT_EQ(otdr.Description, "A Nr.7 (SM/1.55 Nr.<OMSN>)");
     EXPECT_EQ(otdr.StatusText, "A Nr.7 (SM/1.55 Nr.<OMSN>) has been initialized successfully!");
   }
   measure.Set("initdevice.result", 5);
   {
-    TOTDR otdr(Folder());
+    TOTDR otdr(Folder(), modules.get());
     EXPECT_EQ(Run(otdr), 2);
     EXPECT_EQ(otdr.StatusText, "Can't initialize hardware.\nError code: 5.");
   }
@@ -347,7 +347,7 @@ TEST_F(Connection, LongTextsAreNotCut) {
   std::string omsn(300, 'O');
   measure.SetText("name", name);
   measure.SetText("unit.omsn", omsn);
-  TOTDR otdr(Folder());
+  TOTDR otdr(Folder(), modules.get());
   ASSERT_EQ(Run(otdr), 1);
   EXPECT_EQ(std::string(otdr.Description.c_str()), name + " #7 (SM/1.55 #" + omsn + ")");
 }
@@ -360,7 +360,7 @@ TEST_F(Connection, TheLoadersBoxIsPostedNotAwaited) {
   WriteFile("quorvex.ini", QuorvexIni("00000", ""));
   TPrompter::Install(nullptr);  // the message boxes
   {
-    TOTDR otdr(Folder());
+    TOTDR otdr(Folder(), modules.get());
     EXPECT_EQ(Run(otdr), 2);  // Run only sleeps: no event is processed meanwhile
     EXPECT_EQ(otdr.StatusText, "Can't load file.\nSome features are disabled.");
   }

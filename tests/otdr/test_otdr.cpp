@@ -15,7 +15,7 @@ using namespace otdr_test;
 class Otdr : public OtdrFolder {};
 
 TEST_F(Otdr, ConstructionWithoutSettings) {
-  TOTDR otdr(Folder());
+  TOTDR otdr(Folder(), modules.get());
   EXPECT_EQ(otdr.Model, 500);
   EXPECT_EQ(otdr.DeviceKind, -1);
   EXPECT_EQ(otdr.ErrorByte, 0);
@@ -36,7 +36,7 @@ TEST_F(Otdr, ConstructionReadsModelIniAndUnitIni) {
   InstallDefaults();
   WriteFile("Model.ini", ModelIni(300));
   WriteFile("unit.ini", "[Unit]\r\nID=SMD/1.31/1.55\r\nOMSN=9\r\nTL=2\r\n");
-  TOTDR otdr(Folder());
+  TOTDR otdr(Folder(), modules.get());
   EXPECT_EQ(otdr.Model, 300);
   EXPECT_EQ(otdr.DllFile, Path("measure.so").c_str());
   EXPECT_EQ(otdr.DllName, "measure.so");
@@ -59,7 +59,7 @@ TEST_F(Otdr, ConstructionReadsModelIniAndUnitIni) {
 }
 
 TEST_F(Otdr, UnboundEntryPoints) {
-  TOTDR otdr(Folder());
+  TOTDR otdr(Folder(), modules.get());
   int state = 1;
   EXPECT_EQ(otdr.Connect("ttyS0", 9600, 800), 4);
   EXPECT_EQ(otdr.GetDevInfo(), 24);
@@ -76,7 +76,7 @@ TEST_F(Otdr, MeasurementCallsOnceConnected) {
   measure.SetText("unit.id", "MMD/0.85/1.31");
   measure.Set("unit.wl1", 850);
   measure.Set("unit.wl2", 1310);
-  TOTDR otdr(Folder());
+  TOTDR otdr(Folder(), modules.get());
   ASSERT_EQ(Run(otdr), 1);
   EXPECT_EQ(otdr.OwnUnit->TL, 2);
   EXPECT_STREQ(otdr.OwnUnit->CurrentModule()->Code, "MM");
@@ -131,7 +131,7 @@ TEST_F(Otdr, MeasurementCallsOnceConnected) {
 
 TEST_F(Otdr, SingleModeModuleGivesFibreType652) {
   InstallDefaults();
-  TOTDR otdr(Folder());
+  TOTDR otdr(Folder(), modules.get());
   ASSERT_EQ(Run(otdr), 1);
   otdr.Trace->GenParams->FT = 651;
   ASSERT_TRUE(otdr.InitMeasure());
@@ -139,7 +139,7 @@ TEST_F(Otdr, SingleModeModuleGivesFibreType652) {
 }
 
 TEST_F(Otdr, ConnectionResultTexts) {
-  TOTDR otdr(Folder());
+  TOTDR otdr(Folder(), modules.get());
   const std::pair<int, const char*> cases[] = {
       {1, "Can't initialize hardware."},
       {2, "Can't load file.\nSome features are disabled."},
