@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -39,8 +41,54 @@ public:
 // How libxlsxwriter prints a number cell without a format.
 const char kNumberCell[] = "<c r=\"%s\"><v>%.16G</v></c>";
 
+// Half the step of sixteen significant digits, in millionths, for numbers of 10^-4 .. 10^9
+// (index: the decimal exponent + 4), with a little kept back for the rounding of the sum it
+// is compared with.
+constexpr double kHalfStep16[] = {0.49e-13, 0.49e-12, 0.49e-11, 0.49e-10, 0.49e-9, 0.49e-8, 0.49e-7,
+                                  0.49e-6,  0.49e-5,  0.49e-4,  0.49e-3,  0.49e-2, 0.49e-1};
+
+// The table's numbers have at most six decimals: x is the double nearest to k millionths.
+// When k millionths is also the nearest number of sixteen significant digits to x (x lies
+// well within half a step of it) and at least 10^-4, "%.16G" prints exactly that decimal
+// (fixed notation, trailing zeros dropped); it is printed from k then. Else (nullptr) x goes
+// the general way.
+char* PrintMillionths(char* at, double x) {
+  if (!(std::fabs(x) < 1e9)) return nullptr;
+  const double p = x * 1e6;
+  const double e = std::fma(x, 1e6, -p);  // x * 1e6 == p + e exactly
+  const double k = std::nearbyint(p);
+  const uint64_t millionths = static_cast<uint64_t>(std::fabs(k));
+  if (millionths < 100) return nullptr;  // below 10^-4 printf writes an exponent
+  int digits = 0;
+  for (uint64_t m = millionths; m; m /= 10) ++digits;
+  int exponent = digits - 7;  // of k millionths
+  uint64_t power = 1;
+  for (int i = 1; i < digits; ++i) power *= 10;
+  if (millionths == power) --exponent;  // x may lie just below the power of ten
+  if (exponent < -4) return nullptr;
+  if (!(std::fabs(p - k) + std::fabs(e) < kHalfStep16[exponent + 4])) return nullptr;
+  if (std::signbit(x)) *at++ = '-';
+  at = std::to_chars(at, at + 12, millionths / 1000000).ptr;
+  uint32_t fraction = static_cast<uint32_t>(millionths % 1000000);
+  if (fraction) {
+    *at++ = '.';
+    int places = 6;
+    while (fraction % 10 == 0) fraction /= 10, --places;
+    for (int i = places - 1; i >= 0; --i, fraction /= 10) at[i] = static_cast<char>('0' + fraction % 10);
+    at += places;
+  }
+  return at;
+}
+
 // "%.16G" in the C locale: to_chars with a precision prints as printf does, in small letters.
 char* PrintG16(char* at, char* end, double x) {
+  if (x == 0) {
+    if (std::signbit(x)) *at++ = '-';
+    *at++ = '0';
+    return at;
+  }
+  if (end - at >= 32)
+    if (char* stop = PrintMillionths(at, x)) return stop;
   char* stop = std::to_chars(at, end, x, std::chars_format::general, 16).ptr;
   for (char* c = at; c < stop; ++c)
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
