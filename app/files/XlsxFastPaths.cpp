@@ -1,0 +1,287 @@
+#include "app/files/XlsxFastPaths.h"
+
+#include <dlfcn.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The fast ways are on for this thread (and its temporary files in memory).
+thread_local bool t_Active = false;
+thread_local bool t_MemoryFiles = false;
+thread_local bool t_MemoryFileFailed = false;
+
+// The library's own definition of one of the functions below.
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+// How libxlsxwriter prints a number cell without a format.
+const char kNumberCell[] = "<c r=\"%s\"><v>%.16G</v></c>";
+
+// Half the step of sixteen significant digits, in millionths, for numbers of 10^-4 .. 10^9
+// (index: the decimal exponent + 4), with a little kept back for the rounding of the sum it
+// is compared with.
+constexpr double kHalfStep16[] = {0.49e-13, 0.49e-12, 0.49e-11, 0.49e-10, 0.49e-9, 0.49e-8, 0.49e-7,
+                                  0.49e-6,  0.49e-5,  0.49e-4,  0.49e-3,  0.49e-2, 0.49e-1};
+
+// The table's numbers have at most six decimals: x is the double nearest to k millionths.
+// When k millionths is also the nearest number of sixteen significant digits to x (x lies
+// well within half a step of it) and at least 10^-4, "%.16G" prints exactly that decimal
+// (fixed notation, trailing zeros dropped); it is printed from k then. Else (nullptr) x goes
+// the general way.
+char* PrintMillionths(char* at, double x) {
+  if (!(std::fabs(x) < 1e9)) return nullptr;
+  const double p = x * 1e6;
+  const double e = std::fma(x, 1e6, -p);  // x * 1e6 == p + e exactly
+  const double k = std::nearbyint(p);
+  const uint64_t millionths = static_cast<uint64_t>(std::fabs(k));
+  if (millionths < 100) return nullptr;  // below 10^-4 printf writes an exponent
+  int digits = 0;
+  for (uint64_t m = millionths; m; m /= 10) ++digits;
+  int exponent = digits - 7;  // of k millionths
+  uint64_t power = 1;
+  for (int i = 1; i < digits; ++i) power *= 10;
+  if (millionths == power) --exponent;  // x may lie just below the power of ten
+  if (exponent < -4) return nullptr;
+  if (!(std::fabs(p - k) + std::fabs(e) < kHalfStep16[exponent + 4])) return nullptr;
+  if (std::signbit(x)) *at++ = '-';
+  at = std::to_chars(at, at + 12, millionths / 1000000).ptr;
+  uint32_t fraction = static_cast<uint32_t>(millionths % 1000000);
+  if (fraction) {
+    *at++ = '.';
+    int places = 6;
+    while (fraction % 10 == 0) fraction /= 10, --places;
+    for (int i = places - 1; i >= 0; --i, fraction /= 10) at[i] = static_cast<char>('0' + fraction % 10);
+    at += places;
+  }
+  return at;
+}
+
+
+// A temporary file of the library's, kept in memory: the bytes, how many, where the next
+// read or write starts. Read, write and seek behave as a file's do.
+struct TMemoryFile {
+  char* data = nullptr;
+  size_t size = 0, capacity = 0, position = 0;
+};
+
+ssize_t MemoryWrite(void* cookie, const char* bytes, size_t n) {
+  auto* file = static_cast<TMemoryFile*>(cookie);
+  const size_t end = file->position + n;
+  if (end > file->capacity) {
+    const size_t capacity = std::max(end, std::max<size_t>(2 * file->capacity, 1 << 16));
+    char* grown = static_cast<char*>(std::realloc(file->data, capacity));
+    if (!grown) {
+      t_MemoryFileFailed = true;
+      errno = ENOMEM;
+      return 0;  // the stream reports the error
+    }
+    file->data = grown;
+    file->capacity = capacity;
+  }
+  if (file->position > file->size) std::memset(file->data + file->size, 0, file->position - file->size);
+  std::memcpy(file->data + file->position, bytes, n);
+  file->position = end;
+  file->size = std::max(file->size, end);
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t MemoryRead(void* cookie, char* bytes, size_t n) {
+  auto* file = static_cast<TMemoryFile*>(cookie);
+  const size_t left = file->position < file->size ? file->size - file->position : 0;
+  n = std::min(n, left);
+  if (n) std::memcpy(bytes, file->data + file->position, n);
+  file->position += n;
+  return static_cast<ssize_t>(n);
+}
+
+int MemorySeek(void* cookie, off64_t* offset, int whence) {
+  auto* file = static_cast<TMemoryFile*>(cookie);
+  const off64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<off64_t>(file->position)
+                                            : static_cast<off64_t>(file->size);
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+  if (*offset < -base) return -1;
+  file->position = static_cast<size_t>(base + *offset);
+  *offset = static_cast<off64_t>(file->position);
+  return 0;
+}
+
+int MemoryClose(void* cookie) {
+  auto* file = static_cast<TMemoryFile*>(cookie);
+  std::free(file->data);
+  delete file;
+  return 0;
+}
+
+FILE* OpenMemoryFile() {
+  auto* file = new TMemoryFile;
+  FILE* stream = ::fopencookie(file, "w+", cookie_io_functions_t{MemoryRead, MemoryWrite, MemorySeek, MemoryClose});
+  if (!stream) {
+    delete file;
+    return nullptr;
+  }
+  std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+  return stream;
+}
+
+}  // namespace
+
+TXlsxFastPaths::TXlsxFastPaths(bool memoryFiles) {
+  t_Active = true;
+  t_MemoryFiles = memoryFiles;
+  t_MemoryFileFailed = false;
+}
+
+TXlsxFastPaths::~TXlsxFastPaths() { t_Active = t_MemoryFiles = false; }
+
+bool TXlsxFastPaths::MemoryFileFailed() const { return t_MemoryFileFailed; }
+
+// "%.16G" in the C locale: to_chars with a precision prints as printf does, in small letters.
+char* PrintG16(char* at, char* end, double x) {
+  if (x == 0) {
+    if (std::signbit(x)) *at++ = '-';
+    *at++ = '0';
+    return at;
+  }
+  if (end - at >= 32)
+    if (char* stop = PrintMillionths(at, x)) return stop;
+  char* stop = std::to_chars(at, end, x, std::chars_format::general, 16).ptr;
+  for (char* c = at; c < stop; ++c)
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  return stop;
+}
+
+extern "C" int __vfprintf_chk(FILE* file, int flag, const char* format, va_list args);
+
+// libxlsxwriter prints every number cell with fprintf and "%.16G", and the C library's exact
+// conversion of a double (multiple-precision arithmetic) is the larger part of a long
+// export's time. Its calls land here first, as the zip call above does; during an export of
+// ours the number cell is printed with to_chars instead: the same characters, several times
+// faster. Every other call goes on to the C library unchanged.
+extern "C" __attribute__((visibility("default"))) int __fprintf_chk(FILE* file, int flag, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int written;
+  if (t_Active && std::strcmp(format, kNumberCell) == 0) {
+    const char* cell = va_arg(args, const char*);
+    const double number = va_arg(args, double);
+    const size_t cellLength = std::strlen(cell);
+    char text[128];
+    char* at = text;
+    if (cellLength <= 32) {  // a cell's name is at most 10 characters
+      std::memcpy(at, "<c r=\"", 6);
+      at += 6;
+      std::memcpy(at, cell, cellLength);
+      at += cellLength;
+      std::memcpy(at, "\"><v>", 5);
+      at += 5;
+      at = PrintG16(at, text + sizeof text, number);
+      std::memcpy(at, "</v></c>", 8);
+      at += 8;
+      const size_t n = static_cast<size_t>(at - text);
+      written = std::fwrite(text, 1, n, file) == n ? static_cast<int>(n) : -1;
+    } else {
+      char value[64];
+      *PrintG16(value, value + sizeof value - 1, number) = 0;
+      written = std::fprintf(file, "<c r=\"%s\"><v>%s</v></c>", cell, value);
+    }
+  } else {
+    written = __vfprintf_chk(file, flag, format, args);
+  }
+  va_end(args);
+  return written;
+}
+
+// libxlsxwriter deflates every zip member at zlib's default level and offers no option for
+// it; for a long trace that is nearly half of the export's time. Its call into minizip lands
+// here first (an executable's definition precedes the library's), and an export of ours asks
+// for the fastest level instead: the same cells, a somewhat larger file, in far less time.
+// Every other call goes through unchanged. The prototype is minizip's (zip.h), spelt out
+// with its base types so that no minizip headers are needed; it is visible to the dynamic
+// linker, or the library would never see it.
+extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(void* file, const char* filename, const void* zipfi,
+                                       const void* extrafield_local, unsigned size_extrafield_local,
+                                       const void* extrafield_global, unsigned size_extrafield_global,
+                                       const char* comment, int method, int level, int raw, int windowBits,
+                                       int memLevel, int strategy, const char* password,
+                                       unsigned long crcForCrypting, unsigned long versionMadeBy,
+                                       unsigned long flagBase, int zip64) {
+  using Next = int (*)(void*, const char*, const void*, const void*, unsigned, const void*, unsigned, const char*,
+                       int, int, int, int, int, int, const char*, unsigned long, unsigned long, unsigned long, int);
+  static const Next next = reinterpret_cast<Next>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+  if (!next) return -104;  // ZIP_INTERNALERROR: no zip library behind this one
+  const int kFastest = 1;  // Z_BEST_SPEED
+  if (t_Active && level != 0) level = kFastest;
+  return next(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
+              size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
+              crcForCrypting, versionMadeBy, flagBase, zip64);
+}
+
+
+// The library's temporary files (the sheet's cells while they are written, then each part of
+// the workbook until it is zipped): in memory when asked, which spares the kernel writing
+// and reading back every byte of the sheet twice.
+extern "C" __attribute__((visibility("default"))) FILE* lxw_tmpfile(char* tmpdir) {
+  if (t_MemoryFiles)
+    if (FILE* file = OpenMemoryFile()) return file;
+  static const auto next = Next<FILE* (*)(char*)>("lxw_tmpfile");
+  return next ? next(tmpdir) : nullptr;
+}
+
+// A cell's name ("C12"): the column's letters and the row's number, counted from 1.
+extern "C" __attribute__((visibility("default"))) void lxw_rowcol_to_cell(char* cellName, lxw_row_t row, lxw_col_t col) {
+  if (!t_Active) {
+    static const auto next = Next<void (*)(char*, lxw_row_t, lxw_col_t)>("lxw_rowcol_to_cell");
+    if (next) next(cellName, row, col);
+    return;
+  }
+  char letters[8];
+  int n = 0;
+  for (uint32_t c = col + 1u; c; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+  while (n) *cellName++ = letters[--n];
+  *std::to_chars(cellName, cellName + 11, static_cast<int32_t>(row + 1)).ptr = 0;
+}
+
+// A row's start element: a row of cells without a format, height, outline or span of its
+// own is written "<row r="n">" directly (as the library would, without its attribute list);
+// any other row the library writes itself.
+extern "C" __attribute__((visibility("default"))) void _write_row(lxw_worksheet* sheet, lxw_row* row, char* spans) {
+  const double height = row->height_changed ? row->height : sheet->default_row_height;
+  if (t_Active && !spans && !row->format && height == LXW_DEF_ROW_HEIGHT && !row->hidden && !row->level &&
+      !row->collapsed && sheet->excel_version != 2010 && row->data_changed) {
+    char text[32] = "<row r=\"";
+    char* at = std::to_chars(text + 8, text + 24, static_cast<int32_t>(row->row_num + 1)).ptr;
+    *at++ = '"';
+    *at++ = '>';
+    std::fwrite(text, 1, static_cast<size_t>(at - text), sheet->file);
+    return;
+  }
+  static const auto next = Next<void (*)(lxw_worksheet*, lxw_row*, char*)>("_write_row");
+  if (next) next(sheet, row, spans);
+}
+
+// An element's end ("</row>").
+extern "C" __attribute__((visibility("default"))) void lxw_xml_end_tag(FILE* file, const char* tag) {
+  const size_t length = std::strlen(tag);
+  if (!t_Active || length > 60) {
+    static const auto next = Next<void (*)(FILE*, const char*)>("lxw_xml_end_tag");
+    if (next) next(file, tag);
+    return;
+  }
+  char text[64] = "</";
+  std::memcpy(text + 2, tag, length);
+  text[2 + length] = '>';
+  std::fwrite(text, 1, length + 3, file);
+}
