@@ -1,6 +1,9 @@
 #include "app/files/XlsxFastPaths.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -70,27 +75,35 @@ char* PrintMillionths(char* at, double x) {
 
 
 // A temporary file of the library's, kept in memory: the bytes, how many, where the next
-// read or write starts. Read, write and seek behave as a file's do.
+// read or write starts. Read, write and seek behave as a file's do. The bytes live in pages
+// of their own that grow by remapping (never copied) and are asked to be huge pages (a long
+// sheet's tens of megabytes then cost a few dozen page faults, not thousands).
 struct TMemoryFile {
   char* data = nullptr;
   size_t size = 0, capacity = 0, position = 0;
 };
 
+bool Grow(TMemoryFile& file, size_t needed) {
+  size_t capacity = std::max<size_t>(file.capacity, 2u << 20);
+  while (capacity < needed) capacity *= 2;
+  void* pages = file.data ? ::mremap(file.data, file.capacity, capacity, MREMAP_MAYMOVE)
+                          : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return false;
+  ::madvise(pages, capacity, MADV_HUGEPAGE);  // a wish: without it the pages are small
+  file.data = static_cast<char*>(pages);
+  file.capacity = capacity;
+  return true;
+}
+
 ssize_t MemoryWrite(void* cookie, const char* bytes, size_t n) {
   auto* file = static_cast<TMemoryFile*>(cookie);
   const size_t end = file->position + n;
-  if (end > file->capacity) {
-    const size_t capacity = std::max(end, std::max<size_t>(2 * file->capacity, 1 << 16));
-    char* grown = static_cast<char*>(std::realloc(file->data, capacity));
-    if (!grown) {
-      t_MemoryFileFailed = true;
-      errno = ENOMEM;
-      return 0;  // the stream reports the error
-    }
-    file->data = grown;
-    file->capacity = capacity;
+  if (end > file->capacity && !Grow(*file, end)) {
+    t_MemoryFileFailed = true;
+    errno = ENOMEM;
+    return 0;  // the stream reports the error
   }
-  if (file->position > file->size) std::memset(file->data + file->size, 0, file->position - file->size);
+  // New pages read as zeros: a gap left by seeking past the end needs no filling.
   std::memcpy(file->data + file->position, bytes, n);
   file->position = end;
   file->size = std::max(file->size, end);
@@ -120,7 +133,7 @@ int MemorySeek(void* cookie, off64_t* offset, int whence) {
 
 int MemoryClose(void* cookie) {
   auto* file = static_cast<TMemoryFile*>(cookie);
-  std::free(file->data);
+  if (file->data) ::munmap(file->data, file->capacity);
   delete file;
   return 0;
 }
@@ -204,13 +217,47 @@ extern "C" __attribute__((visibility("default"))) int __fprintf_chk(FILE* file, 
   return written;
 }
 
-// libxlsxwriter deflates every zip member at zlib's default level and offers no option for
-// it; for a long trace that is nearly half of the export's time. Its call into minizip lands
-// here first (an executable's definition precedes the library's), and an export of ours asks
-// for the fastest level instead: the same cells, a somewhat larger file, in far less time.
-// Every other call goes through unchanged. The prototype is minizip's (zip.h), spelt out
-// with its base types so that no minizip headers are needed; it is visible to the dynamic
-// linker, or the library would never see it.
+// libxlsxwriter deflates every zip member through minizip with zlib at its default level and
+// offers no option for it; for a long trace that is most of the export's time, and even
+// zlib's fastest level manages some 175 MB/s of sheet. During an export of ours minizip gets
+// the members raw instead: they are deflated here by ISA-L's fastest level (twice zlib's
+// fastest speed, a slightly smaller file), and their CRC and size handed over when they
+// close. Its three calls into minizip land here first (an executable's definitions precede
+// the library's); every other call goes through unchanged. The prototypes are minizip's
+// (zip.h), spelt out with their base types so that no minizip headers are needed.
+namespace {
+
+constexpr int kZipOk = 0, kZipInternalError = -104, kDeflated = 8, kZlibFastest = 1;
+
+// The zip member being deflated here, while it is open.
+struct TDeflatedMember {
+  void* zip = nullptr;
+  isal_zstream stream{};
+  std::vector<uint8_t> levelBuffer = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
+  std::vector<uint8_t> out = std::vector<uint8_t>(1 << 16);
+  uint32_t crc = 0;
+  uint64_t size = 0;
+};
+thread_local std::unique_ptr<TDeflatedMember> t_Member;
+
+using ZipWrite = int (*)(void*, const void*, unsigned);
+
+// Deflates what the stream holds (all of it, and the end when the stream has it) and hands
+// the compressed bytes to minizip.
+int DeflateInto(TDeflatedMember& member, ZipWrite write) {
+  isal_zstream& z = member.stream;
+  do {
+    z.next_out = member.out.data();
+    z.avail_out = static_cast<uint32_t>(member.out.size());
+    if (isal_deflate(&z) != COMP_OK) return kZipInternalError;
+    const unsigned produced = static_cast<unsigned>(member.out.size() - z.avail_out);
+    if (produced && write(member.zip, member.out.data(), produced) != kZipOk) return kZipInternalError;
+  } while (z.avail_in > 0 || z.avail_out == 0 || (z.end_of_stream && z.internal_state.state != ZSTATE_END));
+  return kZipOk;
+}
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(void* file, const char* filename, const void* zipfi,
                                        const void* extrafield_local, unsigned size_extrafield_local,
                                        const void* extrafield_global, unsigned size_extrafield_global,
@@ -218,15 +265,54 @@ extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(vo
                                        int memLevel, int strategy, const char* password,
                                        unsigned long crcForCrypting, unsigned long versionMadeBy,
                                        unsigned long flagBase, int zip64) {
-  using Next = int (*)(void*, const char*, const void*, const void*, unsigned, const void*, unsigned, const char*,
+  using Open = int (*)(void*, const char*, const void*, const void*, unsigned, const void*, unsigned, const char*,
                        int, int, int, int, int, int, const char*, unsigned long, unsigned long, unsigned long, int);
-  static const Next next = reinterpret_cast<Next>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
-  if (!next) return -104;  // ZIP_INTERNALERROR: no zip library behind this one
-  const int kFastest = 1;  // Z_BEST_SPEED
-  if (t_Active && level != 0) level = kFastest;
-  return next(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
-              size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
-              crcForCrypting, versionMadeBy, flagBase, zip64);
+  static const Open next = Next<Open>("zipOpenNewFileInZip4_64");
+  if (!next) return kZipInternalError;  // no zip library behind this one
+  const bool here = t_Active && method == kDeflated && level != 0 && !raw && !password;
+  if (here) {
+    // Recorded as deflated at the fastest level, which it is.
+    level = kZlibFastest;
+    raw = 1;
+  }
+  const int result = next(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
+                          size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy,
+                          password, crcForCrypting, versionMadeBy, flagBase, zip64);
+  if (here && result == kZipOk) {
+    t_Member = std::make_unique<TDeflatedMember>();
+    t_Member->zip = file;
+    isal_deflate_init(&t_Member->stream);  // raw deflate, as a zip member holds it
+    t_Member->stream.level = 1;
+    t_Member->stream.level_buf = t_Member->levelBuffer.data();
+    t_Member->stream.level_buf_size = static_cast<uint32_t>(t_Member->levelBuffer.size());
+  }
+  return result;
+}
+
+extern "C" __attribute__((visibility("default"))) int zipWriteInFileInZip(void* file, const void* bytes, unsigned length) {
+  static const auto next = Next<ZipWrite>("zipWriteInFileInZip");
+  if (!next) return kZipInternalError;
+  if (!t_Member || t_Member->zip != file) return next(file, bytes, length);
+  TDeflatedMember& member = *t_Member;
+  member.crc = crc32_gzip_refl(member.crc, static_cast<const uint8_t*>(bytes), length);
+  member.size += length;
+  member.stream.next_in = static_cast<uint8_t*>(const_cast<void*>(bytes));
+  member.stream.avail_in = length;
+  return DeflateInto(member, next);
+}
+
+extern "C" __attribute__((visibility("default"))) int zipCloseFileInZip(void* file) {
+  static const auto next = Next<int (*)(void*)>("zipCloseFileInZip");
+  static const auto closeRaw = Next<int (*)(void*, unsigned long long, unsigned long)>("zipCloseFileInZipRaw64");
+  static const auto write = Next<ZipWrite>("zipWriteInFileInZip");
+  if (!t_Member || t_Member->zip != file) return next ? next(file) : kZipInternalError;
+  std::unique_ptr<TDeflatedMember> member = std::move(t_Member);
+  if (!closeRaw || !write) return kZipInternalError;
+  member->stream.avail_in = 0;
+  member->stream.end_of_stream = 1;
+  const int deflated = DeflateInto(*member, write);
+  const int closed = closeRaw(file, member->size, member->crc);
+  return deflated != kZipOk ? deflated : closed;
 }
 
 

@@ -161,6 +161,7 @@ TEST(ExcelExportTest, TheSheetIsDeflatedAtTheFastestLevel) {
   TExcel excel;
   ASSERT_TRUE(excel.SaveTraceAs(*MakeTrace(Ramp(300)), target)) << excel.GetLastError();
   XlsxReader book(target);
+  EXPECT_EQ(book.BrokenMember(), "");
   EXPECT_EQ(book.DeflateOption("xl/worksheets/sheet1.xml"), 6);
   EXPECT_EQ(book.Cells()["B1"], "300");
   EXPECT_EQ(book.Cells().count("C302"), 1u);

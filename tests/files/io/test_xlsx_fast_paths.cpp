@@ -1,6 +1,7 @@
 // The export's fast ways through libxlsxwriter write the very bytes the library writes on its
-// own: a workbook written with them (temporary files in memory or on disk) holds the same
-// parts as one written by the library alone, rows the fast ways leave to the library included.
+// own: a workbook written with them (temporary files in memory or on disk, its members
+// deflated by ISA-L) is a whole zip and holds the same parts as one written by the library
+// alone, rows the fast ways leave to the library included.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -63,6 +64,7 @@ TEST(XlsxFastPathsTest, TheWorkbookHoldsWhatTheLibraryWritesOnItsOwn) {
   TTempDir dir;
   ASSERT_TRUE(WriteSample(dir.File("alone.xlsx"), dir.Path().string(), Way::LibraryAlone));
   XlsxReader alone(dir.File("alone.xlsx"));
+  ASSERT_EQ(alone.BrokenMember(), "");
   const std::string sheet = alone.Member("xl/worksheets/sheet1.xml");
   ASSERT_NE(sheet.find("<c r=\"XFD2\"><v>-0</v></c>"), std::string::npos) << sheet.substr(0, 2000);
   ASSERT_NE(sheet.find("<row r=\"1048576\">"), std::string::npos);
@@ -71,6 +73,7 @@ TEST(XlsxFastPathsTest, TheWorkbookHoldsWhatTheLibraryWritesOnItsOwn) {
     const std::string path = dir.File(way == Way::FastOnDisk ? "disk.xlsx" : "memory.xlsx");
     ASSERT_TRUE(WriteSample(path, dir.Path().string(), way));
     XlsxReader fast(path);
+    EXPECT_EQ(fast.BrokenMember(), "");
     EXPECT_EQ(fast.Member("xl/worksheets/sheet1.xml"), sheet);
     for (const char* part : {"[Content_Types].xml", "xl/workbook.xml", "xl/styles.xml", "xl/_rels/workbook.xml.rels",
                              "docProps/app.xml", "_rels/.rels", "xl/theme/theme1.xml"}) {
