@@ -1,7 +1,10 @@
 #include "app/files/TExcel.h"
 
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -9,9 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <vector>
 
 #include "app/files/FileNames.h"
 #include "app/files/TraceText.h"
@@ -58,6 +58,31 @@ public:
   TTempFile(const TTempFile&) = delete;
   TTempFile& operator=(const TTempFile&) = delete;
   std::string path;
+};
+
+// A whole file mapped for reading; bytes is null when it cannot be (or is empty).
+class TMappedFile {
+public:
+  explicit TMappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+      void* pages = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (pages != MAP_FAILED) {
+        bytes = pages;
+        size = static_cast<size_t>(info.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~TMappedFile() {
+    if (bytes) ::munmap(bytes, size);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  void* bytes = nullptr;
+  size_t size = 0;
 };
 
 }  // namespace
@@ -126,15 +151,13 @@ bool TExcel::SaveTraceAs(const TSorData& trace, const std::string& target) {
     return false;
   }
   const auto replacing = std::chrono::steady_clock::now();
-  std::error_code sizeError;
-  auto size = std::filesystem::file_size(temp.path, sizeError);
-  std::vector<char> bytes(sizeError ? 0 : static_cast<size_t>(size));
-  std::ifstream in(temp.path, std::ios::binary);
-  if (sizeError || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+  // The finished workbook is mapped, not copied, to be written in place of the target.
+  TMappedFile book(temp.path);
+  if (!book.bytes) {
     LastError = "Error while saving Excel book " + target;
     return false;
   }
-  if (ReplaceFileWith(target.c_str(), bytes.data(), bytes.size()) != frOk) {
+  if (ReplaceFileWith(target.c_str(), book.bytes, book.size) != frOk) {
     const int reason = errno;  // set by the replace for every refusal
     LastError = "Error while saving Excel book " + target + ": " + (reason == EISDIR ? "is a folder" : std::strerror(reason));
     return false;

@@ -7,6 +7,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -46,29 +47,37 @@ constexpr double kHalfStep16[] = {0.49e-13, 0.49e-12, 0.49e-11, 0.49e-10, 0.49e-
 // (fixed notation, trailing zeros dropped); it is printed from k then. Else (nullptr) x goes
 // the general way.
 char* PrintMillionths(char* at, double x) {
+  static constexpr uint64_t kPowers[] = {1,           10,           100,           1000,           10000,
+                                         100000,      1000000,      10000000,      100000000,      1000000000,
+                                         10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+                                         1000000000000000};
   if (!(std::fabs(x) < 1e9)) return nullptr;
   const double p = x * 1e6;
   const double e = std::fma(x, 1e6, -p);  // x * 1e6 == p + e exactly
   const double k = std::nearbyint(p);
   const uint64_t millionths = static_cast<uint64_t>(std::fabs(k));
   if (millionths < 100) return nullptr;  // below 10^-4 printf writes an exponent
-  int digits = 0;
-  for (uint64_t m = millionths; m; m /= 10) ++digits;
-  int exponent = digits - 7;  // of k millionths
-  uint64_t power = 1;
-  for (int i = 1; i < digits; ++i) power *= 10;
-  if (millionths == power) --exponent;  // x may lie just below the power of ten
+  // The number of digits of k: from its bits (log10 2 ~ 1233 / 4096), then one comparison.
+  const int guess = static_cast<int>((std::bit_width(millionths) * 1233) >> 12);
+  const int digits = guess + 1 - (millionths < kPowers[guess]);
+  int exponent = digits - 7;                         // of k millionths
+  if (millionths == kPowers[digits - 1]) --exponent;  // x may lie just below the power of ten
   if (exponent < -4) return nullptr;
   if (!(std::fabs(p - k) + std::fabs(e) < kHalfStep16[exponent + 4])) return nullptr;
   if (std::signbit(x)) *at++ = '-';
-  at = std::to_chars(at, at + 12, millionths / 1000000).ptr;
+  at = std::to_chars(at, at + 12, static_cast<uint32_t>(millionths / 1000000)).ptr;
   uint32_t fraction = static_cast<uint32_t>(millionths % 1000000);
   if (fraction) {
-    *at++ = '.';
-    int places = 6;
-    while (fraction % 10 == 0) fraction /= 10, --places;
-    for (int i = places - 1; i >= 0; --i, fraction /= 10) at[i] = static_cast<char>('0' + fraction % 10);
-    at += places;
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495"
+        "05152535455565758596061626364656667686970717273747576777879808182838485868788899091929394959697989"
+        "9";
+    *at = '.';
+    std::memcpy(at + 1, kPairs + 2 * (fraction / 10000), 2);
+    std::memcpy(at + 3, kPairs + 2 * (fraction / 100 % 100), 2);
+    std::memcpy(at + 5, kPairs + 2 * (fraction % 100), 2);
+    at += 7;
+    while (at[-1] == '0') --at;  // the fraction is not zero: a digit other than 0 stops this
   }
   return at;
 }
@@ -187,7 +196,9 @@ extern "C" __attribute__((visibility("default"))) int __fprintf_chk(FILE* file, 
   va_list args;
   va_start(args, format);
   int written;
-  if (t_Active && std::strcmp(format, kNumberCell) == 0) {
+  // The library passes the same format text each time: once recognised, its address says it.
+  static thread_local const char* numberCell = nullptr;
+  if (t_Active && (format == numberCell || (std::strcmp(format, kNumberCell) == 0 && (numberCell = format)))) {
     const char* cell = va_arg(args, const char*);
     const double number = va_arg(args, double);
     const size_t cellLength = std::strlen(cell);
@@ -204,7 +215,8 @@ extern "C" __attribute__((visibility("default"))) int __fprintf_chk(FILE* file, 
       std::memcpy(at, "</v></c>", 8);
       at += 8;
       const size_t n = static_cast<size_t>(at - text);
-      written = std::fwrite(text, 1, n, file) == n ? static_cast<int>(n) : -1;
+      // The library's stream, used by this thread alone while it writes the workbook.
+      written = ::fwrite_unlocked(text, 1, n, file) == n ? static_cast<int>(n) : -1;
     } else {
       char value[64];
       *PrintG16(value, value + sizeof value - 1, number) = 0;
@@ -351,7 +363,7 @@ extern "C" __attribute__((visibility("default"))) void _write_row(lxw_worksheet*
     char* at = std::to_chars(text + 8, text + 24, static_cast<int32_t>(row->row_num + 1)).ptr;
     *at++ = '"';
     *at++ = '>';
-    std::fwrite(text, 1, static_cast<size_t>(at - text), sheet->file);
+    ::fwrite_unlocked(text, 1, static_cast<size_t>(at - text), sheet->file);
     return;
   }
   static const auto next = Next<void (*)(lxw_worksheet*, lxw_row*, char*)>("_write_row");
@@ -369,5 +381,5 @@ extern "C" __attribute__((visibility("default"))) void lxw_xml_end_tag(FILE* fil
   char text[64] = "</";
   std::memcpy(text + 2, tag, length);
   text[2 + length] = '>';
-  std::fwrite(text, 1, length + 3, file);
+  ::fwrite_unlocked(text, 1, length + 3, file);
 }
