@@ -26,6 +26,8 @@ thread_local bool t_Active = false;
 thread_local bool t_MemoryFiles = false;
 thread_local bool t_MemoryFileFailed = false;
 
+void DropDeflatedMember();
+
 // The library's own definition of one of the functions below.
 template <typename Function>
 Function Next(const char* name) {
@@ -166,7 +168,10 @@ TXlsxFastPaths::TXlsxFastPaths(bool memoryFiles) {
   t_MemoryFileFailed = false;
 }
 
-TXlsxFastPaths::~TXlsxFastPaths() { t_Active = t_MemoryFiles = false; }
+TXlsxFastPaths::~TXlsxFastPaths() {
+  t_Active = t_MemoryFiles = false;
+  DropDeflatedMember();  // a member the library left open
+}
 
 bool TXlsxFastPaths::MemoryFileFailed() const { return t_MemoryFileFailed; }
 
@@ -251,6 +256,8 @@ struct TDeflatedMember {
   uint64_t size = 0;
 };
 thread_local std::unique_ptr<TDeflatedMember> t_Member;
+
+void DropDeflatedMember() { t_Member.reset(); }
 
 using ZipWrite = int (*)(void*, const void*, unsigned);
 
