@@ -92,6 +92,9 @@ char* PrintMillionths(char* at, double x) {
 struct TMemoryFile {
   char* data = nullptr;
   size_t size = 0, capacity = 0, position = 0;
+  // The stream's buffer: no larger than the blocks the library copies and zips with (4 KB and
+  // 16 KB), so that those pass between its buffer and these bytes directly.
+  char buffer[4096];
 };
 
 bool Grow(TMemoryFile& file, size_t needed) {
@@ -156,7 +159,7 @@ FILE* OpenMemoryFile() {
     delete file;
     return nullptr;
   }
-  std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+  std::setvbuf(stream, file->buffer, _IOFBF, sizeof file->buffer);
   return stream;
 }
 
