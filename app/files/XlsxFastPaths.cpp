@@ -34,14 +34,27 @@ Function Next(const char* name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+// A few bytes into the library's stream (used by this thread alone while it writes the
+// workbook): straight into its buffer when they fit, as putc does, else through fwrite;
+// returns n, or -1 when they could not be written.
+int Put(FILE* file, const char* bytes, size_t n) {
+  if (static_cast<size_t>(file->_IO_write_end - file->_IO_write_ptr) >= n) {
+    std::memcpy(file->_IO_write_ptr, bytes, n);
+    file->_IO_write_ptr += n;
+    return static_cast<int>(n);
+  }
+  return ::fwrite_unlocked(bytes, 1, n, file) == n ? static_cast<int>(n) : -1;
+}
+
 // How libxlsxwriter prints a number cell without a format.
 const char kNumberCell[] = "<c r=\"%s\"><v>%.16G</v></c>";
 
 // Half the step of sixteen significant digits, in millionths, for numbers of 10^-4 .. 10^9
-// (index: the decimal exponent + 4), with a little kept back for the rounding of the sum it
-// is compared with.
-constexpr double kHalfStep16[] = {0.49e-13, 0.49e-12, 0.49e-11, 0.49e-10, 0.49e-9, 0.49e-8, 0.49e-7,
-                                  0.49e-6,  0.49e-5,  0.49e-4,  0.49e-3,  0.49e-2, 0.49e-1};
+// (index: the decimal exponent + 4), less a ten-millionth of it: far more than the rounding
+// of these constants and of the distance compared with them.
+constexpr double kHalfStep16[] = {0.4999999e-13, 0.4999999e-12, 0.4999999e-11, 0.4999999e-10, 0.4999999e-9,
+                                  0.4999999e-8,  0.4999999e-7,  0.4999999e-6,  0.4999999e-5,  0.4999999e-4,
+                                  0.4999999e-3,  0.4999999e-2,  0.4999999e-1};
 
 // The table's numbers have at most six decimals: x is the double nearest to k millionths.
 // When k millionths is also the nearest number of sixteen significant digits to x (x lies
@@ -223,8 +236,7 @@ extern "C" __attribute__((visibility("default"))) int __fprintf_chk(FILE* file, 
       std::memcpy(at, "</v></c>", 8);
       at += 8;
       const size_t n = static_cast<size_t>(at - text);
-      // The library's stream, used by this thread alone while it writes the workbook.
-      written = ::fwrite_unlocked(text, 1, n, file) == n ? static_cast<int>(n) : -1;
+      written = Put(file, text, n);
     } else {
       char value[64];
       *PrintG16(value, value + sizeof value - 1, number) = 0;
@@ -373,7 +385,7 @@ extern "C" __attribute__((visibility("default"))) void _write_row(lxw_worksheet*
     char* at = std::to_chars(text + 8, text + 24, static_cast<int32_t>(row->row_num + 1)).ptr;
     *at++ = '"';
     *at++ = '>';
-    ::fwrite_unlocked(text, 1, static_cast<size_t>(at - text), sheet->file);
+    Put(sheet->file, text, static_cast<size_t>(at - text));
     return;
   }
   static const auto next = Next<void (*)(lxw_worksheet*, lxw_row*, char*)>("_write_row");
@@ -391,5 +403,5 @@ extern "C" __attribute__((visibility("default"))) void lxw_xml_end_tag(FILE* fil
   char text[64] = "</";
   std::memcpy(text + 2, tag, length);
   text[2 + length] = '>';
-  ::fwrite_unlocked(text, 1, length + 3, file);
+  Put(file, text, length + 3);
 }

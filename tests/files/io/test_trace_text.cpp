@@ -279,6 +279,13 @@ TEST(ExcelExportTest, NumbersArePrintedAsPrintfDoes) {
     for (double x : {six, std::nextafter(six, 1e300), std::nextafter(six, -1e300), six * 1e-3, six / 7})
       values.push_back(x);
     values.push_back(std::ldexp(static_cast<double>(random() % (1ull << 53)), -static_cast<int>(random() % 80)));
+    // Half a sixteen-digit step beside a six-decimal number, where "%.16G" rounds either way.
+    const double magnitude = std::pow(10.0, static_cast<int>(random() % 13) - 4);
+    const double near = std::round(six * 1e6) / 1e6 * magnitude / 1000;
+    const double halfStep = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(near))) - 15);
+    for (double x : {near + halfStep, near - halfStep, std::nextafter(near + halfStep, 0.0),
+                     std::nextafter(near - halfStep, 1e300)})
+      values.push_back(x);
   }
   for (double x : values) {
     char expected[64];
