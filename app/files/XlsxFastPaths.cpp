@@ -46,6 +46,16 @@ int Put(FILE* file, const char* bytes, size_t n) {
   return ::fwrite_unlocked(bytes, 1, n, file) == n ? static_cast<int>(n) : -1;
 }
 
+// A cell's name ("C12") into name (at least 11 bytes): the column's letters and the row's
+// number, counted from 1; returns its end.
+char* CellName(char* name, lxw_row_t row, lxw_col_t col) {
+  char letters[8];
+  int n = 0;
+  for (uint32_t c = col + 1u; c; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+  while (n) *name++ = letters[--n];
+  return std::to_chars(name, name + 8, static_cast<int32_t>(row + 1)).ptr;
+}
+
 // How libxlsxwriter prints a number cell without a format.
 const char kNumberCell[] = "<c r=\"%s\"><v>%.16G</v></c>";
 
@@ -367,11 +377,27 @@ extern "C" __attribute__((visibility("default"))) void lxw_rowcol_to_cell(char* 
     if (next) next(cellName, row, col);
     return;
   }
-  char letters[8];
-  int n = 0;
-  for (uint32_t c = col + 1u; c; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
-  while (n) *cellName++ = letters[--n];
-  *std::to_chars(cellName, cellName + 11, static_cast<int32_t>(row + 1)).ptr = 0;
+  *CellName(cellName, row, col) = 0;
+}
+
+// A cell: a number cell without a format of its own, its row's or its column's is written
+// "<c r="name"><v>number</v></c>" directly (as the library's number cell would be, without
+// its separate name and printf); any other cell the library writes itself.
+extern "C" __attribute__((visibility("default"))) void _write_cell(lxw_worksheet* sheet, lxw_cell* cell,
+                                                                   lxw_format* rowFormat) {
+  const lxw_col_t col = cell->col_num;
+  if (t_Active && cell->type == NUMBER_CELL && !cell->format && !rowFormat &&
+      !(col < sheet->col_formats_max && sheet->col_formats[col])) {
+    char text[96] = "<c r=\"";
+    char* at = CellName(text + 6, cell->row_num, col);
+    std::memcpy(at, "\"><v>", 5);
+    at = PrintG16(at + 5, text + 80, cell->u.number);
+    std::memcpy(at, "</v></c>", 8);
+    Put(sheet->file, text, static_cast<size_t>(at + 8 - text));
+    return;
+  }
+  static const auto next = Next<void (*)(lxw_worksheet*, lxw_cell*, lxw_format*)>("_write_cell");
+  if (next) next(sheet, cell, rowFormat);
 }
 
 // A row's start element: a row of cells without a format, height, outline or span of its

@@ -1,8 +1,8 @@
 #pragma once
 // Faster ways for libxlsxwriter's per-cell and per-file work while this thread writes a
-// workbook of ours, giving the same bytes: its number cells printed with to_chars, cell names
+// workbook of ours, giving the same parts byte for byte: number cells and their names, cells
 // and row elements written without printf or attribute lists, its temporary files kept in
-// memory, its zip members deflated at zlib's fastest level. The library calls these
+// memory, its zip members deflated by ISA-L at its fastest level. The library calls these
 // functions through its own symbol table, so the definitions here come first; outside such a
 // scope every call goes on to the library (or the C library) unchanged.
 

@@ -22,8 +22,9 @@ namespace {
 enum class Way { LibraryAlone, FastOnDisk, FastInMemory };
 
 // A sheet of every kind of row and cell the fast ways meet: strings, numbers of all sizes,
-// columns past Z, rows of their own height or format (which the library writes itself), a
-// row without cells, the last row a sheet has.
+// columns past Z, rows of their own height or format and cells of their own, their row's or
+// their column's format (which the library writes itself), rows without cells, the last row
+// a sheet has.
 bool WriteSample(const std::string& path, const std::string& tmpdir, Way way) {
   std::optional<TXlsxFastPaths> fast;
   if (way != Way::LibraryAlone) fast.emplace(way == Way::FastInMemory);
@@ -35,6 +36,7 @@ bool WriteSample(const std::string& path, const std::string& tmpdir, Way way) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, "sample");
   lxw_format* bold = workbook_add_format(book);
   format_set_bold(bold);
+  worksheet_set_column(sheet, 5, 5, 12, bold);  // a column of its own format
   worksheet_write_string(sheet, 0, 0, "TNDP", nullptr);
   worksheet_write_string(sheet, 0, 1, "a & <b>", nullptr);
   const double inf = std::numeric_limits<double>::infinity();
@@ -43,6 +45,7 @@ bool WriteSample(const std::string& path, const std::string& tmpdir, Way way) {
   lxw_row_t row = 1;
   for (double x : numbers) {
     worksheet_write_number(sheet, row, 0, x, nullptr);
+    worksheet_write_number(sheet, row, 5, x, nullptr);              // F, of the column's format
     worksheet_write_number(sheet, row, 27, x, nullptr);             // AB
     worksheet_write_number(sheet, row, 16383, -x, nullptr);         // XFD
     ++row;
