@@ -218,11 +218,12 @@ char* PrintG16(char* at, char* end, double x) {
 
 extern "C" int __vfprintf_chk(FILE* file, int flag, const char* format, va_list args);
 
-// libxlsxwriter prints every number cell with fprintf and "%.16G", and the C library's exact
-// conversion of a double (multiple-precision arithmetic) is the larger part of a long
-// export's time. Its calls land here first, as the zip call above does; during an export of
-// ours the number cell is printed with to_chars instead: the same characters, several times
-// faster. Every other call goes on to the C library unchanged.
+// libxlsxwriter prints a number cell with fprintf and "%.16G", and the C library's exact
+// conversion of a double (multiple-precision arithmetic) would be the larger part of a long
+// export's time. A plain number cell is written whole by _write_cell below; any other number
+// cell the library prints lands here first, and during an export of ours it is printed by
+// PrintG16: the same characters, several times faster. Every other call goes on to the C
+// library unchanged.
 extern "C" __attribute__((visibility("default"))) int __fprintf_chk(FILE* file, int flag, const char* format, ...) {
   va_list args;
   va_start(args, format);
