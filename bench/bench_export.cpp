@@ -1,8 +1,8 @@
 // The export of a long trace: to an .xlsx workbook of 256k points (goal: at most 0.5 s) and of
 // 1M points (goal: at most 1.5 s), with each step's time, and of 256k points to the
 // tab-separated text table (goal: at most 200 ms), each into a file of a temporary folder.
-// Most of the workbook's time is libxlsxwriter's number printing and the deflating of the
-// sheet; the export asks for zlib's fastest level (TExcel.cpp), which roughly halves the latter.
+// The workbook's steps are counted apart (cells_ms, close_ms, replace_ms); the library's
+// per-cell work and its zip step go through the export's fast ways (app/files/XlsxFastPaths).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -1,123 +1,27 @@
 #include "app/files/TExcel.h"
 
-#include <dlfcn.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <vector>
 
 #include "app/files/FileNames.h"
 #include "app/files/TraceText.h"
+#include "app/files/XlsxFastPaths.h"
 #include "core/system/TFileReplace.h"
 #include "core/sor/TSorData.h"
-
-namespace {
-
-// While this thread writes a workbook, its zip members are deflated at the fastest level and
-// its number cells are printed by the code below.
-thread_local bool t_FastDeflate = false;
-
-class FastDeflate {
-public:
-  FastDeflate() { t_FastDeflate = true; }
-  ~FastDeflate() { t_FastDeflate = false; }
-  FastDeflate(const FastDeflate&) = delete;
-  FastDeflate& operator=(const FastDeflate&) = delete;
-};
-
-// How libxlsxwriter prints a number cell without a format.
-const char kNumberCell[] = "<c r=\"%s\"><v>%.16G</v></c>";
-
-// "%.16G" in the C locale: to_chars with a precision prints as printf does, in small letters.
-char* PrintG16(char* at, char* end, double x) {
-  char* stop = std::to_chars(at, end, x, std::chars_format::general, 16).ptr;
-  for (char* c = at; c < stop; ++c)
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-  return stop;
-}
-
-}  // namespace
 
 std::string TExcel::NumberText(double x) {
   char text[64];
   return std::string(text, PrintG16(text, text + sizeof text, x));
-}
-
-extern "C" int __vfprintf_chk(FILE* file, int flag, const char* format, va_list args);
-
-// libxlsxwriter prints every number cell with fprintf and "%.16G", and the C library's exact
-// conversion of a double (multiple-precision arithmetic) is the larger part of a long
-// export's time. Its calls land here first, as the zip call above does; during an export of
-// ours the number cell is printed with to_chars instead: the same characters, several times
-// faster. Every other call goes on to the C library unchanged.
-extern "C" __attribute__((visibility("default"))) int __fprintf_chk(FILE* file, int flag, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int written;
-  if (t_FastDeflate && std::strcmp(format, kNumberCell) == 0) {
-    const char* cell = va_arg(args, const char*);
-    const double number = va_arg(args, double);
-    const size_t cellLength = std::strlen(cell);
-    char text[128];
-    char* at = text;
-    if (cellLength <= 32) {  // a cell's name is at most 10 characters
-      std::memcpy(at, "<c r=\"", 6);
-      at += 6;
-      std::memcpy(at, cell, cellLength);
-      at += cellLength;
-      std::memcpy(at, "\"><v>", 5);
-      at += 5;
-      at = PrintG16(at, text + sizeof text, number);
-      std::memcpy(at, "</v></c>", 8);
-      at += 8;
-      const size_t n = static_cast<size_t>(at - text);
-      written = std::fwrite(text, 1, n, file) == n ? static_cast<int>(n) : -1;
-    } else {
-      char value[64];
-      *PrintG16(value, value + sizeof value - 1, number) = 0;
-      written = std::fprintf(file, "<c r=\"%s\"><v>%s</v></c>", cell, value);
-    }
-  } else {
-    written = __vfprintf_chk(file, flag, format, args);
-  }
-  va_end(args);
-  return written;
-}
-
-// libxlsxwriter deflates every zip member at zlib's default level and offers no option for
-// it; for a long trace that is nearly half of the export's time. Its call into minizip lands
-// here first (an executable's definition precedes the library's), and an export of ours asks
-// for the fastest level instead: the same cells, a somewhat larger file, in far less time.
-// Every other call goes through unchanged. The prototype is minizip's (zip.h), spelt out
-// with its base types so that no minizip headers are needed; it is visible to the dynamic
-// linker, or the library would never see it.
-extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(void* file, const char* filename, const void* zipfi,
-                                       const void* extrafield_local, unsigned size_extrafield_local,
-                                       const void* extrafield_global, unsigned size_extrafield_global,
-                                       const char* comment, int method, int level, int raw, int windowBits,
-                                       int memLevel, int strategy, const char* password,
-                                       unsigned long crcForCrypting, unsigned long versionMadeBy,
-                                       unsigned long flagBase, int zip64) {
-  using Next = int (*)(void*, const char*, const void*, const void*, unsigned, const void*, unsigned, const char*,
-                       int, int, int, int, int, int, const char*, unsigned long, unsigned long, unsigned long, int);
-  static const Next next = reinterpret_cast<Next>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
-  if (!next) return -104;  // ZIP_INTERNALERROR: no zip library behind this one
-  const int kFastest = 1;  // Z_BEST_SPEED
-  if (t_FastDeflate && level != 0) level = kFastest;
-  return next(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
-              size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
-              crcForCrypting, versionMadeBy, flagBase, zip64);
 }
 
 namespace {
@@ -156,6 +60,31 @@ public:
   std::string path;
 };
 
+// A whole file mapped for reading; bytes is null when it cannot be (or is empty).
+class TMappedFile {
+public:
+  explicit TMappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+      void* pages = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (pages != MAP_FAILED) {
+        bytes = pages;
+        size = static_cast<size_t>(info.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~TMappedFile() {
+    if (bytes) ::munmap(bytes, size);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  void* bytes = nullptr;
+  size_t size = 0;
+};
+
 }  // namespace
 
 std::string TExcel::SheetNameFor(const std::string& target) {
@@ -171,11 +100,11 @@ std::string TExcel::SheetNameFor(const std::string& target) {
 bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const std::string& sheetName,
                            const std::string& tempFolder) {
   // Row by row, flushed as it goes: a long trace never sits in memory twice.
-  FastDeflate fast;
+  // The library's temporary files (every cell, written row by row, then the sheet read back
+  // to be zipped) go where the workbook's own temporary file went: into memory when it can.
+  TXlsxFastPaths fast(!tempFolder.empty());
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;
-  // The library's temporary sheet (every cell, written row by row and read back to be
-  // zipped) goes where the workbook's own temporary file went: into memory when it can.
   options.tmpdir = tempFolder.empty() ? nullptr : const_cast<char*>(tempFolder.c_str());
   lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
   if (!book) return false;
@@ -199,7 +128,7 @@ bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const
   }
   Steps.cells = SecondsSince(start);
   const auto closing = std::chrono::steady_clock::now();
-  const bool closed = workbook_close(book) == LXW_NO_ERROR;
+  const bool closed = workbook_close(book) == LXW_NO_ERROR && !fast.MemoryFileFailed();
   Steps.close = SecondsSince(closing);
   return closed && ok;
 }
@@ -222,15 +151,13 @@ bool TExcel::SaveTraceAs(const TSorData& trace, const std::string& target) {
     return false;
   }
   const auto replacing = std::chrono::steady_clock::now();
-  std::error_code sizeError;
-  auto size = std::filesystem::file_size(temp.path, sizeError);
-  std::vector<char> bytes(sizeError ? 0 : static_cast<size_t>(size));
-  std::ifstream in(temp.path, std::ios::binary);
-  if (sizeError || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+  // The finished workbook is mapped, not copied, to be written in place of the target.
+  TMappedFile book(temp.path);
+  if (!book.bytes) {
     LastError = "Error while saving Excel book " + target;
     return false;
   }
-  if (ReplaceFileWith(target.c_str(), bytes.data(), bytes.size()) != frOk) {
+  if (ReplaceFileWith(target.c_str(), book.bytes, book.size) != frOk) {
     const int reason = errno;  // set by the replace for every refusal
     LastError = "Error while saving Excel book " + target + ": " + (reason == EISDIR ? "is a folder" : std::strerror(reason));
     return false;

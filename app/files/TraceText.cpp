@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstring>
 
 #include "core/sor/TSorData.h"
@@ -13,13 +14,31 @@ namespace {
 // "%lf" of the C locale, whatever the process's locale: to_chars rounds the same way.
 char* Fixed6(char* at, char* end, double x) { return std::to_chars(at, end, x, std::chars_format::fixed, 6).ptr; }
 
-double Round6(double x) {
-  char text[64];
+}  // namespace
+
+double RoundToSixDecimals(double x) {
+  // x * 1e6 is exactly p + e (the product and its rounding error), so the integer nearest to
+  // the exact product is found without printing: it is nearbyint(p) unless p lies exactly half
+  // way, where e says to which side the exact value lies (and ties go to the even one, as the
+  // printing does). k / 1e6 is then the double nearest to the printed decimal, as reading it
+  // back gives. Beyond 2^32 (and for NaN, infinities) the number is printed and read back.
+  if (std::fabs(x) < 4294967296.0) {
+    const double p = x * 1e6;
+    const double e = std::fma(x, 1e6, -p);
+    double k = std::nearbyint(p);
+    const double d = p - k;  // exact: the fraction of p
+    if (d == 0.5 && e > 0) k += 1;
+    if (d == -0.5 && e < 0) k -= 1;
+    return k / 1e6;
+  }
+  char text[400];  // room for the largest double's 309 digits and six decimals
   char* end = Fixed6(text, text + sizeof text, x);
   double value = 0;
   std::from_chars(text, end, value);
   return value;
 }
+
+namespace {
 
 // One line of the table into line (at least 128 bytes); returns its end.
 char* PointLine(const TSorData& trace, int32_t i, char* line, char* end) {
@@ -52,10 +71,10 @@ bool EmitTable(const TSorData& trace, Sink&& sink) {
 int32_t TraceTablePoints(const TSorData& trace) { return PointsHeld(&trace); }
 
 double TraceTableDistance(const TSorData& trace, int32_t i) {
-  return Round6(trace.TimeToDistance(trace.PointToTime(i)));
+  return RoundToSixDecimals(trace.TimeToDistance(trace.PointToTime(i)));
 }
 
-double TraceTableLevel(const TSorData& trace, int32_t i) { return Round6(trace.GetLevel(i)); }
+double TraceTableLevel(const TSorData& trace, int32_t i) { return RoundToSixDecimals(trace.GetLevel(i)); }
 
 bool WriteTraceTable(const TSorData& trace, FILE* out) {
   return EmitTable(trace, [out](const char* bytes, size_t n) { return std::fwrite(bytes, 1, n, out) == n; });

@@ -15,6 +15,9 @@ int32_t TraceTablePoints(const TSorData& trace);
 // Point i's distance (km) and level (dB), each as the table prints it (six decimals).
 double TraceTableDistance(const TSorData& trace, int32_t i);
 double TraceTableLevel(const TSorData& trace, int32_t i);
+// x as the table prints it (six decimals, ties to even) and read back: the double nearest to
+// the printed decimal; -0 for a negative x that prints as "-0.000000".
+double RoundToSixDecimals(double x);
 
 // The whole table into an open stream; false when a write failed.
 bool WriteTraceTable(const TSorData& trace, FILE* out);

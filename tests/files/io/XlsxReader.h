@@ -69,6 +69,29 @@ public:
     return -1;
   }
 
+  // The first member that is not whole (it does not inflate to the size and CRC the central
+  // directory records, or its local header says otherwise), or "" when every one is; "(none)"
+  // when there is no directory to read.
+  std::string BrokenMember() const {
+    size_t end = bytes.size() < 22 ? std::string::npos : bytes.size() - 22;
+    while (end != std::string::npos && U32(end) != 0x06054b50) end = end == 0 ? std::string::npos : end - 1;
+    if (end == std::string::npos || U16(end + 10) == 0) return "(none)";
+    size_t at = U32(end + 16);
+    for (uint16_t k = 0, n = U16(end + 10); k < n; ++k) {
+      if (at + 46 > bytes.size()) return "(directory)";
+      uint32_t crc = U32(at + 16), packed = U32(at + 20), size = U32(at + 24), local = U32(at + 42);
+      uint16_t nameLength = U16(at + 28), extra = U16(at + 30), comment = U16(at + 32);
+      std::string name(bytes.data() + at + 46, nameLength);
+      at += 46u + nameLength + extra + comment;
+      std::string data = Member(name);
+      if (data.size() != size || U32(local) != 0x04034b50 || U32(local + 14) != crc || U32(local + 18) != packed ||
+          U32(local + 22) != size ||
+          crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())) != crc)
+        return name;
+    }
+    return "";
+  }
+
   // The first sheet's cells by reference ("A1", "B3", ...).
   std::map<std::string, std::string> Cells() const {
     std::map<std::string, std::string> cells;

@@ -1,11 +1,16 @@
 // The point table as text (golden) and as a workbook read back cell by cell; the workbook
 // replaces an old one only when it was written whole.
 #include <gtest/gtest.h>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <iomanip>
 #include <vector>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +67,47 @@ TEST(TraceTextTest, AFileThatCannotBeCreatedGivesItsError) {
   EXPECT_NE(WriteTraceTextFile(*trace, dir.File("no/such/folder/t.txt").c_str()), 0);
 }
 
+// The table's numbers are rounded to six decimals without printing them: the very doubles that
+// printing with six decimals and reading back gives, bit for bit (sign of zero, NaN too).
+TEST(TraceTextTest, SixDecimalsAsPrintedAndReadBack) {
+  const auto printedAndReadBack = [](double x) {
+    char text[400];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, 6);
+    EXPECT_EQ(error, std::errc());
+    double value = 0;
+    std::from_chars(text, end, value);
+    return value;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0, -0.0, 1e-7, -1e-7, 4e-7, -4e-7, 5e-7, -5e-7, 5.000001e-7, -5.000001e-7,
+                                1.5e-6, 2.5e-6, -2.5e-6, 0.0078125, -0.0078125, 3.0 / 128, 5.0 / 128,
+                                1e9 + 1.0 / 128, -(1e9 + 3.0 / 128), 4294967295.9999995, 4294967296.0,
+                                -4294967296.0, 4294967296.5, 1e15, 1e300, -1e300, 5e-324, -5e-324, inf, -inf,
+                                std::numeric_limits<double>::quiet_NaN(), 262143, -65.535, 1070.5381495};
+  std::mt19937_64 random(4731);
+  for (int i = 0; i < 200000; ++i) {
+    // Half-way points of the six-decimal grid (as near as a double comes) and their neighbours.
+    const double half = (static_cast<double>(static_cast<int64_t>(random() % 4000000001) - 2000000000) + 0.5) / 1e6;
+    for (double x : {half, std::nextafter(half, inf), std::nextafter(half, -inf)}) values.push_back(x);
+    // Exact ties: an odd number of 128ths has a 5 in its seventh decimal and nothing after it.
+    values.push_back(static_cast<double>(2 * static_cast<int64_t>(random() % 100000000) + 1) / 128 *
+                     (random() % 2 ? 1 : -1));
+    uint64_t bits = random();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    values.push_back(x);
+    values.push_back(std::ldexp(static_cast<double>(random() % (1ull << 53)), -static_cast<int>(random() % 80)));
+  }
+  for (double x : values) {
+    const double expected = printedAndReadBack(x), rounded = RoundToSixDecimals(x);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(rounded)) << x;
+      continue;
+    }
+    ASSERT_EQ(std::bit_cast<uint64_t>(rounded), std::bit_cast<uint64_t>(expected)) << std::setprecision(17) << x;
+  }
+}
+
 TEST(ExcelExportTest, TheWorkbookHoldsTheTablesNumbers) {
   TTempDir dir;
   auto trace = MakeTrace(Ramp(500));
@@ -116,6 +162,7 @@ TEST(ExcelExportTest, TheSheetIsDeflatedAtTheFastestLevel) {
   TExcel excel;
   ASSERT_TRUE(excel.SaveTraceAs(*MakeTrace(Ramp(300)), target)) << excel.GetLastError();
   XlsxReader book(target);
+  EXPECT_EQ(book.BrokenMember(), "");
   EXPECT_EQ(book.DeflateOption("xl/worksheets/sheet1.xml"), 6);
   EXPECT_EQ(book.Cells()["B1"], "300");
   EXPECT_EQ(book.Cells().count("C302"), 1u);
@@ -150,6 +197,34 @@ TEST(ExcelExportTest, ATargetThatCannotBeWrittenIsAnErrorAndLeavesNothingBehind)
   EXPECT_EQ(entries, 1);
   EXPECT_FALSE(excel.SaveTraceAs(*MakeTrace({1000}), dir.File("no/folder/a.xlsx")));
   EXPECT_NE(excel.GetLastError().find("Error while saving Excel book"), std::string::npos);
+}
+
+// The library's temporary files are kept in memory; when one cannot grow (here the process's
+// address space is capped below what the sheet needs), the export fails with its error and
+// the old workbook stays, although the library itself reports the workbook closed.
+TEST(ExcelExportTest, ATemporaryFileThatCannotGrowFailsTheExport) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under a capped address space";
+#endif
+#endif
+  TTempDir dir;
+  const std::string target = dir.File("capped.xlsx");
+  std::ofstream(target) << "old workbook";
+  auto trace = MakeTrace(Ramp(300000));  // a sheet of some 36 MB
+  const auto exportCapped = [&] {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (24u << 20);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    TExcel excel;
+    const bool saved = excel.SaveTraceAs(*trace, target);
+    const bool told = excel.GetLastError() == "Error while saving Excel book " + target;
+    std::_Exit(!saved && told && ReadAll(target) == "old workbook" ? 0 : 1);
+  };
+  EXPECT_EXIT(exportCapped(), testing::ExitedWithCode(0), "");
 }
 
 // A workbook whose name is as long as the folder allows saves, new and over an old one.
@@ -192,6 +267,25 @@ TEST(ExcelExportTest, NumbersArePrintedAsPrintfDoes) {
     values.push_back(x);
     values.push_back(static_cast<double>(static_cast<int64_t>(random() % 2000001) - 1000000) / 1000);
     values.push_back(static_cast<double>(random() % 100000000) / 1e6);
+  }
+  // The table's numbers: six decimals, near powers of ten and the least that prints without an
+  // exponent, half-way between two sixteen-digit numbers, and their neighbours.
+  for (double x : {0.0001, 0.0000999999999999999, 0.00009999999999999999, 1e-4 - 1e-20, 9.999999999999999,
+                   9.9999999999999999, 99999999.999999, 999999999.999999, 1e9, 1e9 - 1e-7, 8.123456, 9.000001,
+                   -9.999999, 0.000101, 0.00010000000000000001, 99.9999995, 1234.5678905})
+    values.push_back(x);
+  for (int i = 0; i < 200000; ++i) {
+    const double six = static_cast<double>(static_cast<int64_t>(random() % 2000000000000001) - 1000000000000000) / 1e6;
+    for (double x : {six, std::nextafter(six, 1e300), std::nextafter(six, -1e300), six * 1e-3, six / 7})
+      values.push_back(x);
+    values.push_back(std::ldexp(static_cast<double>(random() % (1ull << 53)), -static_cast<int>(random() % 80)));
+    // Half a sixteen-digit step beside a six-decimal number, where "%.16G" rounds either way.
+    const double magnitude = std::pow(10.0, static_cast<int>(random() % 13) - 4);
+    const double near = std::round(six * 1e6) / 1e6 * magnitude / 1000;
+    const double halfStep = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(near))) - 15);
+    for (double x : {near + halfStep, near - halfStep, std::nextafter(near + halfStep, 0.0),
+                     std::nextafter(near - halfStep, 1e300)})
+      values.push_back(x);
   }
   for (double x : values) {
     char expected[64];
