@@ -34,15 +34,9 @@ Function Next(const char* name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
-// A few bytes into the library's stream (used by this thread alone while it writes the
-// workbook): straight into its buffer when they fit, as putc does, else through fwrite;
-// returns n, or -1 when they could not be written.
+// A few bytes into the library's stream, which this thread alone uses while it writes the
+// workbook (so without the stream's lock); returns n, or -1 when they could not be written.
 int Put(FILE* file, const char* bytes, size_t n) {
-  if (static_cast<size_t>(file->_IO_write_end - file->_IO_write_ptr) >= n) {
-    std::memcpy(file->_IO_write_ptr, bytes, n);
-    file->_IO_write_ptr += n;
-    return static_cast<int>(n);
-  }
   return ::fwrite_unlocked(bytes, 1, n, file) == n ? static_cast<int>(n) : -1;
 }
 
