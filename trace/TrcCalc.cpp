@@ -114,6 +114,39 @@ double MeanLevelOver(const TSorData* trace, int32_t first, int32_t n, int linear
   return linear ? x->ScaleBelowMax(x->LinearToLevel(mean)) : mean;
 }
 
+void MeanLevelsOver(const TSorData* trace, int32_t first, int32_t stride, int32_t count, int32_t n, double* out) {
+  int32_t k = 0;
+  if (trace && n > 0 && first >= 0 && stride >= 0) {
+    // Each window's sum is its own chain of additions in point order, as MeanLevelOver makes
+    // it; four chains run side by side instead of one after the other.
+    const TSorBlockXKMParameters* x = trace->XKMParams;
+    const double M = x->GetMaxLevel();
+    const int factor = x->GetScaleFactor();
+    const auto scaled = [&](double level) { return level >= M ? level : M + factor * (level - M); };
+    for (; k + 4 <= count; k += 4) {
+      const int64_t start = first + static_cast<int64_t>(k) * stride;
+      if (start + 3 * static_cast<int64_t>(stride) + n > trace->decodedCount) break;
+      const double* p0 = trace->decoded + start;
+      const double *p1 = p0 + stride, *p2 = p1 + stride, *p3 = p2 + stride;
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (int32_t j = 0; j < n; ++j) {
+        s0 += scaled(p0[j]);
+        s1 += scaled(p1[j]);
+        s2 += scaled(p2[j]);
+        s3 += scaled(p3[j]);
+      }
+      out[k] = s0 / n;
+      out[k + 1] = s1 / n;
+      out[k + 2] = s2 / n;
+      out[k + 3] = s3 / n;
+    }
+  }
+  for (; k < count; ++k) {
+    const int64_t start = first + static_cast<int64_t>(k) * stride;
+    out[k] = MeanLevelOver(trace, static_cast<int32_t>(std::clamp<int64_t>(start, INT32_MIN, INT32_MAX)), n, 0);
+  }
+}
+
 double MeanLevelOverTime(const TSorData* trace, double t, double span, int linear) {
   if (!trace) return 0;
   int32_t i = SorTrunc(trace->TimeToPoint(t));

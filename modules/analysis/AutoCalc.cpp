@@ -22,30 +22,6 @@ int64_t PointCount(const TSorData* t) { return PointsHeld(t); }
 // A level as the window means see it (stretched below the bottom of the linear scale).
 [[gnu::always_inline]] inline double ScaledLevel(const TSorData* t, int64_t i) { return t->XKMParams->ScaleBelowMax(Level(t, i)); }
 
-// The steps of dB windows of n points sliding along a trace: the step to start at p is
-// (scaled level of p + n - 1 - scaled level of p - 1) / n. A window one pulse ahead passes each
-// place a few points before the current window does: each step is worked out once and kept in
-// a small table, tagged with its place, until the second window comes by.
-class TSlideSteps {
-public:
-  TSlideSteps(const TSorData* t, int64_t n) : trace(t), length(n) { places.fill(INT64_MIN); }
-  double At(int64_t p) {
-    const size_t k = static_cast<size_t>(p) & (kSize - 1);
-    if (places[k] != p) {
-      places[k] = p;
-      steps[k] = (ScaledLevel(trace, p + length - 1) - ScaledLevel(trace, p - 1)) / length;
-    }
-    return steps[k];
-  }
-
-private:
-  static constexpr size_t kSize = 256;
-  const TSorData* trace;
-  int64_t length;
-  std::array<int64_t, kSize> places;
-  std::array<double, kSize> steps;
-};
-
 double Mean(const TSorData* t, int64_t i, int64_t n, bool linear) {
   if (n <= 0) return 0;
   return MeanLevelOver(t, Clamp32(i), Clamp32(n), linear ? 1 : 0);
@@ -62,6 +38,28 @@ int64_t Trunc64(double x) {
 double Square(double x) { return x * x; }
 
 }  // namespace
+
+// ---- sliding windows ----
+
+double TSlideSteps::Fill(int64_t p) {
+  const TSorBlockXKMParameters* x = trace->XKMParams;
+  const double M = x->GetMaxLevel();
+  const int factor = x->GetScaleFactor();
+  const double* levels = trace->decoded;
+  const int64_t held = trace->decodedCount;
+  for (int64_t q = p; q < p + kBlock; ++q) {
+    const size_t k = static_cast<size_t>(q) & (kSize - 1);
+    places[k] = q;
+    if (q >= 1 && q + length - 1 < held) {
+      // Both points decoded: their levels straight from the array, scaled as ScaleBelowMax does.
+      const double in = levels[q + length - 1], out = levels[q - 1];
+      steps[k] = ((in >= M ? in : M + factor * (in - M)) - (out >= M ? out : M + factor * (out - M))) / length;
+    } else {
+      steps[k] = (ScaledLevel(trace, q + length - 1) - ScaledLevel(trace, q - 1)) / length;
+    }
+  }
+  return steps[static_cast<size_t>(p) & (kSize - 1)];
+}
 
 // ---- lines ----
 

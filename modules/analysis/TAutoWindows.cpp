@@ -12,38 +12,14 @@ namespace {
 
 const double kNoLevel = -65.5;  // every point outside the data reads this
 
-// The steps of the detector's dB windows, all of one length n: the step to start at p is what
-// SlideMean adds when a window slides there. The second windows pass each place one after the
-// other, and the first window passes it a few steps later: each step is worked out once and
-// kept in a small table (tagged with its place) while windows may still come by.
-class TSlideSteps {
-public:
-  TSlideSteps(const TAuto& a, int64_t n) : owner(a), length(Clamp32(n)) { places.fill(INT64_MIN); }
-  [[gnu::always_inline]] double At(int64_t p) {
-    const size_t k = static_cast<size_t>(p) & (kSize - 1);
-    return places[k] == p ? steps[k] : Work(p, k);
-  }
-
-private:
-  [[gnu::noinline]] double Work(int64_t p, size_t k) {
-    places[k] = p;
-    steps[k] = owner.SlideStep(Clamp32(p), length);
-    return steps[k];
-  }
-
-  static constexpr size_t kSize = 256;
-  const TAuto& owner;
-  int32_t length;
-  std::array<int64_t, kSize> places;
-  std::array<double, kSize> steps;
-};
-
 // One window of a walk: slid by one point when it moved by one point and was last taken in dB;
 // taken in full at the start, for windows under 4 points, on the linear scale (near the noise)
-// and after a jump. Every window of one walk has the length of its table of steps.
+// and after a jump. Every window of one walk has the length of its table of steps. A window
+// that jumps by a fixed stride of more than one point takes its next dB means several at a time (each the same sum
+// a single take makes) and hands them out as the walk reaches them.
 class TWalkWindow {
 public:
-  TWalkWindow(const TAuto& a, TSlideSteps& s) : owner(&a), steps(&s) {}
+  TWalkWindow(const TAuto& a, TSlideSteps& s, int64_t jump = 0) : owner(&a), steps(&s), stride(jump) {}
   [[gnu::always_inline]] double Take(int64_t at, int64_t n, bool linear) {
     if (valid && !linear && !wasLinear && n >= 4 && at == position + 1) {
       mean = mean + steps->At(at);  // SlideMean's own sum, with the step it would compute
@@ -63,19 +39,36 @@ public:
 
 private:
   [[gnu::noinline]] double TakeInFull(int64_t at, int64_t n, bool linear) {
-    mean = owner->MeanLevel(Clamp32(at), Clamp32(n), linear ? 1 : 0);
+    mean = !linear && stride > 1 ? Ahead(at, n) : owner->MeanLevel(Clamp32(at), Clamp32(n), linear ? 1 : 0);
     valid = true;
     position = at;
     wasLinear = linear;
     return mean;
   }
+  // The dB mean of the n points from at, from the means taken ahead when the walk has reached
+  // one of them; else those of at and the next places it jumps to.
+  double Ahead(int64_t at, int64_t n) {
+    const int64_t k = at >= aheadStart ? (at - aheadStart) / stride : kAhead;
+    if (n == aheadLength && k < kAhead && aheadStart + k * stride == at) return ahead[static_cast<size_t>(k)];
+    if (at < 0 || at > INT32_MAX || n > INT32_MAX) return owner->MeanLevel(Clamp32(at), Clamp32(n), 0);
+    MeanLevelsOver(owner->trace, static_cast<int32_t>(at), static_cast<int32_t>(stride), kAhead,
+                   static_cast<int32_t>(n), ahead.data());
+    aheadStart = at;
+    aheadLength = n;
+    return ahead[0];
+  }
 
+  static constexpr int32_t kAhead = 8;
   const TAuto* owner;
   TSlideSteps* steps;
   bool valid = false;
   bool wasLinear = false;
   int64_t position = 0;
   double mean = 0;
+  int64_t stride;
+  int64_t aheadStart = 0;
+  int64_t aheadLength = -1;  // no means taken ahead yet
+  std::array<double, kAhead> ahead{};
 };
 
 }  // namespace
@@ -359,8 +352,8 @@ int32_t TAuto::DetectEvent(double limit1, double limit2, int32_t a, int32_t b, i
   int64_t stop = static_cast<int64_t>(b) - 2 * cw - r1;
   if (stop > static_cast<int64_t>(PointsHeld()) + 1) stop = static_cast<int64_t>(PointsHeld()) + 1;
 
-  TSlideSteps steps(*this, cw);
-  TWalkWindow first(*this, steps), secondAtD(*this, steps), second(*this, steps);
+  TSlideSteps steps(trace, cw);
+  TWalkWindow first(*this, steps, stepI), secondAtD(*this, steps, stepI), second(*this, steps);
   double previousSecond = 0;  // the last second-window mean; 0 before the first
   int64_t i = a < 0 ? 0 : a;  // a walk asked to start before the data starts at its first point
   for (; i < stop; i += stepI) {
