@@ -362,27 +362,22 @@ int32_t TAuto::DetectEvent(double limit1, double limit2, int32_t a, int32_t b, i
     // window at this place: taken once, when first needed.
     bool spikeTaken = false;
     double spikeDrop = 0;
-    for (int64_t r = r0; r <= r1; r += stepR) {
-      const bool linear = previousSecond - noiseFloor <= 1.5;
-      double m2;
-      if (r == r0) {
-        m2 = secondAtD.Take(i + cw + r, cw, linear);
-        second.Follow(i + cw + r, m2, linear);
-      } else {
-        m2 = second.Take(i + cw + r, cw, linear);
-      }
-      previousSecond = m2;
+    int32_t found = 0;
+    // Whether the second window at r, of mean m2, ends the walk (found: the answer).
+    const auto ends = [&](int64_t r, double m2) __attribute__((always_inline)) {
       diff = m1 - m2 - (cw + r) * slope;
       // A drop larger than limit1.
       if (diff > limit1) {
         diffOut = diff;
-        return Clamp32(i);
+        found = Clamp32(i);
+        return true;
       }
       // A rise: its start, found back from the end of the second window.
       if (-diff > limit2) {
         diffOut = diff;
         const int32_t k = LastBelow(Clamp32(i + 2 * cw + r - 1), m1 + (m2 - m1) / 2);
-        return FindEventStart(k, a, NoiseTerm(m2 - noiseFloor, 1));
+        found = FindEventStart(k, a, NoiseTerm(m2 - noiseFloor, 1));
+        return true;
       }
       // A spike just after the first window ahead of a drop: a reflection at i + c.
       if (m2 - noiseFloor > 1.5 && diff > 0) {
@@ -398,9 +393,37 @@ int32_t TAuto::DetectEvent(double limit1, double limit2, int32_t a, int32_t b, i
           const double B = noise > limit2 ? noise : limit2;
           if (-C > B && diff > B) {
             diffOut = C;
-            return Clamp32(i + cw);
+            found = Clamp32(i + cw);
+            return true;
           }
         }
+      }
+      return false;
+    };
+
+    // The second window d points on, taken on the scale the last second window calls for.
+    bool linear = previousSecond - noiseFloor <= 1.5;
+    double m2 = secondAtD.Take(i + cw + r0, cw, linear);
+    previousSecond = m2;
+    if (ends(r0, m2)) return found;
+    int64_t r = r0 + stepR;
+    // Point by point further on, the window slides in dB while it keeps clear of the noise:
+    // its mean is carried from one place to the next.
+    if (stepR == 1 && cw >= 4 && !linear) {
+      for (; r <= r1 && !(m2 - noiseFloor <= 1.5); ++r) {
+        m2 = m2 + steps.At(i + cw + r);
+        previousSecond = m2;
+        if (ends(r, m2)) return found;
+      }
+    }
+    // Anything else (near the noise, or in jumps): taken as the window slid so far stands.
+    if (r <= r1) {
+      second.Follow(i + cw + r - stepR, m2, linear && r == r0 + stepR);
+      for (; r <= r1; r += stepR) {
+        linear = previousSecond - noiseFloor <= 1.5;
+        m2 = second.Take(i + cw + r, cw, linear);
+        previousSecond = m2;
+        if (ends(r, m2)) return found;
       }
     }
   }
