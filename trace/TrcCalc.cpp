@@ -118,27 +118,35 @@ void MeanLevelsOver(const TSorData* trace, int32_t first, int32_t stride, int32_
   int32_t k = 0;
   if (trace && n > 0 && first >= 0 && stride >= 0) {
     // Each window's sum is its own chain of additions in point order, as MeanLevelOver makes
-    // it; four chains run side by side instead of one after the other.
+    // it; eight chains run side by side instead of one after the other.
     const TSorBlockXKMParameters* x = trace->XKMParams;
     const double M = x->GetMaxLevel();
     const int factor = x->GetScaleFactor();
     const auto scaled = [&](double level) { return level >= M ? level : M + factor * (level - M); };
-    for (; k + 4 <= count; k += 4) {
+    for (; k + 8 <= count; k += 8) {
       const int64_t start = first + static_cast<int64_t>(k) * stride;
-      if (start + 3 * static_cast<int64_t>(stride) + n > trace->decodedCount) break;
-      const double* p0 = trace->decoded + start;
-      const double *p1 = p0 + stride, *p2 = p1 + stride, *p3 = p2 + stride;
-      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-      for (int32_t j = 0; j < n; ++j) {
-        s0 += scaled(p0[j]);
-        s1 += scaled(p1[j]);
-        s2 += scaled(p2[j]);
-        s3 += scaled(p3[j]);
+      if (start + 7 * static_cast<int64_t>(stride) + n > trace->decodedCount) break;
+      const double* p = trace->decoded + start;
+      const int64_t s = stride;
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+      for (int32_t j = 0; j < n; ++j, ++p) {
+        s0 += scaled(p[0]);
+        s1 += scaled(p[s]);
+        s2 += scaled(p[2 * s]);
+        s3 += scaled(p[3 * s]);
+        s4 += scaled(p[4 * s]);
+        s5 += scaled(p[5 * s]);
+        s6 += scaled(p[6 * s]);
+        s7 += scaled(p[7 * s]);
       }
       out[k] = s0 / n;
       out[k + 1] = s1 / n;
       out[k + 2] = s2 / n;
       out[k + 3] = s3 / n;
+      out[k + 4] = s4 / n;
+      out[k + 5] = s5 / n;
+      out[k + 6] = s6 / n;
+      out[k + 7] = s7 / n;
     }
   }
   for (; k < count; ++k) {
@@ -377,8 +385,13 @@ double BackscatterIntegral(const TSorData* trace, double ta, double tb) {
   };
   const Known zero{0, x->DbToLinear(0.0, 0)};  // every slot starts as level +0
   std::vector<Known> known(4096, zero);
+  // Times of the first segment's points as PointToTime gives them, without its checks per point.
+  const TSorBlockFixedParameters* f = trace->FxdParams;
+  const int64_t firstSegment = f->FirstSegmentPoints();
+  const double origin = static_cast<double>(f->AO), spacing = f->DS.empty() ? 0 : f->DS[0] * 0.0001;
   for (int64_t i = i0; i < i1; ++i) {
-    next = trace->PointToTime(static_cast<double>(i + 1));
+    const double place = static_cast<double>(i + 1);
+    next = i + 1 < firstSegment ? (origin + spacing * place) + trace->GenParams->UO : trace->PointToTime(place);
     const double level = trace->GetLevel(static_cast<int32_t>(i));
     const uint64_t bits = std::bit_cast<uint64_t>(level);
     Known& k = known[(bits * 0x9E3779B97F4A7C15ull) >> 52];
