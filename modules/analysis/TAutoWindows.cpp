@@ -12,21 +12,53 @@ namespace {
 
 const double kNoLevel = -65.5;  // every point outside the data reads this
 
+// The dB means of n-point windows at the places a walk jumps to, a fixed stride apart: taken
+// several at a time (each the same sum a single take makes) and handed out as the walk
+// reaches them.
+class TAheadMeans {
+public:
+  TAheadMeans(const TAuto& a, int64_t jump) : owner(a), stride(jump) {}
+  [[gnu::noinline]] double At(int64_t at, int64_t n) {
+    const int64_t k = at >= start ? (at - start) / stride : kAhead;
+    if (n == length && k < kAhead && start + k * stride == at) return means[static_cast<size_t>(k)];
+    if (at < 0 || at > INT32_MAX || n > INT32_MAX) return owner.MeanLevel(Clamp32(at), Clamp32(n), 0);
+    MeanLevelsOver(owner.trace, static_cast<int32_t>(at), static_cast<int32_t>(stride), kAhead,
+                   static_cast<int32_t>(n), means.data());
+    start = at;
+    length = n;
+    return means[0];
+  }
+
+private:
+  static constexpr int32_t kAhead = 8;
+  const TAuto& owner;
+  int64_t stride;
+  int64_t start = 0;
+  int64_t length = -1;  // nothing taken ahead yet
+  std::array<double, kAhead> means{};
+};
+
+[[gnu::noinline]] double FullMean(const TAuto& owner, int64_t at, int64_t n, bool linear) {
+  return owner.MeanLevel(Clamp32(at), Clamp32(n), linear ? 1 : 0);
+}
+
 // One window of a walk: slid by one point when it moved by one point and was last taken in dB;
 // taken in full at the start, for windows under 4 points, on the linear scale (near the noise)
-// and after a jump. Every window of one walk has the length of its table of steps. A window
-// that jumps by a fixed stride of more than one point takes its next dB means several at a time (each the same sum
-// a single take makes) and hands them out as the walk reaches them.
+// and after a jump (in dB from the means taken ahead, when the walk has them). Every window of
+// one walk has the length of its table of steps. Its state lives in registers while the walk
+// runs: nothing outside the window keeps its address.
 class TWalkWindow {
 public:
-  TWalkWindow(const TAuto& a, TSlideSteps& s, int64_t jump = 0) : owner(&a), steps(&s), stride(jump) {}
+  TWalkWindow(const TAuto& a, TSlideSteps& s, TAheadMeans* jumps = nullptr) : owner(&a), steps(&s), ahead(jumps) {}
   [[gnu::always_inline]] double Take(int64_t at, int64_t n, bool linear) {
-    if (valid && !linear && !wasLinear && n >= 4 && at == position + 1) {
+    if (valid && !linear && !wasLinear && n >= 4 && at == position + 1)
       mean = mean + steps->At(at);  // SlideMean's own sum, with the step it would compute
-      position = at;
-      return mean;
-    }
-    return TakeInFull(at, n, linear);
+    else
+      mean = ahead && !linear ? ahead->At(at, n) : FullMean(*owner, at, n, linear);
+    valid = true;
+    position = at;
+    wasLinear = linear;
+    return mean;
   }
   // This window becomes the one just taken at `at` with mean m (what a copy of that window
   // holds), set from the values at hand rather than copied through memory.
@@ -38,37 +70,13 @@ public:
   }
 
 private:
-  [[gnu::noinline]] double TakeInFull(int64_t at, int64_t n, bool linear) {
-    mean = !linear && stride > 1 ? Ahead(at, n) : owner->MeanLevel(Clamp32(at), Clamp32(n), linear ? 1 : 0);
-    valid = true;
-    position = at;
-    wasLinear = linear;
-    return mean;
-  }
-  // The dB mean of the n points from at, from the means taken ahead when the walk has reached
-  // one of them; else those of at and the next places it jumps to.
-  double Ahead(int64_t at, int64_t n) {
-    const int64_t k = at >= aheadStart ? (at - aheadStart) / stride : kAhead;
-    if (n == aheadLength && k < kAhead && aheadStart + k * stride == at) return ahead[static_cast<size_t>(k)];
-    if (at < 0 || at > INT32_MAX || n > INT32_MAX) return owner->MeanLevel(Clamp32(at), Clamp32(n), 0);
-    MeanLevelsOver(owner->trace, static_cast<int32_t>(at), static_cast<int32_t>(stride), kAhead,
-                   static_cast<int32_t>(n), ahead.data());
-    aheadStart = at;
-    aheadLength = n;
-    return ahead[0];
-  }
-
-  static constexpr int32_t kAhead = 8;
   const TAuto* owner;
   TSlideSteps* steps;
+  TAheadMeans* ahead;
   bool valid = false;
   bool wasLinear = false;
   int64_t position = 0;
   double mean = 0;
-  int64_t stride;
-  int64_t aheadStart = 0;
-  int64_t aheadLength = -1;  // no means taken ahead yet
-  std::array<double, kAhead> ahead{};
 };
 
 }  // namespace
@@ -353,7 +361,10 @@ int32_t TAuto::DetectEvent(double limit1, double limit2, int32_t a, int32_t b, i
   if (stop > static_cast<int64_t>(PointsHeld()) + 1) stop = static_cast<int64_t>(PointsHeld()) + 1;
 
   TSlideSteps steps(trace, cw);
-  TWalkWindow first(*this, steps, stepI), secondAtD(*this, steps, stepI), second(*this, steps);
+  // Windows that jump by more than a point take their dB means ahead.
+  TAheadMeans firstAhead(*this, stepI), secondAhead(*this, stepI);
+  TWalkWindow first(*this, steps, stepI > 1 ? &firstAhead : nullptr);
+  TWalkWindow secondAtD(*this, steps, stepI > 1 ? &secondAhead : nullptr), second(*this, steps);
   double previousSecond = 0;  // the last second-window mean; 0 before the first
   int64_t i = a < 0 ? 0 : a;  // a walk asked to start before the data starts at its first point
   for (; i < stop; i += stepI) {
@@ -379,14 +390,15 @@ int32_t TAuto::DetectEvent(double limit1, double limit2, int32_t a, int32_t b, i
         found = FindEventStart(k, a, NoiseTerm(m2 - noiseFloor, 1));
         return true;
       }
-      // A spike just after the first window ahead of a drop: a reflection at i + c.
-      if (m2 - noiseFloor > 1.5 && diff > 0) {
+      // A spike just after the first window ahead of a drop: a reflection at i + c. The rare
+      // test goes first, so that a difference hovering about 0 costs no mispredicted branch.
+      if (diff >= limit2 && diff > 0 && m2 - noiseFloor > 1.5) {
         if (!spikeTaken) {
           spikeDrop = m1 - Level(i + cw + 1) - slope * (cw / 2 + 1);
           spikeTaken = true;
         }
         double C = spikeDrop;
-        if (-C >= limit2 && diff >= limit2) {
+        if (-C >= limit2) {
           const double single = Level(i + cw) - Level(i + cw + 1) - slope;
           if (single < C) C = single;
           const double noise = NoiseTerm(m2 - noiseFloor, Clamp32(cw));
