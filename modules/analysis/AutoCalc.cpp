@@ -231,8 +231,9 @@ int32_t FindLineDeparture(TSorData* trace, int32_t start, int32_t end, int32_t c
     sum = run != 0 ? O + sum : 0;
 
     // A rise of at least two points: kept only when it stands above the line for as long as
-    // a reflection of its height would.
-    if (S < 0 && run > 1) {
+    // a reflection of its height would. (Here and below the run, rarely long, is asked first:
+    // the sign of S flips with the noise and would cost a mispredicted branch a point.)
+    if (run > 1 && S < 0) {
       const double V = Mean(trace, i - run - 1, cw, linear) - Mean(trace, i + cw - run + v - 1, cw, linear) -
                        (cw + v) * e;
       int64_t width = 1;
@@ -248,7 +249,7 @@ int32_t FindLineDeparture(TSorData* trace, int32_t start, int32_t end, int32_t c
       if (run != 0) return Clamp32(i + cw - run);
     }
     // A drop held for more than eight points and half a window.
-    if (S > 0 && run > 8 && run > cw / 2) return Clamp32(i + cw - run);
+    if (run > 8 && S > 0 && run > cw / 2) return Clamp32(i + cw - run);
   }
   return end;
 }
