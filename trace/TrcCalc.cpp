@@ -194,15 +194,16 @@ void LeastSquaresLineAt(const TSorData* trace, double t1, double t2, double& slo
     const int64_t stop = b < held - 1 ? b : held - 1;
     const double origin = static_cast<double>(f->AO), spacing = f->DS.empty() ? 0 : f->DS[0] * 0.0001;
     const double* levels = trace->decoded;
+    const int64_t from = i;
     for (; i <= stop; ++i) {
       const double x = origin + spacing * static_cast<double>(i);
       const double y = levels[i];
-      n += 1;
       sx += x;
       sy += y;
       sxx += x * x;
       sxy += x * y;
     }
+    n = static_cast<double>(i - from);  // what counting one by one reaches: whole numbers are exact
   }
   for (; i <= b; ++i) {
     double x = f->PointToTime(static_cast<double>(i));

@@ -1,5 +1,6 @@
 #include "modules/analysis/AutoCalc.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -46,18 +47,24 @@ double TSlideSteps::Fill(int64_t p) {
   const double M = x->GetMaxLevel();
   const int factor = x->GetScaleFactor();
   const double* levels = trace->decoded;
-  const int64_t held = trace->decodedCount;
-  for (int64_t q = p; q < p + kBlock; ++q) {
+  const int64_t end = p + kBlock;
+  // The places whose two points are both decoded: their levels straight from the array,
+  // scaled as ScaleBelowMax does; the places before and after them through the trace.
+  const int64_t lo = std::clamp<int64_t>(1, p, end);
+  const int64_t hi = std::clamp<int64_t>(trace->decodedCount - length + 1, lo, end);
+  const auto slow = [&](int64_t q) {
     const size_t k = static_cast<size_t>(q) & (kSize - 1);
     places[k] = q;
-    if (q >= 1 && q + length - 1 < held) {
-      // Both points decoded: their levels straight from the array, scaled as ScaleBelowMax does.
-      const double in = levels[q + length - 1], out = levels[q - 1];
-      steps[k] = ((in >= M ? in : M + factor * (in - M)) - (out >= M ? out : M + factor * (out - M))) / length;
-    } else {
-      steps[k] = (ScaledLevel(trace, q + length - 1) - ScaledLevel(trace, q - 1)) / length;
-    }
+    steps[k] = (ScaledLevel(trace, q + length - 1) - ScaledLevel(trace, q - 1)) / length;
+  };
+  for (int64_t q = p; q < lo; ++q) slow(q);
+  for (int64_t q = lo; q < hi; ++q) {
+    const size_t k = static_cast<size_t>(q) & (kSize - 1);
+    const double in = levels[q + length - 1], out = levels[q - 1];
+    places[k] = q;
+    steps[k] = ((in >= M ? in : M + factor * (in - M)) - (out >= M ? out : M + factor * (out - M))) / length;
   }
+  for (int64_t q = hi; q < end; ++q) slow(q);
   return steps[static_cast<size_t>(p) & (kSize - 1)];
 }
 

@@ -278,10 +278,11 @@ int32_t TAuto::FindLevelExit(int32_t i, double v, int32_t n, double low) const {
     linear = true;
     m = MeanLevel(Clamp32(k), n, 1);
   }
+  TSlideSteps steps(trace, n);  // the steps SlideMean adds in dB, worked out a block at a time
   for (;;) {
     if (m < v || m < low) return Clamp32(k);
     if (++k >= last) break;
-    m = SlideMean(Clamp32(k), n, linear, m);
+    m = linear ? SlideMean(Clamp32(k), n, 1, m) : m + steps.At(k);
     // Near the noise a mean of dB values reads low: from here on the windows are linear.
     if (!linear && m <= low + 3) {
       linear = true;
