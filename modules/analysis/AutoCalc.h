@@ -1,8 +1,9 @@
 #pragma once
-// Trace computations of the event search that the trace windows do not need: the line fit
-// with its scatter, the levels at the ends of a fitted line, the height a reflection of a
-// given reflectance shows, the reflectance of a small peak on a splice, two level scans, and
-// where the trace leaves a fitted line and where inside a pulse length a step begins.
+// Trace computations of the event search that the trace windows do not need: the steps of
+// windows sliding along a walk, the line fit with its scatter, the levels at the ends of a
+// fitted line, the height a reflection of a given reflectance shows, the reflectance of a
+// small peak on a splice, two level scans, and where the trace leaves a fitted line and where
+// inside a pulse length a step begins.
 //
 // Units: an index is a data point number; a position is trace time in 100 ps of one-way
 // travel with the user offset UO included (the trace's PointToTime); a level is the dB value of
