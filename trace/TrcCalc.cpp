@@ -114,6 +114,47 @@ double MeanLevelOver(const TSorData* trace, int32_t first, int32_t n, int linear
   return linear ? x->ScaleBelowMax(x->LinearToLevel(mean)) : mean;
 }
 
+void MeanLevelsOver(const TSorData* trace, int32_t first, int32_t stride, int32_t count, int32_t n, double* out) {
+  int32_t k = 0;
+  if (trace && n > 0 && first >= 0 && stride >= 0) {
+    // Each window's sum is its own chain of additions in point order, as MeanLevelOver makes
+    // it; eight chains run side by side instead of one after the other.
+    const TSorBlockXKMParameters* x = trace->XKMParams;
+    const double M = x->GetMaxLevel();
+    const int factor = x->GetScaleFactor();
+    const auto scaled = [&](double level) { return level >= M ? level : M + factor * (level - M); };
+    for (; k + 8 <= count; k += 8) {
+      const int64_t start = first + static_cast<int64_t>(k) * stride;
+      if (start + 7 * static_cast<int64_t>(stride) + n > trace->decodedCount) break;
+      const double* p = trace->decoded + start;
+      const int64_t s = stride;
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+      for (int32_t j = 0; j < n; ++j, ++p) {
+        s0 += scaled(p[0]);
+        s1 += scaled(p[s]);
+        s2 += scaled(p[2 * s]);
+        s3 += scaled(p[3 * s]);
+        s4 += scaled(p[4 * s]);
+        s5 += scaled(p[5 * s]);
+        s6 += scaled(p[6 * s]);
+        s7 += scaled(p[7 * s]);
+      }
+      out[k] = s0 / n;
+      out[k + 1] = s1 / n;
+      out[k + 2] = s2 / n;
+      out[k + 3] = s3 / n;
+      out[k + 4] = s4 / n;
+      out[k + 5] = s5 / n;
+      out[k + 6] = s6 / n;
+      out[k + 7] = s7 / n;
+    }
+  }
+  for (; k < count; ++k) {
+    const int64_t start = first + static_cast<int64_t>(k) * stride;
+    out[k] = MeanLevelOver(trace, static_cast<int32_t>(std::clamp<int64_t>(start, INT32_MIN, INT32_MAX)), n, 0);
+  }
+}
+
 double MeanLevelOverTime(const TSorData* trace, double t, double span, int linear) {
   if (!trace) return 0;
   int32_t i = SorTrunc(trace->TimeToPoint(t));
@@ -153,15 +194,16 @@ void LeastSquaresLineAt(const TSorData* trace, double t1, double t2, double& slo
     const int64_t stop = b < held - 1 ? b : held - 1;
     const double origin = static_cast<double>(f->AO), spacing = f->DS.empty() ? 0 : f->DS[0] * 0.0001;
     const double* levels = trace->decoded;
+    const int64_t from = i;
     for (; i <= stop; ++i) {
       const double x = origin + spacing * static_cast<double>(i);
       const double y = levels[i];
-      n += 1;
       sx += x;
       sy += y;
       sxx += x * x;
       sxy += x * y;
     }
+    n = static_cast<double>(i - from);  // what counting one by one reaches: whole numbers are exact
   }
   for (; i <= b; ++i) {
     double x = f->PointToTime(static_cast<double>(i));
@@ -344,8 +386,13 @@ double BackscatterIntegral(const TSorData* trace, double ta, double tb) {
   };
   const Known zero{0, x->DbToLinear(0.0, 0)};  // every slot starts as level +0
   std::vector<Known> known(4096, zero);
+  // Times of the first segment's points as PointToTime gives them, without its checks per point.
+  const TSorBlockFixedParameters* f = trace->FxdParams;
+  const int64_t firstSegment = f->FirstSegmentPoints();
+  const double origin = static_cast<double>(f->AO), spacing = f->DS.empty() ? 0 : f->DS[0] * 0.0001;
   for (int64_t i = i0; i < i1; ++i) {
-    next = trace->PointToTime(static_cast<double>(i + 1));
+    const double place = static_cast<double>(i + 1);
+    next = i + 1 < firstSegment ? (origin + spacing * place) + trace->GenParams->UO : trace->PointToTime(place);
     const double level = trace->GetLevel(static_cast<int32_t>(i));
     const uint64_t bits = std::bit_cast<uint64_t>(level);
     Known& k = known[(bits * 0x9E3779B97F4A7C15ull) >> 52];

@@ -18,6 +18,9 @@
 
 // Level statistics and lines.
 double MeanLevelOver(const TSorData* trace, int32_t first, int32_t n, int linear);
+// out[k] := MeanLevelOver(trace, first + k * stride, n, 0) for k < count, the same values to
+// the last bit; windows lying in the decoded levels are summed side by side, eight at a time.
+void MeanLevelsOver(const TSorData* trace, int32_t first, int32_t stride, int32_t count, int32_t n, double* out);
 double MeanLevelOverTime(const TSorData* trace, double t, double span, int linear);
 double MeanLevelAround(const TSorData* trace, int32_t i, int32_t half);
 // level = slope x time + intercept over the points between two times (marker positions),

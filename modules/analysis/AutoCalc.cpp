@@ -1,5 +1,6 @@
 #include "modules/analysis/AutoCalc.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -22,30 +23,6 @@ int64_t PointCount(const TSorData* t) { return PointsHeld(t); }
 // A level as the window means see it (stretched below the bottom of the linear scale).
 [[gnu::always_inline]] inline double ScaledLevel(const TSorData* t, int64_t i) { return t->XKMParams->ScaleBelowMax(Level(t, i)); }
 
-// The steps of dB windows of n points sliding along a trace: the step to start at p is
-// (scaled level of p + n - 1 - scaled level of p - 1) / n. A window one pulse ahead passes each
-// place a few points before the current window does: each step is worked out once and kept in
-// a small table, tagged with its place, until the second window comes by.
-class TSlideSteps {
-public:
-  TSlideSteps(const TSorData* t, int64_t n) : trace(t), length(n) { places.fill(INT64_MIN); }
-  double At(int64_t p) {
-    const size_t k = static_cast<size_t>(p) & (kSize - 1);
-    if (places[k] != p) {
-      places[k] = p;
-      steps[k] = (ScaledLevel(trace, p + length - 1) - ScaledLevel(trace, p - 1)) / length;
-    }
-    return steps[k];
-  }
-
-private:
-  static constexpr size_t kSize = 256;
-  const TSorData* trace;
-  int64_t length;
-  std::array<int64_t, kSize> places;
-  std::array<double, kSize> steps;
-};
-
 double Mean(const TSorData* t, int64_t i, int64_t n, bool linear) {
   if (n <= 0) return 0;
   return MeanLevelOver(t, Clamp32(i), Clamp32(n), linear ? 1 : 0);
@@ -62,6 +39,34 @@ int64_t Trunc64(double x) {
 double Square(double x) { return x * x; }
 
 }  // namespace
+
+// ---- sliding windows ----
+
+double TSlideSteps::Fill(int64_t p) {
+  const TSorBlockXKMParameters* x = trace->XKMParams;
+  const double M = x->GetMaxLevel();
+  const int factor = x->GetScaleFactor();
+  const double* levels = trace->decoded;
+  const int64_t end = p + kBlock;
+  // The places whose two points are both decoded: their levels straight from the array,
+  // scaled as ScaleBelowMax does; the places before and after them through the trace.
+  const int64_t lo = std::clamp<int64_t>(1, p, end);
+  const int64_t hi = std::clamp<int64_t>(trace->decodedCount - length + 1, lo, end);
+  const auto slow = [&](int64_t q) {
+    const size_t k = static_cast<size_t>(q) & (kSize - 1);
+    places[k] = q;
+    steps[k] = (ScaledLevel(trace, q + length - 1) - ScaledLevel(trace, q - 1)) / length;
+  };
+  for (int64_t q = p; q < lo; ++q) slow(q);
+  for (int64_t q = lo; q < hi; ++q) {
+    const size_t k = static_cast<size_t>(q) & (kSize - 1);
+    const double in = levels[q + length - 1], out = levels[q - 1];
+    places[k] = q;
+    steps[k] = ((in >= M ? in : M + factor * (in - M)) - (out >= M ? out : M + factor * (out - M))) / length;
+  }
+  for (int64_t q = hi; q < end; ++q) slow(q);
+  return steps[static_cast<size_t>(p) & (kSize - 1)];
+}
 
 // ---- lines ----
 
@@ -233,8 +238,9 @@ int32_t FindLineDeparture(TSorData* trace, int32_t start, int32_t end, int32_t c
     sum = run != 0 ? O + sum : 0;
 
     // A rise of at least two points: kept only when it stands above the line for as long as
-    // a reflection of its height would.
-    if (S < 0 && run > 1) {
+    // a reflection of its height would. (Here and below the run, rarely long, is asked first:
+    // the sign of S flips with the noise and would cost a mispredicted branch a point.)
+    if (run > 1 && S < 0) {
       const double V = Mean(trace, i - run - 1, cw, linear) - Mean(trace, i + cw - run + v - 1, cw, linear) -
                        (cw + v) * e;
       int64_t width = 1;
@@ -250,7 +256,7 @@ int32_t FindLineDeparture(TSorData* trace, int32_t start, int32_t end, int32_t c
       if (run != 0) return Clamp32(i + cw - run);
     }
     // A drop held for more than eight points and half a window.
-    if (S > 0 && run > 8 && run > cw / 2) return Clamp32(i + cw - run);
+    if (run > 8 && S > 0 && run > cw / 2) return Clamp32(i + cw - run);
   }
   return end;
 }

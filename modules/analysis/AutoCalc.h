@@ -1,16 +1,45 @@
 #pragma once
-// Trace computations of the event search that the trace windows do not need: the line fit
-// with its scatter, the levels at the ends of a fitted line, the height a reflection of a
-// given reflectance shows, the reflectance of a small peak on a splice, two level scans, and
-// where the trace leaves a fitted line and where inside a pulse length a step begins.
+// Trace computations of the event search that the trace windows do not need: the steps of
+// windows sliding along a walk, the line fit with its scatter, the levels at the ends of a
+// fitted line, the height a reflection of a given reflectance shows, the reflectance of a
+// small peak on a splice, two level scans, and where the trace leaves a fitted line and where
+// inside a pulse length a step begins.
 //
 // Units: an index is a data point number; a position is trace time in 100 ps of one-way
 // travel with the user offset UO included (the trace's PointToTime); a level is the dB value of
 // a data point (negative; larger is stronger; -65.5 outside the data). Levels are read
 // through the trace, so no index, however far outside the data, reads outside the points.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 class TSorData;
+
+// The steps of dB windows of n points sliding along a trace: the step to start at p is
+// (scaled level of p + n - 1 - scaled level of p - 1) / n, what the window's mean gains when it
+// slides there (levels scaled as the window means take them, stretched below the bottom of
+// the linear scale). A walk passes each place more than once (a window ahead passes it before
+// the current one does): steps are worked out sixteen places at a time and kept in a small
+// table, tagged with their places, until the last window has come by.
+class TSlideSteps {
+public:
+  TSlideSteps(const TSorData* t, int64_t n) : trace(t), length(n) { places.fill(INT64_MIN); }
+  [[gnu::always_inline]] double At(int64_t p) {
+    const size_t k = static_cast<size_t>(p) & (kSize - 1);
+    return places[k] == p ? steps[k] : Fill(p);
+  }
+
+private:
+  // Works out the steps of p and the places after it; answers the step of p.
+  [[gnu::noinline]] double Fill(int64_t p);
+
+  static constexpr size_t kSize = 256;
+  static constexpr int64_t kBlock = 16;
+  const TSorData* trace;
+  int64_t length;
+  std::array<int64_t, kSize> places;
+  std::array<double, kSize> steps;
+};
 
 // Least-squares line over the points a..b and the RMS of the points a..b-1 about the straight
 // interpolation between its end levels. 0 (outputs untouched) when b - a < 3, a < 0 or b is

@@ -57,7 +57,25 @@ public:
     const TSorData* t = owner.trace;
     const int32_t held = owner.PointsHeld();  // never more than the groups really hold
     owner.levelCache.resize(held > 0 ? static_cast<size_t>(held) : 0);
-    for (int32_t i = 0; i < held; ++i) owner.levelCache[static_cast<size_t>(i)] = t->GetLevel(i);
+    double* cache = owner.levelCache.data();
+    int32_t i = 0;
+    // The points of the first group, as GetLevel decodes them (-value / SF), two divisions at
+    // a time; the rest through GetLevel.
+    const TSorBlockDataPoints* p = t->DataPts;
+    if (t->decodedCount <= 0 && p->groups.Count() > 0 && p->groups.Get(0)->SF != 0) {
+      const TSorBlockDataPoints1SF* g = p->groups.Get(0);
+      const int64_t direct = std::min<int64_t>({held, p->TNDP, g->TPS, static_cast<int64_t>(g->values.size())});
+      using Pair = double __attribute__((vector_size(16)));
+      const double sf = g->SF;
+      const Pair scale = {sf, sf};
+      const uint16_t* raw = g->values.data();
+      for (; i + 1 < direct; i += 2) {
+        const Pair levels = Pair{-static_cast<double>(raw[i]), -static_cast<double>(raw[i + 1])} / scale;
+        cache[i] = levels[0];
+        cache[i + 1] = levels[1];
+      }
+    }
+    for (; i < held; ++i) cache[i] = t->GetLevel(i);
     trace->decoded = owner.levelCache.data();
     trace->decodedCount = held > 0 ? held : 0;
   }

@@ -12,45 +12,53 @@ namespace {
 
 const double kNoLevel = -65.5;  // every point outside the data reads this
 
-// The steps of the detector's dB windows, all of one length n: the step to start at p is what
-// SlideMean adds when a window slides there. The second windows pass each place one after the
-// other, and the first window passes it a few steps later: each step is worked out once and
-// kept in a small table (tagged with its place) while windows may still come by.
-class TSlideSteps {
+// The dB means of n-point windows at the places a walk jumps to, a fixed stride apart: taken
+// several at a time (each the same sum a single take makes) and handed out as the walk
+// reaches them.
+class TAheadMeans {
 public:
-  TSlideSteps(const TAuto& a, int64_t n) : owner(a), length(Clamp32(n)) { places.fill(INT64_MIN); }
-  [[gnu::always_inline]] double At(int64_t p) {
-    const size_t k = static_cast<size_t>(p) & (kSize - 1);
-    return places[k] == p ? steps[k] : Work(p, k);
+  TAheadMeans(const TAuto& a, int64_t jump) : owner(a), stride(jump) {}
+  [[gnu::noinline]] double At(int64_t at, int64_t n) {
+    const int64_t k = at >= start ? (at - start) / stride : kAhead;
+    if (n == length && k < kAhead && start + k * stride == at) return means[static_cast<size_t>(k)];
+    if (at < 0 || at > INT32_MAX || n > INT32_MAX) return owner.MeanLevel(Clamp32(at), Clamp32(n), 0);
+    MeanLevelsOver(owner.trace, static_cast<int32_t>(at), static_cast<int32_t>(stride), kAhead,
+                   static_cast<int32_t>(n), means.data());
+    start = at;
+    length = n;
+    return means[0];
   }
 
 private:
-  [[gnu::noinline]] double Work(int64_t p, size_t k) {
-    places[k] = p;
-    steps[k] = owner.SlideStep(Clamp32(p), length);
-    return steps[k];
-  }
-
-  static constexpr size_t kSize = 256;
+  static constexpr int32_t kAhead = 8;
   const TAuto& owner;
-  int32_t length;
-  std::array<int64_t, kSize> places;
-  std::array<double, kSize> steps;
+  int64_t stride;
+  int64_t start = 0;
+  int64_t length = -1;  // nothing taken ahead yet
+  std::array<double, kAhead> means{};
 };
+
+[[gnu::noinline]] double FullMean(const TAuto& owner, int64_t at, int64_t n, bool linear) {
+  return owner.MeanLevel(Clamp32(at), Clamp32(n), linear ? 1 : 0);
+}
 
 // One window of a walk: slid by one point when it moved by one point and was last taken in dB;
 // taken in full at the start, for windows under 4 points, on the linear scale (near the noise)
-// and after a jump. Every window of one walk has the length of its table of steps.
+// and after a jump (in dB from the means taken ahead, when the walk has them). Every window of
+// one walk has the length of its table of steps. Its state lives in registers while the walk
+// runs: nothing outside the window keeps its address.
 class TWalkWindow {
 public:
-  TWalkWindow(const TAuto& a, TSlideSteps& s) : owner(&a), steps(&s) {}
+  TWalkWindow(const TAuto& a, TSlideSteps& s, TAheadMeans* jumps = nullptr) : owner(&a), steps(&s), ahead(jumps) {}
   [[gnu::always_inline]] double Take(int64_t at, int64_t n, bool linear) {
-    if (valid && !linear && !wasLinear && n >= 4 && at == position + 1) {
+    if (valid && !linear && !wasLinear && n >= 4 && at == position + 1)
       mean = mean + steps->At(at);  // SlideMean's own sum, with the step it would compute
-      position = at;
-      return mean;
-    }
-    return TakeInFull(at, n, linear);
+    else
+      mean = ahead && !linear ? ahead->At(at, n) : FullMean(*owner, at, n, linear);
+    valid = true;
+    position = at;
+    wasLinear = linear;
+    return mean;
   }
   // This window becomes the one just taken at `at` with mean m (what a copy of that window
   // holds), set from the values at hand rather than copied through memory.
@@ -62,16 +70,9 @@ public:
   }
 
 private:
-  [[gnu::noinline]] double TakeInFull(int64_t at, int64_t n, bool linear) {
-    mean = owner->MeanLevel(Clamp32(at), Clamp32(n), linear ? 1 : 0);
-    valid = true;
-    position = at;
-    wasLinear = linear;
-    return mean;
-  }
-
   const TAuto* owner;
   TSlideSteps* steps;
+  TAheadMeans* ahead;
   bool valid = false;
   bool wasLinear = false;
   int64_t position = 0;
@@ -277,10 +278,11 @@ int32_t TAuto::FindLevelExit(int32_t i, double v, int32_t n, double low) const {
     linear = true;
     m = MeanLevel(Clamp32(k), n, 1);
   }
+  TSlideSteps steps(trace, n);  // the steps SlideMean adds in dB, worked out a block at a time
   for (;;) {
     if (m < v || m < low) return Clamp32(k);
     if (++k >= last) break;
-    m = SlideMean(Clamp32(k), n, linear, m);
+    m = linear ? SlideMean(Clamp32(k), n, 1, m) : m + steps.At(k);
     // Near the noise a mean of dB values reads low: from here on the windows are linear.
     if (!linear && m <= low + 3) {
       linear = true;
@@ -359,8 +361,11 @@ int32_t TAuto::DetectEvent(double limit1, double limit2, int32_t a, int32_t b, i
   int64_t stop = static_cast<int64_t>(b) - 2 * cw - r1;
   if (stop > static_cast<int64_t>(PointsHeld()) + 1) stop = static_cast<int64_t>(PointsHeld()) + 1;
 
-  TSlideSteps steps(*this, cw);
-  TWalkWindow first(*this, steps), secondAtD(*this, steps), second(*this, steps);
+  TSlideSteps steps(trace, cw);
+  // Windows that jump by more than a point take their dB means ahead.
+  TAheadMeans firstAhead(*this, stepI), secondAhead(*this, stepI);
+  TWalkWindow first(*this, steps, stepI > 1 ? &firstAhead : nullptr);
+  TWalkWindow secondAtD(*this, steps, stepI > 1 ? &secondAhead : nullptr), second(*this, steps);
   double previousSecond = 0;  // the last second-window mean; 0 before the first
   int64_t i = a < 0 ? 0 : a;  // a walk asked to start before the data starts at its first point
   for (; i < stop; i += stepI) {
@@ -369,45 +374,69 @@ int32_t TAuto::DetectEvent(double limit1, double limit2, int32_t a, int32_t b, i
     // window at this place: taken once, when first needed.
     bool spikeTaken = false;
     double spikeDrop = 0;
-    for (int64_t r = r0; r <= r1; r += stepR) {
-      const bool linear = previousSecond - noiseFloor <= 1.5;
-      double m2;
-      if (r == r0) {
-        m2 = secondAtD.Take(i + cw + r, cw, linear);
-        second.Follow(i + cw + r, m2, linear);
-      } else {
-        m2 = second.Take(i + cw + r, cw, linear);
-      }
-      previousSecond = m2;
+    int32_t found = 0;
+    // Whether the second window at r, of mean m2, ends the walk (found: the answer).
+    const auto ends = [&](int64_t r, double m2) __attribute__((always_inline)) {
       diff = m1 - m2 - (cw + r) * slope;
       // A drop larger than limit1.
       if (diff > limit1) {
         diffOut = diff;
-        return Clamp32(i);
+        found = Clamp32(i);
+        return true;
       }
       // A rise: its start, found back from the end of the second window.
       if (-diff > limit2) {
         diffOut = diff;
         const int32_t k = LastBelow(Clamp32(i + 2 * cw + r - 1), m1 + (m2 - m1) / 2);
-        return FindEventStart(k, a, NoiseTerm(m2 - noiseFloor, 1));
+        found = FindEventStart(k, a, NoiseTerm(m2 - noiseFloor, 1));
+        return true;
       }
-      // A spike just after the first window ahead of a drop: a reflection at i + c.
-      if (m2 - noiseFloor > 1.5 && diff > 0) {
+      // A spike just after the first window ahead of a drop: a reflection at i + c. The rare
+      // test goes first, so that a difference hovering about 0 costs no mispredicted branch.
+      if (diff >= limit2 && diff > 0 && m2 - noiseFloor > 1.5) {
         if (!spikeTaken) {
           spikeDrop = m1 - Level(i + cw + 1) - slope * (cw / 2 + 1);
           spikeTaken = true;
         }
         double C = spikeDrop;
-        if (-C >= limit2 && diff >= limit2) {
+        if (-C >= limit2) {
           const double single = Level(i + cw) - Level(i + cw + 1) - slope;
           if (single < C) C = single;
           const double noise = NoiseTerm(m2 - noiseFloor, Clamp32(cw));
           const double B = noise > limit2 ? noise : limit2;
           if (-C > B && diff > B) {
             diffOut = C;
-            return Clamp32(i + cw);
+            found = Clamp32(i + cw);
+            return true;
           }
         }
+      }
+      return false;
+    };
+
+    // The second window d points on, taken on the scale the last second window calls for.
+    bool linear = previousSecond - noiseFloor <= 1.5;
+    double m2 = secondAtD.Take(i + cw + r0, cw, linear);
+    previousSecond = m2;
+    if (ends(r0, m2)) return found;
+    int64_t r = r0 + stepR;
+    // Point by point further on, the window slides in dB while it keeps clear of the noise:
+    // its mean is carried from one place to the next.
+    if (stepR == 1 && cw >= 4 && !linear) {
+      for (; r <= r1 && !(m2 - noiseFloor <= 1.5); ++r) {
+        m2 = m2 + steps.At(i + cw + r);
+        previousSecond = m2;
+        if (ends(r, m2)) return found;
+      }
+    }
+    // Anything else (near the noise, or in jumps): taken as the window slid so far stands.
+    if (r <= r1) {
+      second.Follow(i + cw + r - stepR, m2, linear && r == r0 + stepR);
+      for (; r <= r1; r += stepR) {
+        linear = previousSecond - noiseFloor <= 1.5;
+        m2 = second.Take(i + cw + r, cw, linear);
+        previousSecond = m2;
+        if (ends(r, m2)) return found;
       }
     }
   }

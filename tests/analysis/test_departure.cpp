@@ -1,7 +1,10 @@
-// Where the trace leaves a fitted line, and where inside a pulse length a step begins.
+// Where the trace leaves a fitted line, where inside a pulse length a step begins, and the steps
+// of the windows that slide along the walk.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "modules/analysis/AutoCalc.h"
 #include "tests/analysis/AnalysisTestSupport.h"
@@ -150,6 +153,40 @@ TEST(FitStepPosition, AFlatTraceEndsAtAnOffsetInsideThePulse) {
   int32_t at = FitStepPosition(t.get(), 300, 6, 21, 0.0);
   EXPECT_GE(at, 300);
   EXPECT_LE(at, 300 + 21 + 6);
+}
+
+
+// Steps worked out ahead, a block of places at a time, are each place's own step to the last
+// bit: on the decoded levels and without them, across both ends of the data, with the scale
+// stretched below the bottom level, and when the walk turns back over places it has left.
+TEST(SlideSteps, AreEachPlacesOwnStep) {
+  auto t = MakeTrace(Levels(600, [](int32_t i) { return -10.0 - 0.011 * i - (i % 7) * 0.013; }));
+  t->XKMParams->MAX = 14000;  // the bottom at -14 dB: the far part lies below it
+  std::vector<double> decoded(600);
+  for (int32_t i = 0; i < 600; ++i) decoded[static_cast<size_t>(i)] = t->GetLevel(i);
+  std::vector<int64_t> places;
+  for (int64_t p = -3; p <= 650; ++p) places.push_back(p);
+  for (int64_t p = 650; p >= -3; p -= 3) places.push_back(p);
+  for (int64_t p : {5, 305, 20, 590, 599, 600, 601}) places.push_back(p);
+  for (int scale : {1, 2}) {
+    t->XKMParams->SetScaleFactor(scale);
+    for (bool lent : {false, true}) {
+      t->decoded = lent ? decoded.data() : nullptr;
+      t->decodedCount = lent ? 600 : 0;
+      for (int64_t n : {4, 45}) {
+        TSlideSteps steps(t.get(), n);
+        for (int64_t p : places) {
+          const TSorBlockXKMParameters* x = t->XKMParams;
+          const double own = (x->ScaleBelowMax(t->GetLevel(static_cast<int32_t>(p + n - 1))) -
+                              x->ScaleBelowMax(t->GetLevel(static_cast<int32_t>(p - 1)))) /
+                             n;
+          EXPECT_EQ(steps.At(p), own) << "scale " << scale << " lent " << lent << " n " << n << " place " << p;
+        }
+      }
+    }
+  }
+  t->decoded = nullptr;
+  t->decodedCount = 0;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "tests/calc/CalcFixture.h"
 #include "trace/TrcCalc.h"
@@ -159,3 +161,37 @@ TEST(Calculations, NullTraceAnswersZero) {
 }
 
 }  // namespace
+
+// Window means taken several at a time are the single means to the last bit: inside the
+// decoded levels, across their end and past the data, from before the first point, with the
+// scale stretched below the bottom level, and for counts that are not a multiple of the batch.
+TEST(MeanLevel, SeveralWindowsAtOnceAreTheSingleMeansExactly) {
+  uint32_t seed = 7;
+  auto t = MakeTrace(Layout(), [&](int32_t) {  // noise between -15 and -40 dB
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>(15000 + (seed >> 8) % 25000);
+  });
+  std::vector<double> decoded(2000);
+  for (int32_t i = 0; i < 2000; ++i) decoded[static_cast<size_t>(i)] = t->GetLevel(i);
+  struct Case {
+    int32_t first, stride, count, n;
+  } cases[] = {{0, 4, 16, 45}, {3, 1, 13, 7}, {100, 7, 17, 64}, {1900, 4, 24, 45},
+               {1990, 3, 9, 20}, {-5, 4, 8, 10}, {10, 4, 8, 1}, {10, 4, 3, 45}, {0, 0, 8, 30}};
+  for (int scale : {1, 2}) {
+    t->XKMParams->MAX = 30000;  // the bottom at -30 dB: a part of the points lies below it
+    t->XKMParams->SetScaleFactor(scale);
+    for (const Case& c : cases) {
+      std::vector<double> single(static_cast<size_t>(c.count));
+      for (int32_t k = 0; k < c.count; ++k) single[static_cast<size_t>(k)] = MeanLevelOver(t.get(), c.first + k * c.stride, c.n, 0);
+      t->decoded = decoded.data();
+      t->decodedCount = 2000;
+      std::vector<double> many(static_cast<size_t>(c.count), 99.0);
+      MeanLevelsOver(t.get(), c.first, c.stride, c.count, c.n, many.data());
+      t->decoded = nullptr;
+      t->decodedCount = 0;
+      for (int32_t k = 0; k < c.count; ++k)
+        EXPECT_EQ(many[static_cast<size_t>(k)], single[static_cast<size_t>(k)])
+            << "scale " << scale << " first " << c.first << " stride " << c.stride << " window " << k;
+    }
+  }
+}
