@@ -46,9 +46,11 @@ char g_Names[9][TLenUnit::kNameLength + 1];
 
 const int kNameIds[9] = {2001, 2002, 2003, 2004, 2005, 2000, 2010, 2551, 2552};
 
+// At most kNameLength bytes of the name, the rest of its slot zero.
 void SetName(int index, const char* text) {
-  std::strncpy(g_Names[index], text ? text : "", TLenUnit::kNameLength);
-  g_Names[index][TLenUnit::kNameLength] = 0;
+  const char* from = text ? text : "";
+  std::memset(g_Names[index], 0, sizeof g_Names[index]);
+  std::memcpy(g_Names[index], from, strnlen(from, TLenUnit::kNameLength));
 }
 
 // Room for any double printed with a few decimals, a blank and a name.

@@ -78,9 +78,16 @@ void TSorBlockDataPoints1SF::ReadBody(TSorFile& stream) {
     TPS = 0;
     throw TSorException(refusal, 0);
   }
-  // The file is little-endian: on such a host the values are read in place.
-  values.resize(TPS);
-  stream.ReadRaw(values.data(), TPS * 2);
+  // The file is little-endian: on such a host the values are copied as they lie. Held bytes
+  // are copied in one pass straight into the values (a resize would clear them first); the
+  // copy is a byte copy, so the bytes need no 2-byte alignment.
+  if (const uint8_t* at = TPS ? stream.ReadInPlace(static_cast<uint32_t>(TPS) * 2) : nullptr) {
+    const auto* first = reinterpret_cast<const uint16_t*>(static_cast<const void*>(at));
+    values.assign(first, first + TPS);
+  } else {
+    values.resize(TPS);
+    stream.ReadRaw(values.data(), TPS * 2);
+  }
   if constexpr (std::endian::native == std::endian::big)
     for (uint16_t& v : values) v = static_cast<uint16_t>((v >> 8) | (v << 8));
 }

@@ -18,15 +18,15 @@ const off_t kMaxFileBytes = 0x7FFFFFFF;
 // Files up to this size leave their buffer to the next read.
 const uint32_t kKeptBufferBytes = 8u << 20;
 
-// The buffer of the last file read. A trace's large foreign blocks may keep spans of it; once
-// nothing but this holds it, the next read of a file that fits reuses it instead of allocating
-// (and faulting in) a fresh one for every read. One for the process, behind a lock: a
-// thread-local object with a destructor would keep a module that reads traces from ever
-// being unloaded.
+// The buffer of the last file read or image copied. A trace's large foreign blocks may keep
+// spans of it; once nothing but this holds it, the next read of a file that fits reuses it
+// instead of allocating (and faulting in) a fresh one for every read. One for the process,
+// behind a lock: a thread-local object with a destructor would keep a module that reads traces
+// from ever being unloaded.
 struct KeptBuffer {
   std::mutex lock;
   std::shared_ptr<uint8_t[]> bytes;
-  uint32_t capacity = 0;
+  size_t capacity = 0;
 };
 
 KeptBuffer& Kept() {
@@ -34,28 +34,31 @@ KeptBuffer& Kept() {
   return kept;
 }
 
-std::shared_ptr<uint8_t[]> FileBuffer(uint32_t size) {
+// Room for size bytes starting offset bytes into a page-aligned block. A copy runs several
+// times slower when its target lies a few bytes past its source within a page (4K aliasing):
+// targets are placed at their source's offset in a page, the page cache's being 0.
+std::shared_ptr<uint8_t[]> FileBuffer(uint32_t size, uint32_t offset = 0) {
+  const size_t need = static_cast<size_t>(size) + offset;
   KeptBuffer& kept = Kept();
   {
     std::lock_guard<std::mutex> hold(kept.lock);
-    if (kept.bytes && kept.capacity >= size && kept.bytes.use_count() == 1) {
+    if (kept.bytes && kept.capacity >= need && kept.bytes.use_count() == 1) {
       // The last other holder (possibly on another thread) is done reading these bytes.
       std::atomic_thread_fence(std::memory_order_acquire);
-      return kept.bytes;  // held twice before the lock is let go: no other read takes it
+      // Held twice before the lock is let go: no other read takes it.
+      return std::shared_ptr<uint8_t[]>(kept.bytes, kept.bytes.get() + offset);
     }
   }
-  // Page-aligned like the page cache it is copied from: a copy whose source and target lie a
-  // few bytes apart within a page runs several times slower (4K aliasing).
-  const size_t bytes = (static_cast<size_t>(size) + 4095) / 4096 * 4096;
+  const size_t bytes = (need + 4095) / 4096 * 4096;
   void* block = std::aligned_alloc(4096, bytes ? bytes : 4096);
   if (!block) throw std::bad_alloc();
   std::shared_ptr<uint8_t[]> fresh(static_cast<uint8_t*>(block), [](uint8_t* p) { std::free(p); });
-  if (size <= kKeptBufferBytes) {
+  if (need <= kKeptBufferBytes) {
     std::lock_guard<std::mutex> hold(kept.lock);
     kept.bytes = fresh;
-    kept.capacity = size;
+    kept.capacity = need;
   }
-  return fresh;
+  return std::shared_ptr<uint8_t[]>(std::move(fresh), static_cast<uint8_t*>(block) + offset);
 }
 }
 
@@ -150,9 +153,6 @@ void TSorFile::LoadWholeFile(int fd) {
     loadFailed = true;
     return;
   }
-  // A regular file now: reads wait for their bytes as usual (the only flag set at the open
-  // that F_SETFL changes is O_NONBLOCK).
-  ::fcntl(fd, F_SETFL, 0);
   // Held as a shared image, so that large foreign blocks keep spans of it instead of copies.
   uint32_t size = static_cast<uint32_t>(st.st_size);
   std::shared_ptr<uint8_t[]> bytes = FileBuffer(size);
@@ -160,6 +160,12 @@ void TSorFile::LoadWholeFile(int fd) {
   while (got < size) {
     ssize_t n = ::read(fd, bytes.get() + got, size - got);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // A regular file reads the same without O_NONBLOCK on local file systems, which saves
+      // a call on every read; one that honours the flag waits for its bytes from now on (the
+      // only flag set at the open that F_SETFL changes is O_NONBLOCK).
+      if (::fcntl(fd, F_SETFL, 0) == 0) continue;
+    }
     if (n < 0) loadFailed = true;
     if (n <= 0) break;
     got += static_cast<uint32_t>(n);
@@ -456,8 +462,11 @@ void TSorFile::SetBufferSize(uint32_t n) {
 }
 
 void TSorFile::LoadBuffer(const void* bytes, uint32_t n) {
-  std::shared_ptr<uint8_t[]> copy(n ? new uint8_t[n] : nullptr);
-  if (n) std::memcpy(copy.get(), bytes, n);
+  std::shared_ptr<uint8_t[]> copy;
+  if (n) {
+    copy = FileBuffer(n, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bytes) % 4096));
+    std::memcpy(copy.get(), bytes, n);
+  }
   UseImage(std::move(copy), n);
 }
 

@@ -62,44 +62,62 @@ unsigned char Utf16ToCp1251(char16_t u) {
 
 // ---- TString ----
 
-TString::TString() : text(nullptr), length(0) {}
-TString::TString(const char* s) : text(nullptr), length(0) {
+TString::TString() : length(0) { local[0] = 0; }
+TString::TString(const char* s) : length(0) {
+  local[0] = 0;
   if (!s) s = kEmpty;
   Set(s, static_cast<int32_t>(std::strlen(s)));
 }
-TString::TString(const char* s, int32_t n) : text(nullptr), length(0) {
+TString::TString(const char* s, int32_t n) : length(0) {
+  local[0] = 0;
   if (!s || n < 0) n = 0;
   Set(s ? s : kEmpty, n);
 }
-TString::TString(char c) : text(nullptr), length(0) { Set(&c, 1); }
-TString::TString(const TString& other) : text(nullptr), length(0) { Set(other.text, other.length); }
-TString::TString(TString&& other) noexcept : text(other.text), length(other.length) {
-  other.text = nullptr;
-  other.length = 0;
+TString::TString(char c) : length(0) {
+  local[0] = 0;
+  Set(&c, 1);
 }
-TString::~TString() { delete[] text; }
+TString::TString(const TString& other) : length(0) {
+  local[0] = 0;
+  Set(other.c_str(), other.length);
+}
+TString::TString(TString&& other) noexcept : length(other.length) {
+  std::memcpy(local, other.local, sizeof local);  // the bytes, or the pointer to them
+  other.length = 0;
+  other.local[0] = 0;
+}
+TString::~TString() {
+  if (length > kInline) delete[] text;
+}
 
 void TString::Set(const char* s, int32_t n) {
-  if (n == 0) {
-    delete[] text;
-    text = nullptr;
-    length = 0;
-    return;
+  // s may lie inside this text: the old buffer is freed only once its bytes are copied.
+  char* old = length > kInline ? text : nullptr;
+  if (n <= kInline) {
+    if (n) std::memmove(local, s, n);
+    local[n] = 0;
+  } else {
+    char* buf = new char[n + 1];
+    std::memcpy(buf, s, n);
+    buf[n] = 0;
+    text = buf;
   }
-  char* buf = new char[n + 1];
-  if (n) std::memcpy(buf, s, n);
-  buf[n] = 0;
-  delete[] text;
-  text = buf;
   length = n;
+  delete[] old;
 }
 
 TString& TString::operator=(const TString& other) {
-  if (this != &other) Set(other.text, other.length);
+  if (this != &other) Set(other.c_str(), other.length);
   return *this;
 }
 TString& TString::operator=(TString&& other) noexcept {
-  if (this != &other) std::swap(text, other.text), std::swap(length, other.length);
+  if (this != &other) {
+    char held[sizeof local];
+    std::memcpy(held, local, sizeof local);
+    std::memcpy(local, other.local, sizeof local);
+    std::memcpy(other.local, held, sizeof local);
+    std::swap(length, other.length);
+  }
   return *this;
 }
 TString& TString::operator=(const char* s) {
@@ -114,11 +132,17 @@ void TString::Assign(const char* s) {
 TString& TString::operator+=(const TString& other) {
   if (other.length == 0) return *this;
   int32_t n = length + other.length;
+  if (n <= kInline) {
+    std::memmove(local + length, other.c_str(), other.length);  // other may be this text
+    local[n] = 0;
+    length = n;
+    return *this;
+  }
   char* buf = new char[n + 1];
-  if (length) std::memcpy(buf, text, length);
-  std::memcpy(buf + length, other.text, other.length);
+  if (length) std::memcpy(buf, c_str(), length);
+  std::memcpy(buf + length, other.c_str(), other.length);
   buf[n] = 0;
-  delete[] text;
+  if (length > kInline) delete[] text;
   text = buf;
   length = n;
   return *this;
@@ -139,7 +163,7 @@ TString TString::operator+(const char* s) const {
 }
 
 bool TString::operator==(const TString& other) const {
-  return length == other.length && (length == 0 || std::memcmp(text, other.text, length) == 0);
+  return length == other.length && std::memcmp(c_str(), other.c_str(), length) == 0;
 }
 bool TString::operator==(const char* s) const {
   if (!s) return length == 0;
@@ -169,15 +193,15 @@ int TString::CompareNoCase(const TString& other) const { return strcasecmp(c_str
 
 int TString::Find(const char* pattern, int start) const {
   if (!pattern || !*pattern || start < 0 || start >= length) return -1;
-  const char* hit = std::strstr(text + start, pattern);
-  return hit ? static_cast<int>(hit - text) : -1;
+  const char* hit = std::strstr(c_str() + start, pattern);
+  return hit ? static_cast<int>(hit - c_str()) : -1;
 }
 
 void TString::Delete(int pos, int count) {
   if (pos < 0 || pos >= length || count <= 0) return;
   if (count > length - pos) count = length - pos;
-  TString rest(text + pos + count, length - pos - count);
-  TString head(text, pos);
+  TString rest(c_str() + pos + count, length - pos - count);
+  TString head(c_str(), pos);
   head += rest;
   *this = std::move(head);
 }
@@ -185,12 +209,13 @@ void TString::Delete(int pos, int count) {
 TString TString::SubString(int pos, int len) const {
   if (pos < 0 || pos >= length || len < 0) return TString();
   if (len > length - pos) len = length - pos;
-  return TString(text + pos, len);
+  return TString(c_str() + pos, len);
 }
 
 TString TString::Trim() const {
   // Only blanks and control bytes go: bytes 128..255 are letters (Cyrillic in code page 1251).
   auto blank = [](char c) { return static_cast<unsigned char>(c) < 33; };
+  const char* text = c_str();
   int b = 0, e = length;
   while (b < e && blank(text[b])) ++b;
   while (e > b && blank(text[e - 1])) --e;
@@ -199,7 +224,8 @@ TString TString::Trim() const {
 
 TwString TString::ToWString() const {
   // The text ends at its first zero byte, as a conversion of the zero-terminated buffer would.
-  int32_t n = static_cast<int32_t>(std::strlen(c_str()));
+  const char* text = c_str();
+  int32_t n = static_cast<int32_t>(std::strlen(text));
   char16_t* buf = new char16_t[n + 1];
   for (int32_t i = 0; i < n; ++i) buf[i] = Cp1251ToUtf16(static_cast<unsigned char>(text[i]));
   buf[n] = 0;

@@ -30,9 +30,10 @@ public:
   bool operator!=(const TString& other) const { return !(*this == other); }
   bool operator!=(const char* s) const { return !(*this == s); }
 
-  // An empty text holds no buffer (text is null): traces carry many empty fields, and every
-  // moved-from text is empty. Its c_str() is then a constant "".
-  const char* c_str() const { return text ? text : ""; }
+  // A text of up to kInline bytes lives inside the object, without an allocation: a trace
+  // carries dozens of short texts (block names, field values), and every moved-from text is
+  // empty. Longer ones live in a buffer of their own.
+  const char* c_str() const { return length <= kInline ? local : text; }
   int32_t Length() const { return length; }
 
   // The decimal number at the start (after blanks), as a "%d" scan reads it; 0 when the text
@@ -47,8 +48,12 @@ public:
   TwString ToWString() const;
 
 private:
+  static constexpr int32_t kInline = 15;
   void Set(const char* s, int32_t n);
-  char* text;
+  union {
+    char* text;                 // length > kInline: n + 1 bytes of new[]
+    char local[kInline + 1];    // length <= kInline: the bytes and their terminator
+  };
   int32_t length;
 };
 

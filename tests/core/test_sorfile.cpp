@@ -389,3 +389,97 @@ TEST(TSorFile, StringsAtTheEndOfTheData) {
     }
   }
 }
+
+// The same path rewritten shorter and longer between reads: each read sees exactly the file
+// as it is now (the kept buffer of the previous read never shows through), and the end is
+// reported by the read after the one that reaches it.
+TEST(TSorFile, FileThatShrinksOrGrowsBetweenReads) {
+  TTempDir dir;
+  const std::string path = dir.File("changing.sor");
+  for (size_t size : {1000u, 300u, 70000u, 0u, 21u, 5000u}) {
+    SCOPED_TRACE(size);
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + (i * 7 + size) % 26);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    TSorFile r(path.c_str(), "rb");
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(r.BufferSize(), size);
+    EXPECT_EQ(r.Remaining(), size);
+    std::vector<uint8_t> got(size + 8, 0xEE);
+    EXPECT_EQ(r.ReadRaw(got.data(), static_cast<int32_t>(size + 8)), size);  // reaches the end
+    EXPECT_EQ(std::string(got.begin(), got.begin() + size), content);
+    EXPECT_EQ(got[size], 0xEE);  // nothing from beyond the file
+    EXPECT_EQ(r.error, 0);
+    int16_t v = 5;
+    r.ReadShort(v);  // the read after reports it
+    EXPECT_EQ(r.error, TSorFile::ErrEnd);
+    EXPECT_EQ(v, 5);
+  }
+}
+
+// A copy of the caller's bytes starts at the same offset within a page as they do: a copy whose
+// target lies a few bytes past its source within a page runs many times slower. The copy
+// shares the kept buffer of file reads, which a later read never overwrites while the copy
+// is held.
+TEST(TSorFile, CopiedBytesKeepTheirPageOffsetAndAreNeverOverwritten) {
+  std::vector<uint8_t> source(3 * 4096 + 64);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 13);
+  for (size_t at : {0u, 1u, 16u, 100u, 4080u, 4095u}) {
+    const uint32_t n = 2 * 4096;
+    TSorFile m(nullptr, "m");
+    m.LoadBuffer(source.data() + at, n);
+    ASSERT_NE(m.Buffer(), source.data() + at);
+    EXPECT_EQ((reinterpret_cast<uintptr_t>(m.Buffer()) - reinterpret_cast<uintptr_t>(source.data() + at)) % 4096, 0u)
+        << at;
+    EXPECT_EQ(Bytes(m), std::vector<uint8_t>(source.begin() + at, source.begin() + at + n));
+  }
+
+  TTempDir dir;
+  const std::string path = dir.File("other.sor");
+  std::ofstream(path, std::ios::binary) << std::string(5000, 'z');
+  std::shared_ptr<const uint8_t[]> held;
+  {
+    TSorFile m(nullptr, "m");
+    m.LoadBuffer(source.data() + 5, 6000);
+    held = m.SharedBytes();  // as a foreign block of the trace read from it keeps a span
+  }
+  TSorFile copy(nullptr, "m");
+  copy.LoadBuffer(source.data() + 7, 100);
+  TSorFile file(path.c_str(), "rb");
+  EXPECT_EQ(Bytes(file), std::vector<uint8_t>(5000, 'z'));
+  EXPECT_EQ(Bytes(copy), std::vector<uint8_t>(source.begin() + 7, source.begin() + 107));
+  EXPECT_EQ(std::vector<uint8_t>(held.get(), held.get() + 6000),
+            std::vector<uint8_t>(source.begin() + 5, source.begin() + 6005));
+}
+
+// Reads on several threads at once (the measurement thread and the window thread do this):
+// each sees its own bytes, whether the stream reads a file or copies memory, and whether an
+// earlier image is still held or given back to be reused. The thread sanitizer build runs it.
+TEST(TSorFile, ReadsOnSeveralThreadsSeeTheirOwnBytes) {
+  TTempDir dir;
+  const int kThreads = 4;
+  std::vector<std::string> paths;
+  std::vector<std::string> contents;
+  for (int t = 0; t < kThreads; ++t) {
+    paths.push_back(dir.File("t" + std::to_string(t) + ".sor"));
+    contents.push_back(std::string(1000 + 3000 * t, static_cast<char>('A' + t)));
+    std::ofstream(paths.back(), std::ios::binary) << contents.back();
+  }
+  std::vector<std::future<int>> runs;
+  for (int t = 0; t < kThreads; ++t)
+    runs.push_back(std::async(std::launch::async, [&, t] {
+      const std::vector<uint8_t> want(contents[t].begin(), contents[t].end());
+      int wrong = 0;
+      std::shared_ptr<const uint8_t[]> held;
+      for (int i = 0; i < 300; ++i) {
+        TSorFile f(paths[t].c_str(), "rb");
+        TSorFile m(nullptr, "m");
+        m.LoadBuffer(want.data(), static_cast<uint32_t>(want.size()));
+        if (Bytes(f) != want || Bytes(m) != want) ++wrong;
+        if (held && std::vector<uint8_t>(held.get(), held.get() + want.size()) != want) ++wrong;
+        held = i % 3 == 0 ? f.SharedBytes() : i % 3 == 1 ? m.SharedBytes() : nullptr;
+      }
+      return wrong;
+    }));
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(runs[t].get(), 0) << "thread " << t;
+}

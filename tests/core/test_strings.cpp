@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/sor/TArray.h"
 #include "core/text/TString.h"
 
@@ -64,6 +66,57 @@ TEST(TString, FindDeleteSubStringTrim) {
   EXPECT_EQ(TString("   \t ").Trim(), "");
   EXPECT_EQ(TString(" \tab c\r\n").Trim(), "ab c");
   EXPECT_EQ(TString("\xA0x\xFF").Trim(), "\xA0x\xFF");  // bytes above 127 are letters, not blanks
+}
+
+// Short texts live inside the object and long ones in a buffer of their own: every operation
+// keeps its bytes whichever side of that limit the texts before and after it lie on.
+TEST(TString, TextsAcrossTheInlineLimit) {
+  const std::string pattern = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGH";
+  for (size_t n : {0u, 1u, 14u, 15u, 16u, 17u, 31u, 40u}) {
+    const std::string want = pattern.substr(0, n);
+    TString s(want.c_str());
+    ASSERT_EQ(s.Length(), static_cast<int32_t>(n));
+    EXPECT_STREQ(s.c_str(), want.c_str());
+
+    TString copy(s);
+    TString moved(std::move(copy));
+    EXPECT_STREQ(moved.c_str(), want.c_str()) << n;
+    EXPECT_STREQ(copy.c_str(), "") << n;  // a moved-from text is empty
+    EXPECT_EQ(copy.Length(), 0);
+
+    for (size_t m : {0u, 3u, 15u, 16u, 33u}) {
+      const std::string other = pattern.substr(pattern.size() - m);
+      TString a(want.c_str()), b(other.c_str());
+      a = std::move(b);  // the two trade places
+      EXPECT_STREQ(a.c_str(), other.c_str()) << n << "/" << m;
+      EXPECT_STREQ(b.c_str(), want.c_str()) << n << "/" << m;
+      TString c(want.c_str());
+      c = a;
+      EXPECT_EQ(c, a);
+      EXPECT_STREQ(c.c_str(), other.c_str());
+      TString d(want.c_str());
+      d += TString(other.c_str());
+      EXPECT_STREQ(d.c_str(), (want + other).c_str()) << n << "+" << m;
+      EXPECT_EQ(d.Length(), static_cast<int32_t>(n + m));
+    }
+
+    TString twice(want.c_str());
+    twice += twice;  // appending itself
+    EXPECT_STREQ(twice.c_str(), (want + want).c_str()) << n;
+
+    // Assigning a tail of its own bytes, long or short: the bytes are read before the old
+    // buffer goes.
+    for (size_t from = 0; from <= n; from += 5) {
+      TString t(want.c_str());
+      t = t.c_str() + from;
+      EXPECT_STREQ(t.c_str(), want.substr(from).c_str()) << n << "@" << from;
+    }
+  }
+  // A text may hold zero bytes inside it; they stay, and equality compares all its bytes.
+  TString zeros("ab\0cd", 5);
+  EXPECT_EQ(zeros.Length(), 5);
+  EXPECT_FALSE(zeros == TString("ab\0ce", 5));
+  EXPECT_TRUE(zeros == TString("ab\0cd", 5));
 }
 
 TEST(TString, Cp1251RoundTrip) {
