@@ -8,8 +8,12 @@
 //     bench/bench_sor --benchmark_filter=ReadOnce
 // "Collected" is the count of that one read.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -141,6 +145,25 @@ void ReadFromPath(benchmark::State& state, const std::string& path) {
   }
 }
 
+// The system's part of a read from a path, without a trace: open, size, read the whole file
+// into one page-aligned buffer kept for every pass, close. What ReadFromPath costs beyond it
+// is the parse.
+void FileBytesOnly(benchmark::State& state, const std::string& path) {
+  std::unique_ptr<void, decltype(&std::free)> buffer(std::aligned_alloc(4096, 8u << 20), &std::free);
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size > (8 << 20) ||
+        ::read(fd, buffer.get(), static_cast<size_t>(info.st_size)) != info.st_size) {
+      if (fd >= 0) ::close(fd);
+      state.SkipWithError("the file cannot be read");
+      break;
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.get());
+  }
+}
+
 // Images are built on first use, so that a filtered run (callgrind) builds only its own.
 using ImageFn = const std::vector<uint8_t>& (*)();
 const std::vector<uint8_t>& Synthetic() {
@@ -179,6 +202,8 @@ int main(int argc, char** argv) {
     On("ReadShared/largest-corpus-file", ReadShared, LargestBytes);
     benchmark::RegisterBenchmark("ReadFromPath/largest-corpus-file",
                                  [](benchmark::State& s) { ReadFromPath(s, Largest()); });
+    benchmark::RegisterBenchmark("FileBytesOnly/largest-corpus-file",
+                                 [](benchmark::State& s) { FileBytesOnly(s, Largest()); });
     On("Write/largest-corpus-file", Write, LargestBytes);
     On("Size/largest-corpus-file", Size, LargestBytes);
     benchmark::RegisterBenchmark("ReadOnce/largest-corpus-file",
