@@ -7,6 +7,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -114,9 +115,13 @@ struct TMemoryFile {
   char buffer[4096];
 };
 
+std::atomic<size_t> g_MemoryFileCap{0};
+
 bool Grow(TMemoryFile& file, size_t needed) {
   size_t capacity = std::max<size_t>(file.capacity, 2u << 20);
   while (capacity < needed) capacity *= 2;
+  const size_t cap = g_MemoryFileCap.load(std::memory_order_relaxed);
+  if (cap && capacity > cap) return false;
   void* pages = file.data ? ::mremap(file.data, file.capacity, capacity, MREMAP_MAYMOVE)
                           : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pages == MAP_FAILED) return false;
@@ -194,6 +199,8 @@ TXlsxFastPaths::~TXlsxFastPaths() {
 }
 
 bool TXlsxFastPaths::MemoryFileFailed() const { return t_MemoryFileFailed; }
+
+void SetMemoryFileCap(size_t bytes) { g_MemoryFileCap.store(bytes, std::memory_order_relaxed); }
 
 // "%.16G" in the C locale: to_chars with a precision prints as printf does, in small letters.
 char* PrintG16(char* at, char* end, double x) {

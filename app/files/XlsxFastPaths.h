@@ -6,6 +6,8 @@
 // functions through its own symbol table, so the definitions here come first; outside such a
 // scope every call goes on to the library (or the C library) unchanged.
 
+#include <cstddef>
+
 // Turns the fast ways on for this thread while it lives.
 class TXlsxFastPaths {
 public:
@@ -18,6 +20,10 @@ public:
   // A temporary file in memory could not grow (no memory): the workbook is incomplete.
   bool MemoryFileFailed() const;
 };
+
+// Tests: the library's temporary files in memory cannot grow beyond this many bytes, as when
+// memory runs out (0: no cap, the default).
+void SetMemoryFileCap(size_t bytes);
 
 // x as printf's "%.16G" prints it in the C locale, into [at, end) (at least 32 bytes);
 // returns the end of the text.

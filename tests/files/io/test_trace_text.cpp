@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <random>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 
 #include "app/files/TExcel.h"
 #include "app/files/TraceText.h"
+#include "app/files/XlsxFastPaths.h"
 #include "tests/files/TraceFixture.h"
 #include "tests/files/io/XlsxReader.h"
 #include "tests/support/TempDir.h"
@@ -199,32 +199,23 @@ TEST(ExcelExportTest, ATargetThatCannotBeWrittenIsAnErrorAndLeavesNothingBehind)
   EXPECT_NE(excel.GetLastError().find("Error while saving Excel book"), std::string::npos);
 }
 
-// The library's temporary files are kept in memory; when one cannot grow (here the process's
-// address space is capped below what the sheet needs), the export fails with its error and
-// the old workbook stays, although the library itself reports the workbook closed.
+// The library's temporary files are kept in memory; when one cannot grow (here capped below
+// what the sheet needs, as when memory runs out), the export fails with its error and the old
+// workbook stays, although the library itself reports the workbook closed.
 TEST(ExcelExportTest, ATemporaryFileThatCannotGrowFailsTheExport) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under a capped address space";
-#endif
-#endif
   TTempDir dir;
   const std::string target = dir.File("capped.xlsx");
   std::ofstream(target) << "old workbook";
   auto trace = MakeTrace(Ramp(300000));  // a sheet of some 36 MB
-  const auto exportCapped = [&] {
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    struct rlimit limit {};
-    limit.rlim_cur = limit.rlim_max =
-        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (24u << 20);
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
-    TExcel excel;
-    const bool saved = excel.SaveTraceAs(*trace, target);
-    const bool told = excel.GetLastError() == "Error while saving Excel book " + target;
-    std::_Exit(!saved && told && ReadAll(target) == "old workbook" ? 0 : 1);
-  };
-  EXPECT_EXIT(exportCapped(), testing::ExitedWithCode(0), "");
+  SetMemoryFileCap(4u << 20);
+  TExcel excel;
+  const bool saved = excel.SaveTraceAs(*trace, target);
+  SetMemoryFileCap(0);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(excel.GetLastError(), "Error while saving Excel book " + target);
+  EXPECT_EQ(ReadAll(target), "old workbook");
+  // Without the cap the same export saves.
+  EXPECT_TRUE(excel.SaveTraceAs(*trace, target)) << excel.GetLastError();
 }
 
 // A workbook whose name is as long as the folder allows saves, new and over an old one.
