@@ -14,6 +14,7 @@
 #include "app/files/TraceText.h"
 #include "core/sor/TSorData.h"
 #include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzTrace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
@@ -29,14 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (name.empty() || name == "." || name == "..") name = "folder.xlsx";
 
   TSorData trace;
-  TSorFile in(nullptr, "m");
-  in.BorrowBuffer(data + nameSize + 1, static_cast<std::uint32_t>(size - nameSize - 1));
-  try {
-    trace.Read(in);
-  } catch (const TSorException&) {
-    return 0;
-  }
-  if (in.error != TSorFile::ErrNone) return 0;
+  if (!FuzzReadTrace(data + nameSize + 1, size - nameSize - 1, trace)) return 0;
   if (TraceTablePoints(trace) > (1 << 16)) return 0;  // a workbook of a million rows takes seconds
 
   TraceTableText(trace);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/sor/TSorData.h"
+#include "fuzz/FuzzTrace.h"
 
 namespace {
 
@@ -45,12 +46,7 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 // Reads the trace in `path`; false when the reader refused it (an error code or an exception).
 bool Load(const std::string& path, TSorData& trace) {
   TSorFile in(path.c_str(), "rb");
-  try {
-    trace.Read(in);
-  } catch (const TSorException&) {
-    return false;
-  }
-  return in.error == TSorFile::ErrNone;
+  return FuzzReadTrace(in, trace);
 }
 
 }  // namespace

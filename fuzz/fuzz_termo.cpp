@@ -10,22 +10,8 @@
 
 #include "core/sor/TSorData.h"
 #include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzTrace.h"
 #include "trace/Trcmerge.h"
-
-namespace {
-
-bool Load(const std::uint8_t* data, std::size_t size, TSorData& trace) {
-  TSorFile in(nullptr, "m");
-  in.BorrowBuffer(data, static_cast<std::uint32_t>(size));
-  try {
-    trace.Read(in);
-  } catch (const TSorException&) {
-    return false;
-  }
-  return in.error == TSorFile::ErrNone;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
@@ -38,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.Load(ini);
 
   TSorData trace;
-  if (!nul || !Load(data + textSize + 1, size - textSize - 1, trace)) return 0;
+  if (!nul || !FuzzReadTrace(data + textSize + 1, size - textSize - 1, trace)) return 0;
   TSorData reference;
   reference.Assign(trace);
   const TSorData* givenReferences[] = {nullptr, &reference};

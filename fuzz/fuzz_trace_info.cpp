@@ -11,20 +11,8 @@
 
 #include "core/sor/TSorData.h"
 #include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzTrace.h"
 #include "tools/tracecard/TTracecardClipboard.h"
-
-namespace {
-
-bool Load(TSorFile& in, TSorData& trace) {
-  try {
-    trace.Read(in);
-  } catch (const TSorException&) {
-    return false;
-  }
-  return in.error == TSorFile::ErrNone;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
@@ -39,9 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at = end + 1;
   }
   TSorData trace;
-  TSorFile in(nullptr, "m");
-  in.BorrowBuffer(data + at, static_cast<std::uint32_t>(size - at));
-  if (!Load(in, trace)) return 0;
+  if (!FuzzReadTrace(data + at, size - at, trace)) return 0;
 
   // The fields as the dialog's OK sets them from its edit boxes.
   TSorBlockGeneralParameters& g = *trace.GenParams;
@@ -69,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (trace.SaveToFile(path.c_str(), "wb") != 0) return 0;  // a trace too big for a Map
   TSorData back;
   TSorFile file(path.c_str(), "rb");
-  if (!Load(file, back)) __builtin_trap();  // what saved must read
+  if (!FuzzReadTrace(file, back)) __builtin_trap();  // what saved must read
   return 0;
 }

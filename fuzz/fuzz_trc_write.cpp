@@ -8,6 +8,7 @@
 
 #include "core/sor/TSorData.h"
 #include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzTrace.h"
 #include "modules/convert/TTrcData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,14 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static TFuzzScratch scratch("trc");
   const std::string path = scratch.File("saved.trc");
   TSorData trace;
-  TSorFile in(nullptr, "m");
-  in.BorrowBuffer(data, static_cast<std::uint32_t>(size));
-  try {
-    trace.Read(in);
-  } catch (const TSorException&) {
-    return 0;
-  }
-  if (in.error != TSorFile::ErrNone) return 0;
+  if (!FuzzReadTrace(data, size, trace)) return 0;
   TTrcData record;
   if (!record.FromSor(&trace)) return 0;
   if (record.Write(path.c_str()) != 0) __builtin_trap();  // a writable folder takes every record
