@@ -24,8 +24,6 @@
 
 namespace {
 
-QString ToQ(const TString& s) { return TraceToQt(s); }
-
 // File names as the file system spells them (bytes, not the language's code page).
 QString FileNameToQ(const TString& s) { return FileNameToQt(s); }
 TString FileNameFromQ(const QString& s) { return TString(s.toLocal8Bit().constData()); }
@@ -44,7 +42,8 @@ void ApplyListFont(QWidget* list, TStringResource& strings) {
   list->setProperty("charset", CharsetFromCodePage(strings.GetCharset().c_str()));
 }
 
-QString TextOf(TStringResource& strings, int id) { return ToQ(strings.GetString(id)); }
+// Captions and unit names are language texts: decoded by the language's character set.
+QString TextOf(TStringResource& strings, int id) { return LanguageToQt(strings, strings.GetString(id)); }
 
 // The files of the folder matching pattern (not folders), by name.
 QStringList FilesOf(const std::string& folder, const QString& pattern) {
@@ -344,7 +343,7 @@ void TfrmPreferences::FillLists() {
   {
     QSignalBlocker block(cbxDistanceUnit);
     cbxDistanceUnit->clear();
-    for (int i = 0; i < kUnitCount; ++i) cbxDistanceUnit->addItem(ToQ(TString(Units().GetNameOf(i))));
+    for (int i = 0; i < kUnitCount; ++i) cbxDistanceUnit->addItem(LanguageToQt(strings, TString(Units().GetNameOf(i))));
   }
   {
     QSignalBlocker block(cbxZoomMode);

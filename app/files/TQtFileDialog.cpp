@@ -2,8 +2,11 @@
 
 #include <QFileDialog>
 
+#include "ui/ProgramText.h"
+
+// The filter's texts are language texts (the patterns are ASCII in every character set).
 QStringList QtNameFilters(const std::string& filter) {
-  QStringList parts = QString::fromLocal8Bit(filter.c_str()).split('|');
+  QStringList parts = LanguageToQt(filter).split('|');
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + parts[i + 1] + ")";
   return filters;

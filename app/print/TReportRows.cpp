@@ -2,7 +2,6 @@
 
 #include "core/config/TLenUnit.h"
 #include "core/sor/TSorData.h"
-#include "core/text/TStringResource.h"
 
 namespace {
 
@@ -79,7 +78,7 @@ bool TReportRows::FillEventRow(bool more) {
     CumulativeLoss += e.EL * 0.001;
   }
   unsigned char id = static_cast<unsigned char>(cls);
-  Event.Class = id != 0 && id < 128 && g_StringResource ? g_StringResource->GetString(id).c_str() : "";
+  Event.ClassId = id < 128 ? id : 0;
   return true;
 }
 

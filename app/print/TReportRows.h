@@ -8,13 +8,16 @@
 // This is the state machine the report engine drives: Start when the report starts,
 // NeedMaster for each master record (the captions' enabled states), NextRow for each table
 // row. Texts are 8-bit (code page 1251), numbers in the current distance unit. No toolkit.
+// The event class is a language text: the row carries its language id (the class letter's
+// code, 0 for none), and the report decodes it by the language's character set.
 #include <cstdint>
 #include <string>
 
 class TSorData;
 
 struct TEventRowTexts {
-  std::string No, Kind, Location, Loss, Reflectance, Attenuation, CumulativeLoss, Class;
+  std::string No, Kind, Location, Loss, Reflectance, Attenuation, CumulativeLoss;
+  int32_t ClassId = 0;
   bool operator==(const TEventRowTexts&) const = default;
 };
 

@@ -323,10 +323,13 @@ void TfrmPrint::QRSubDetailNeedData(bool& more) {
   const std::pair<const char*, const std::string*> cells[] = {
       {"lblNoV", &e.No}, {"lblFV", &e.Kind}, {"lblLocationV", &e.Location}, {"lblLossV", &e.Loss},
       {"lblReflectanceV", &e.Reflectance}, {"lblAttenuationV", &e.Attenuation},
-      {"lblCumulativeLossV", &e.CumulativeLoss}, {"lblECV", &e.Class}, {"lblNo1V", &s.No}, {"lblF1V", &s.Method},
+      {"lblCumulativeLossV", &e.CumulativeLoss}, {"lblNo1V", &s.No}, {"lblF1V", &s.Method},
       {"lblLocBegV", &s.Begin}, {"lblLocEndV", &s.End}, {"lblLoss2V", &s.Loss}, {"lblLoss3V", &s.Attenuation}};
   for (const auto& [name, text] : cells)
     if (TReportItem* l = QRSubDetail->Find(name)) l->SetText(FromBytes(*text));
+  // The event class is the language's text of the class letter (none for ids outside 1..127).
+  if (TReportItem* l = QRSubDetail->Find("lblECV"))
+    l->SetText(e.ClassId != 0 && g_StringResource ? LanguageToQt(g_StringResource->GetString(e.ClassId)) : QString());
 }
 
 void TfrmPrint::CopyColumnHeaderStates() {

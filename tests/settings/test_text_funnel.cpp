@@ -37,7 +37,6 @@ const Allowed kAllowed[] = {
     // File and folder names as the file system spells them.
     {"app/dialogs/sd_Prefs.cpp", "QDir dir(QString::fromLocal8Bit(folder.c_str()))"},
     {"app/files/TModuleFiles.cpp", "QString::fromLocal8Bit(fileName.c_str())"},
-    {"app/files/TQtFileDialog.cpp", "QString::fromLocal8Bit(filter.c_str())"},
     {"app/files/TQtFileDialog.cpp", "selectFile(QString::fromLocal8Bit(FileName.c_str()))"},
     {"app/files/TQtOpenDialog.cpp", "selectFile(QString::fromLocal8Bit(FileName.c_str()))"},
     {"app/files/TraceExport.cpp", "QString::fromLocal8Bit(fileName.c_str())"},
@@ -151,6 +150,92 @@ std::vector<Finding> StrayDecodes(const fs::path& root) {
   return found;
 }
 
+// Language texts (captions by id, unit names, texts built from them) and trace texts are both
+// 8-bit, and a language text decoded as a trace text still gives valid letters (GB2312 bytes
+// read as code page 1251 are Cyrillic), so no check of the shown text sees the mix-up. The
+// sources tell them apart: a text taken from the language table reaches Qt through
+// LanguageToQt, and no trace decode (TraceToQt, or a helper of the file that only calls it)
+// is given a language text.
+
+// Where a language text comes from.
+const std::regex kLanguageSource(
+    R"(\b(GetString|GetName|GetNameOf|GetSmallUnitName|GetDbName|GetNsName|FormatFibre|LanguageFormat|PlainText)\s*\()");
+const std::regex kTableLookup(R"(\bGetString\s*\()");
+// A helper that only hands its text to TraceToQt: a function or a lambda of the file.
+const std::regex kTraceHelper(R"((\w+)\s*(=\s*\[[^\]]*\]\s*)?\([^()]*\)\s*(const\s*)?\{\s*return\s+TraceToQt\s*\()");
+
+// A place where a text of the language table stays 8-bit for a while and reaches Qt through
+// LanguageToQt further on. Each entry says where it goes.
+const Allowed kKeptLanguageBytes[] = {
+    // Decoded by LanguageToQt two lines below, when not empty.
+    {"ui/TLanguageBox.cpp", "TString text = g_StringResource->GetString(id);"},
+    // The device's status text: the connection window decodes it with LanguageToQt.
+    {"instrument/otdr/TOTDR.cpp", "TString text = g_StringResource->GetString(id);"},
+    // The file dialogs' filters: QtNameFilters decodes them with LanguageToQt.
+    {"app/files/TModuleFiles.cpp", "return g_StringResource->GetString(id).c_str();"},
+    {"app/files/TModuleFiles.cpp", "return g_StringResource->GetString(entry.DescriptionId).c_str();"},
+};
+
+bool IsKept(const std::string& file, const std::string& text) {
+  return std::any_of(std::begin(kKeptLanguageBytes), std::end(kKeptLanguageBytes),
+                     [&](const Allowed& a) { return file == a.file && text.find(a.line) != std::string::npos; });
+}
+
+// The argument text of the call whose opening parenthesis ends at `open` (to the end of the
+// line when the call goes on).
+std::string Argument(const std::string& line, size_t open) {
+  int depth = 1;
+  for (size_t i = open; i < line.size(); ++i) {
+    if (line[i] == '(') ++depth;
+    if (line[i] == ')' && --depth == 0) return line.substr(open, i - open);
+  }
+  return line.substr(open);
+}
+
+// Every language text in the sources under root that reaches Qt by another road: a lookup
+// of the language table on a line without LanguageToQt (and not on the kept list), or a
+// language text inside a trace decode.
+std::vector<Finding> LanguageTextsDecodedAsTraceTexts(const fs::path& root) {
+  std::vector<Finding> found;
+  for (const char* folder : {"app", "view", "instrument", "ui", "modules", "tools"}) {
+    if (!fs::exists(root / folder)) continue;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      const std::string file = fs::relative(entry.path(), root).generic_string();
+      if (file == kFunnel) continue;
+      std::vector<std::string> lines;
+      {
+        std::ifstream in(entry.path());
+        for (std::string text; std::getline(in, text);) lines.push_back(text);
+      }
+      std::vector<std::string> traceDecoders = {"TraceToQt"};
+      for (const std::string& text : lines) {
+        std::smatch m;
+        if (std::regex_search(text, m, kTraceHelper) && m[1] != "TraceToQt") traceDecoders.push_back(m[1]);
+      }
+      for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string& text = lines[n];
+        const size_t code = text.find_first_not_of(" \t");
+        if (code != std::string::npos && text.compare(code, 2, "//") == 0) continue;  // a comment
+        bool bad = std::regex_search(text, kTableLookup) && text.find("LanguageToQt(") == std::string::npos &&
+                   !IsKept(file, text);
+        for (const std::string& decoder : traceDecoders) {
+          const std::regex call("\\b" + decoder + "\\s*\\(");
+          for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end && !bad; ++m) {
+            const size_t open = static_cast<size_t>(m->position() + m->length());
+            // The helper's own definition hands its parameter on; it is no use of a text.
+            if (std::regex_search(text, kTraceHelper)) continue;
+            bad = std::regex_search(Argument(text, open), kLanguageSource);
+          }
+        }
+        if (bad) found.push_back({file, static_cast<int>(n + 1), text});
+      }
+    }
+  }
+  return found;
+}
+
 std::string Listed(const std::vector<Finding>& found) {
   std::string text;
   for (const Finding& f : found) text += f.file + ":" + std::to_string(f.line) + ": " + f.text + "\n";
@@ -202,5 +287,55 @@ TEST(TextFunnel, APlantedStrayDecodeIsFound) {
   EXPECT_EQ(found[0].line, 6);
   EXPECT_EQ(found[1].line, 7);
   EXPECT_EQ(found[2].line, 8);
+  fs::remove_all(root);
+}
+
+TEST(TextFunnel, LanguageTextsReachQtByTheLanguage) {
+  const std::vector<Finding> found = LanguageTextsDecodedAsTraceTexts(kSources);
+  EXPECT_TRUE(found.empty()) << "language texts decoded as trace texts (code page 1251):\n" << Listed(found);
+}
+
+TEST(TextFunnel, EveryKeptLanguagePlaceStillExists) {
+  for (const Allowed& a : kKeptLanguageBytes) {
+    std::ifstream in(kSources / a.file);
+    ASSERT_TRUE(in) << a.file;
+    std::string text;
+    bool seen = false;
+    while (!seen && std::getline(in, text)) seen = text.find(a.line) != std::string::npos;
+    EXPECT_TRUE(seen) << a.file << ": " << a.line;
+  }
+}
+
+TEST(TextFunnel, PlantedLanguageTextsDecodedAsTraceTextsAreFound) {
+  // A window and a report row that hand language texts to the trace decode: captions by id
+  // through a helper of the file, a unit name, and a table text kept in a row for later. The
+  // trace's own texts and the language's texts on their road pass.
+  const fs::path root = fs::path(testing::TempDir()) / ("language_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "app/dialogs");
+  {
+    std::ofstream out(root / "app/dialogs/sd_Prefs.cpp");
+    out << "namespace {\n"
+           "QString ToQ(const TString& s) { return TraceToQt(s); }\n"
+           "auto literal = [](const std::string& bytes) { return TraceToQt(bytes); };\n"
+           "}\n"
+           "void A(TStringResource& strings, TTrc* trc) {\n"
+           "  tabs->setTabText(0, ToQ(strings.GetString(28100)));\n"
+           "  units->addItem(TraceToQt(TString(Units().GetNameOf(i))));\n"
+           "  row.Class = g_StringResource->GetString(id).c_str();\n"
+           "  item->SetText(literal(trc->Data->GenParams->CID));\n"
+           "  cid->setText(ToQ(trc->Data->GenParams->CID));\n"
+           "  tabs->setTabText(1, LanguageToQt(strings, strings.GetString(28300)));\n"
+           "  unit->setText(LanguageToQt(Units().GetName()) + TraceToQt(trc->Name));\n"
+           "  // ToQ(strings.GetString(1)) in a comment is no call\n"
+           "  label->setText(literal(LanguageFormat(20000, \"x\")));\n"
+           "}\n";
+  }
+  const std::vector<Finding> found = LanguageTextsDecodedAsTraceTexts(root);
+  ASSERT_EQ(found.size(), 4u) << Listed(found);
+  EXPECT_EQ(found[0].line, 6);
+  EXPECT_EQ(found[1].line, 7);
+  EXPECT_EQ(found[2].line, 8);
+  EXPECT_EQ(found[3].line, 14);
   fs::remove_all(root);
 }

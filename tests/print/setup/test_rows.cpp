@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/print/TReportRows.h"
 #include "tests/print/ReportFixture.h"
@@ -122,3 +123,17 @@ TEST_F(Rows, MetresKeepTheAttenuationPerKilometre) {
 }
 
 }  // namespace
+
+// The event class column names the language text of the code's class letter by its id (the
+// letter's code); a letter outside ASCII names none.
+TEST_F(Rows, EventClassIsTheLanguageIdOfTheClassLetter) {
+  auto trc = FixtureTrace("a.sor", 5);
+  trc->Data->KeyEvents->events.Get(1)->EC = "0\xC4" "9999";
+  TReportRows rows;
+  rows.Start(trc->Data, false);
+  std::vector<int32_t> ids;
+  bool events = false, sections = false;
+  ASSERT_TRUE(rows.NeedMaster(events, sections));
+  while (rows.NextRow() && ids.size() < 10) ids.push_back(rows.Event.ClassId);
+  EXPECT_EQ(ids, (std::vector<int32_t>{'F', 0, 'F', 'F', 'E'}));
+}
