@@ -7,6 +7,7 @@
 
 #include "tests/support/SorCorpus.h"
 #include "tests/support/TempDir.h"
+#include "tests/tracecard/TabFit.h"
 #include "tests/tracecard/TracecardFixtures.h"
 #include "tools/tracecard/TTracecardClipboard.h"
 #include "tools/tracecard/tc_Dlg.h"
@@ -561,6 +562,29 @@ TEST_F(DialogTest, PicturesOfThePages) {
   }
   dialog.hide();
   dialog.pgcTrcInfo->setCurrentIndex(0);
+}
+
+// The four page tabs show whole at the dialog's size: each inside the tab bar, no scroll
+// arrows, every English caption unshortened, and every caption drawn in its tab.
+TEST_F(DialogTest, AllFourPageTabsShowWhole) {
+  Show();
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.size(), QSize(480, 331));
+  EXPECT_EQ(TabsThatDoNotFit(dialog.pgcTrcInfo), "");
+  QTabBar* bar = dialog.pgcTrcInfo->tabBar();
+  ASSERT_EQ(bar->count(), 4);
+  const QImage image = dialog.grab().toImage();
+  for (int i = 0; i < bar->count(); ++i) {
+    EXPECT_TRUE(TabShowsWholeCaption(bar, i)) << bar->tabText(i).toStdString();
+    const QRect tab(bar->mapTo(&dialog, bar->tabRect(i).topLeft()), bar->tabRect(i).size());
+    EXPECT_GT(InkIn(image, tab.adjusted(3, 3, -3, -3)), 20) << "the caption of tab " << i << " is drawn";
+    // No button covers a tab.
+    EXPECT_FALSE(tab.intersects(RectIn(dialog.panButtons, &dialog))) << i;
+  }
+  TTempDir grabs;
+  EXPECT_TRUE(image.save(QString::fromStdString(grabs.File("tracecard-tabs.png"))));
+  dialog.hide();
 }
 
 }  // namespace

@@ -3,13 +3,19 @@
 // a user would: fill in a field, press a button.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "core/system/TLogFile.h"
 #include "platform/DynamicLibrary.h"
 #include "tests/support/ElfSymbols.h"
+#include "tests/support/LanguageFixtures.h"
+#include "tests/support/TempDir.h"
 #include "tests/tracecard/ModuleFolder.h"
+#include "tests/tracecard/TabFit.h"
 #include "tests/tracecard/TracecardFixtures.h"
 #include "tools/tracecard/TracecardExports.h"
 #include "trace/TTrc.h"
@@ -17,10 +23,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace tracecard_test;
@@ -374,5 +382,80 @@ TEST_F(TracecardModule, TraceModeAnswersByTheButtonThatClosedIt) {
   EXPECT_EQ(host.Service(1, &value, &document), 0);
   EXPECT_TRUE(paste.Done());
 }
+
+// Under a language of another script the dialog shows that language's page captions and unit
+// names exactly (decoded by the language's character set, not the trace's), its four tabs
+// whole inside the bar, and the measurement page draws them.
+class TracecardLanguage : public testing::TestWithParam<language_fixture::Language> {
+protected:
+  void SetUp() override { ASSERT_TRUE(host.Load(folder.Library())) << host.library.Error(); }
+  ModuleFolder folder;
+  TracecardHost host;
+};
+
+TEST_P(TracecardLanguage, CaptionsAndUnitsInTheLanguageAndEveryTabShown) {
+  using language_fixture::U;
+  const language_fixture::Language& l = GetParam();
+  const std::string lng = std::string(l.file) + ".lng";
+  std::filesystem::copy_file(std::filesystem::path(QV_TEST_DATA) / "lang" / lng, folder.File(lng));
+  std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nDistanceUnit=km\r\nLanguageFile=" << l.file << "\r\n";
+  WriteFixtureFile(folder.File("a.sor"));
+  std::string path = folder.File("a.sor");
+
+  QStringList tabs;
+  std::map<std::string, std::string> units;
+  std::string fit;
+  std::map<std::string, int> ink;
+  std::vector<bool> whole;
+  TTempDir grabs;
+  bool saved = false;
+  Driver look(IsDialog, [&](QWidget* w) {
+    auto* pages = Child<QTabWidget>(w, "pgcTrcInfo");
+    QWidget* measurement = Child<QWidget>(w, "tbsMeasParams");
+    pages->setCurrentWidget(measurement);
+    QApplication::processEvents();
+    for (int i = 0; i < pages->count(); ++i) {
+      tabs << pages->tabText(i);
+      whole.push_back(TabShowsWholeCaption(pages->tabBar(), i));
+    }
+    fit = TabsThatDoNotFit(pages);
+    const QImage image = w->grab().toImage();
+    for (const char* name : {"lblLmaxUnit", "lblL1Unit", "lblL2Unit", "lblLresUnit", "lblPulseUnit"}) {
+      auto* label = Child<QLabel>(w, name);
+      units[name] = label->text().toStdString();
+      // The text's own width from the label's left edge: the ink of the unit name itself.
+      const QRect box = RectIn(label, w);
+      ink[name] = InkIn(image, QRect(box.topLeft(), QSize(label->fontMetrics().horizontalAdvance(label->text()), box.height())));
+    }
+    for (int i = 0; i < pages->count(); ++i) {
+      QTabBar* bar = pages->tabBar();
+      const QRect tab(bar->mapTo(w, bar->tabRect(i).topLeft()), bar->tabRect(i).size());
+      ink["tab " + std::to_string(i)] = InkIn(image, tab.adjusted(3, 3, -3, -3));
+    }
+    saved = image.save(QString::fromStdString(grabs.File(std::string("tracecard-measurement-") + l.file + ".png")));
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  host.Show(path.data(), nullptr, 1, 1);
+  ASSERT_TRUE(look.Done());
+  EXPECT_EQ(tabs.join(" | ").toStdString(),
+            (QStringList{U(l.tracecardPages[0]), U(l.tracecardPages[1]), U(l.tracecardPages[2]), U(l.tracecardPages[3])})
+                .join(" | ")
+                .toStdString());
+  EXPECT_EQ(units["lblLmaxUnit"], l.km);
+  EXPECT_EQ(units["lblL1Unit"], l.km);
+  EXPECT_EQ(units["lblL2Unit"], l.km);
+  EXPECT_EQ(units["lblLresUnit"], l.m);
+  EXPECT_EQ(units["lblPulseUnit"], l.ns);
+  EXPECT_EQ(fit, "");
+  // Both fixtures' captions fit the bar whole.
+  EXPECT_EQ(whole, std::vector<bool>(4, true));
+  for (const auto& [name, dark] : ink) EXPECT_GT(dark, 5) << name << " is drawn";
+  EXPECT_TRUE(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(RussianAndChinese, TracecardLanguage, testing::ValuesIn(language_fixture::kLanguages),
+                         [](const testing::TestParamInfo<language_fixture::Language>& info) {
+                           return std::string(info.param.file);
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The trace library's headers come before Qt's ("slots" is a name there).
 #include "tools/tracecard/tc_Dlg.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -83,6 +85,15 @@ QString Format(const char* format, double value) {
   std::snprintf(buffer, sizeof buffer, format, value);
   return LanguageToQt(buffer);
 }
+
+// The application's style with less space left and right of a tab's caption.
+class NarrowTabs : public QProxyStyle {
+public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_TabBarTabHSpace) return std::min(QProxyStyle::pixelMetric(metric, option, widget), 10);
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
 
 // A value shown with a sign flipped: never "-0.0".
 double Negated(double x) { return -x + 0.0; }
@@ -154,14 +165,22 @@ void TfrmTracecard::CreateControls() {
   pgcTrcInfo->setObjectName("pgcTrcInfo");
   panButtons = new QFrame(this);
   panButtons->setObjectName("panButtons");
-  constexpr int kPanelWidth = 88;
-  pgcTrcInfo->setGeometry(0, 0, kClientWidth - kPanelWidth, kClientHeight);
-  // The tab captions take a smaller font, so that the four pages fit in most languages;
-  // where they do not, the tab bar scrolls.
-  QFont tabFont = pgcTrcInfo->tabBar()->font();
+  // The page control fills the client area, so that its four tabs share the whole width; the
+  // button panel stands at its right edge under the tab bar (the pages' fields end left of it).
+  pgcTrcInfo->setGeometry(0, 0, kClientWidth, kClientHeight);
+  // A smaller font and a narrow padding let the English captions fit whole; a language whose
+  // captions are longer gets them shortened with an ellipsis rather than scroll arrows that
+  // hide the last pages.
+  QTabBar* tabs = pgcTrcInfo->tabBar();
+  QFont tabFont = tabs->font();
   if (tabFont.pointSizeF() > 0) tabFont.setPointSizeF(tabFont.pointSizeF() * 0.85);
-  pgcTrcInfo->tabBar()->setFont(tabFont);
-  panButtons->setGeometry(kClientWidth - kPanelWidth, 0, kPanelWidth, kClientHeight);
+  tabs->setFont(tabFont);
+  auto* narrow = new NarrowTabs;
+  narrow->setParent(tabs);
+  tabs->setStyle(narrow);
+  tabs->setUsesScrollButtons(false);
+  tabs->setElideMode(Qt::ElideRight);
+  tabs->setExpanding(false);
 
   auto page = [this](const char* name) {
     auto* p = new QWidget;
@@ -173,6 +192,7 @@ void TfrmTracecard::CreateControls() {
   tbsSupParams = page("tbsSupParams");
   tbsMeasParams = page("tbsMeasParams");
   tbsAnalyseParams = page("tbsAnalyseParams");
+  PlaceButtonPanel();
 
   // General page: label column, control column.
   constexpr int lx = 6, lw = 140, cx = 148, cw = 232;
@@ -304,14 +324,14 @@ void TfrmTracecard::CreateControls() {
     b->setAutoDefault(false);
     return b;
   };
-  btnOk = button("btnOk", 30);
-  btnCancel = button("btnCancel", 62);
-  btnCopy = button("btnCopy", 110);
-  btnPaste = button("btnPaste", 142);
+  btnOk = button("btnOk", 6);
+  btnCancel = button("btnCancel", 38);
+  btnCopy = button("btnCopy", 86);
+  btnPaste = button("btnPaste", 118);
   btnOk->setDefault(true);
   lblFileName = new QLabel(panButtons);
   lblFileName->setObjectName("lblFileName");
-  lblFileName->setGeometry(6, 174, 76, 120);
+  lblFileName->setGeometry(6, 150, 76, 120);
   lblFileName->setWordWrap(true);
   lblFileName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -359,7 +379,7 @@ bool TfrmTracecard::PrepareFile(const char* fileName, const char* displayName, i
     FFileTrace.reset();
     // The texts are loaded first, so that the very first call has the box's text too.
     Prepare();
-    TPrompter::Error(nullptr, FromBytes(FStrings->GetString(3101)), FromPath(FFileName));
+    TPrompter::Error(nullptr, LanguageToQt(*FStrings, FStrings->GetString(3101)), FromPath(FFileName));
     return false;
   }
   FTrace = FFileTrace.get();
@@ -405,6 +425,15 @@ void TfrmTracecard::Prepare() {
   if (FTrace) FieldsToControls();
 }
 
+// The button panel: at the right edge, from under the tab bar (whose height follows the
+// language's font) to the bottom.
+void TfrmTracecard::PlaceButtonPanel() {
+  constexpr int kPanelWidth = 88;
+  const int top = pgcTrcInfo->tabBar()->sizeHint().height();
+  panButtons->setGeometry(kClientWidth - kPanelWidth, top, kPanelWidth, kClientHeight - top);
+  panButtons->raise();
+}
+
 void TfrmTracecard::LoadTexts() {
   TStringResource& t = *FStrings;
   const std::pair<QObject*, int> captions[] = {
@@ -421,7 +450,8 @@ void TfrmTracecard::LoadTexts() {
   // The page tabs carry the page captions.
   const std::pair<QWidget*, int> pages[] = {
       {tbsGenParams, 20100}, {tbsSupParams, 20200}, {tbsMeasParams, 26001}, {tbsAnalyseParams, 20400}};
-  for (const auto& [p, id] : pages) pgcTrcInfo->setTabText(pgcTrcInfo->indexOf(p), FromBytes(t.GetString(id)));
+  for (const auto& [p, id] : pages) pgcTrcInfo->setTabText(pgcTrcInfo->indexOf(p), LanguageToQt(t, t.GetString(id)));
+  PlaceButtonPanel();
 
   // The combo boxes: the language's font and character set, and their entries anew.
   const TString fontName = t.GetFontName();
@@ -453,14 +483,16 @@ void TfrmTracecard::LoadTexts() {
   ApplyLanguageFont(this, t, title);
 }
 
+// Unit names are language texts: the dialog's language decodes them, not the trace's code page.
 void TfrmTracecard::LoadUnitLabels() {
   TLenUnit& u = *FLenUnit;
+  const TStringResource& t = *FStrings;
   LocalizeCaption(lblAWUnit, *FStrings, 2012);
-  for (QLabel* l : {lblLmaxUnit, lblL1Unit, lblL2Unit}) l->setText(FromBytes(u.GetName()));
-  lblLresUnit->setText(FromBytes(u.GetSmallUnitName()));
-  lblPulseUnit->setText(FromBytes(u.GetNsName()));
-  for (QLabel* l : {lblBCU, lblLTU, lblRTU, lblETU}) l->setText(FromBytes(u.GetDbName()));
-  lblCTU->setText(FromBytes(TString(u.GetDbName()) + "/" + u.GetNameOf(0)));
+  for (QLabel* l : {lblLmaxUnit, lblL1Unit, lblL2Unit}) l->setText(LanguageToQt(t, u.GetName()));
+  lblLresUnit->setText(LanguageToQt(t, u.GetSmallUnitName()));
+  lblPulseUnit->setText(LanguageToQt(t, u.GetNsName()));
+  for (QLabel* l : {lblBCU, lblLTU, lblRTU, lblETU}) l->setText(LanguageToQt(t, u.GetDbName()));
+  lblCTU->setText(LanguageToQt(t, TString(u.GetDbName()) + "/" + u.GetNameOf(0)));
 }
 
 TString TfrmTracecard::ShownName() const {
@@ -612,7 +644,7 @@ int TfrmTracecard::Ok() {
       saved = 1;
     }
     if (saved != 0) {
-      TPrompter::Error(nullptr, FromBytes(FStrings->GetString(3102)), FromPath(FFileName));
+      TPrompter::Error(nullptr, LanguageToQt(*FStrings, FStrings->GetString(3102)), FromPath(FFileName));
       return mrCancel;
     }
   }

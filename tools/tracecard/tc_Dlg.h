@@ -107,6 +107,7 @@ private:
   // What every showing does once the trace is set: preferences, texts, unit labels, fields.
   void Prepare();
   void LoadTexts();
+  void PlaceButtonPanel();
   void LoadUnitLabels();
   void FieldsToControls();
   void ControlsToFields();
