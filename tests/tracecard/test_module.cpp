@@ -383,6 +383,37 @@ TEST_F(TracecardModule, TraceModeAnswersByTheButtonThatClosedIt) {
   EXPECT_TRUE(paste.Done());
 }
 
+// A language whose page captions cannot fit the bar gets them shortened, each tab still inside
+// the bar and no scroll arrows.
+TEST_F(TracecardModule, CaptionsTooLongForTheBarAreShortenedNotScrolled) {
+  std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nLanguageFile=long\r\n";
+  std::ofstream(folder.File("long.lng")) << "charset=1251\r\n\r\n[Texts]\r\n"
+                                            "20100=General parameters of the trace and its cable\r\n"
+                                            "20200=Parameters of the supplier of the instrument\r\n"
+                                            "26001=Parameters of the measurement as it was taken\r\n"
+                                            "20400=Parameters of the analysis and its thresholds\r\n";
+  std::string path = Fixture("a.sor");
+  std::string fit;
+  std::vector<bool> whole;
+  QStringList tabs;
+  Driver look(IsDialog, [&](QWidget* w) {
+    auto* pages = Child<QTabWidget>(w, "pgcTrcInfo");
+    QApplication::processEvents();
+    fit = TabsThatDoNotFit(pages);
+    for (int i = 0; i < pages->count(); ++i) {
+      tabs << pages->tabText(i);
+      whole.push_back(TabShowsWholeCaption(pages->tabBar(), i));
+    }
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  host.Show(path.data(), nullptr, 1, 1);
+  ASSERT_TRUE(look.Done());
+  ASSERT_EQ(tabs.size(), 4);
+  EXPECT_EQ(tabs[0].toStdString(), "General parameters of the trace and its cable");
+  EXPECT_EQ(fit, "");
+  EXPECT_EQ(whole, std::vector<bool>(4, false));
+}
+
 // Under a language of another script the dialog shows that language's page captions and unit
 // names exactly (decoded by the language's character set, not the trace's), its four tabs
 // whole inside the bar, and the measurement page draws them.
