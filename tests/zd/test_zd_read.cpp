@@ -363,15 +363,28 @@ TEST(ZdZMode, OddSamplesStayInPlaceAfterTheSectionEnds) {
   }
 }
 
-// An extra pass in Z mode at step 1 from an odd start: the even samples first, then
-// (after 0x92) the odd samples read again from the same start. Each odd sample lands at
-// its own place: a step in the fibre comes out where it is, not a pair late.
-TEST(ZdZMode, ExtraPassReadsTheOddSamplesFromTheSameStart) {
+// An extra pass in Z mode at step 1: the even samples first, then (after 0x92) the odd
+// samples read again from the read's own start, each to its own place. The fibre's samples
+// take one of two levels, the high one every third sample, so a sample one place off shows;
+// the levels as the extra pass reads them come from stretches where the fibre is flat.
+// Every place is checked, after the mean with the left neighbour that ends a Z-mode read.
+struct ExtraPassCase {
+  int a, n;
+};
+
+class ExtraPassZ : public ::testing::TestWithParam<ExtraPassCase> {};
+
+TEST_P(ExtraPassZ, ReadsTheOddSamplesFromTheSameStart) {
+  const ExtraPassCase c = GetParam();
   ZdRig rig(107, "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n");
   ASSERT_EQ(rig.Attach(), 0);
-  const int edge = 2201;  // the first sample after the step (an odd sample)
-  rig.sim.Signal.assign(40000, 0.1);
-  std::fill(rig.sim.Signal.begin() + edge, rig.sim.Signal.end(), 0.6);
+  const int patternFrom = 1800, patternTo = 3000;  // samples
+  std::vector<bool> high(40000, false);
+  for (int k = patternFrom; k < patternTo; ++k) high[static_cast<std::size_t>(k)] = k % 3 == 0;
+  for (int k = 3000; k < 3600; ++k) high[static_cast<std::size_t>(k)] = true;
+  rig.sim.Signal.assign(high.size(), 0.1);
+  for (std::size_t k = 0; k < high.size(); ++k)
+    if (high[k]) rig.sim.Signal[k] = 0.6;
   rig.sim.AdcFullScale = 1023;
   TParametersMF set;
   rig.Fill(set, 1300000, 4, 8, 1);
@@ -380,27 +393,53 @@ TEST(ZdZMode, ExtraPassReadsTheOddSamplesFromTheSameStart) {
   Measure(rig, set);
   ASSERT_EQ(rig.device.Opt.ModeZ, 2u);
   rig.device.PassKind = TZD41::kFirstExtraPass;
-  const int a = 2001, n = 400;  // d = 1000, i0 = 1
-  std::vector<std::uint32_t> v(static_cast<std::size_t>(n));
+  ASSERT_GE(c.a, patternFrom);
+  ASSERT_LE(c.a + c.n, patternTo);
+  // A first sample that differs from the next one, so a first place filled from its
+  // neighbour shows.
+  ASSERT_NE(high[static_cast<std::size_t>(c.a)], high[static_cast<std::size_t>(c.a + 1)]);
+
   std::uint32_t full = 0, limit = 0;
+  auto flat = [&](int from) {
+    std::vector<std::uint32_t> v(100);
+    EXPECT_EQ(rig.device.ReadTrace(from, 1, 100, v.data(), &full, &limit), 1) << rig.Log();
+    for (std::uint32_t x : v) EXPECT_EQ(x, v[0]) << from;
+    return v[0];
+  };
+  const std::uint32_t low = flat(400), hi = flat(3200);
+  ASSERT_GT(low, 0u);
+  ASSERT_GT(hi, low);
+
+  std::vector<std::uint32_t> v(static_cast<std::size_t>(c.n), 0xDEADBEEF);
   rig.sim.TraceRequests.clear();
-  ASSERT_EQ(rig.device.ReadTrace(a, 1, n, v.data(), &full, &limit), 1) << rig.Log();
-  // Both reads ask from the same first point.
+  ASSERT_EQ(rig.device.ReadTrace(c.a, 1, c.n, v.data(), &full, &limit), 1) << rig.Log();
+  std::vector<std::uint32_t> expected(static_cast<std::size_t>(c.n));
+  for (int p = 0; p < c.n; ++p) expected[static_cast<std::size_t>(p)] = high[static_cast<std::size_t>(c.a + p)] ? hi : low;
+  for (int p = c.n - 1; p >= 1; --p)
+    expected[static_cast<std::size_t>(p)] = static_cast<std::uint32_t>(
+        (std::uint64_t(expected[static_cast<std::size_t>(p)]) + expected[static_cast<std::size_t>(p - 1)]) / 2);
+  for (int p = 0; p < c.n; ++p) EXPECT_EQ(v[static_cast<std::size_t>(p)], expected[static_cast<std::size_t>(p)]) << "place " << p;
+
+  // The odd samples are asked from the read's own start (point a / 2); the even ones from
+  // the point of the first even place. Each read is one request (and the reads take the
+  // same number of requests when both are made).
+  const int i0 = c.a % 2, m = (c.n - i0 + 1) / 2, odds = c.n - m;
+  const int base = rig.device.Table.Sections[0].Base;
   const auto& requests = rig.sim.TraceRequests;
-  ASSERT_EQ(requests.size() % 2, 0u);
-  const auto& even = requests.front();
-  const auto& odd = requests[requests.size() / 2];
-  EXPECT_EQ(even[4] << 8 | even[5], odd[4] << 8 | odd[5]);
-  // Place p holds sample a + p, then the mean with its left neighbour: the step is
-  // half-way at place edge - a and whole from the next place on.
-  const int step = edge - a;
-  const std::uint32_t low = v[100], high = v[300];
-  ASSERT_GT(high, low);
-  for (int p = 2; p < step; ++p) EXPECT_EQ(v[static_cast<std::size_t>(p)], low) << p;
-  EXPECT_GT(v[static_cast<std::size_t>(step)], low);
-  EXPECT_LT(v[static_cast<std::size_t>(step)], high);
-  for (int p = step + 1; p < n - 2; ++p) EXPECT_EQ(v[static_cast<std::size_t>(p)], high) << p;
+  ASSERT_EQ(requests.size(), static_cast<std::size_t>((m > 0) + (odds > 0)));
+  auto first = [](const std::vector<std::uint8_t>& r) { return r[4] << 8 | r[5]; };
+  if (m > 0) EXPECT_EQ(first(requests.front()), base + c.a / 2 + i0);
+  if (odds > 0) EXPECT_EQ(first(requests.back()), base + c.a / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ExtraPassZ,
+                         ::testing::Values(ExtraPassCase{2001, 40}, ExtraPassCase{2001, 41}, ExtraPassCase{2001, 1},
+                                           ExtraPassCase{2001, 2}, ExtraPassCase{2000, 40}, ExtraPassCase{2000, 41},
+                                           ExtraPassCase{2000, 1}, ExtraPassCase{2201, 400}, ExtraPassCase{2102, 401},
+                                           ExtraPassCase{2003, 40}),
+                         [](const auto& info) {
+                           return "From" + std::to_string(info.param.a) + "Count" + std::to_string(info.param.n);
+                         });
 
 // ---- seams on synthetic data ----
 
