@@ -263,6 +263,54 @@ TEST(ZdSections, ReadOverThreeSectionsFillsTheGaps) {
   EXPECT_EQ(w[3], plain);
 }
 
+// Scaled reads take a section's points rounded down to whole steps: a rest section shorter
+// than one step gives no value. The walk reads nothing from it and goes on with the next
+// section, so a whole-trace read at a coarse step is written from its first value on.
+TEST(ZdSections, ScaledReadGoesOnPastASectionShorterThanAStep) {
+  ZdRig rig(107, kText);
+  ASSERT_EQ(rig.Attach(), 0);
+  TParametersMF set;
+  rig.Fill(set, 100000, 1, 2, 1);
+  set.Options.crcMode = 1;
+  set.Options.sseMode = 1;
+  Measure(rig, set);
+  TZD49& d = rig.device;
+  d.WindowPoints = 15808 + 10;  // the first section's limit and a rest of 10 points
+  d.Skipped = 0;
+  d.PlanOverlaps();
+  ASSERT_EQ(d.Table.Count, 2);
+  ASSERT_EQ(d.UploadParameters(), 1);
+  // The rest section comes first in the walk.
+  ASSERT_EQ(d.Table.Sections[0].Length, 10);
+  ASSERT_EQ(d.Table.Sections[0].Code, 4);
+  ASSERT_EQ(d.Table.Sections[1].Code, 0);
+  rig.sim.Signal.assign(40000, 0.0);
+  for (std::size_t k = 0; k < rig.sim.Signal.size(); ++k) rig.sim.Signal[k] = 0.2 + 0.5 * static_cast<double>(k) / 40000;
+  d.StartPulses(set.dL, set.Serial, set.Takt, set.Sum);
+  ASSERT_EQ(d.WaitChunk(set), 1);
+
+  const int b = 16, n = 200;  // about a 1000-point view of the whole trace
+  std::vector<std::uint32_t> v(n, 0);  // a value never written converts to full scale
+  rig.sim.OverlapCodes.clear();
+  rig.sim.TraceRequests.clear();
+  std::uint32_t full = 0, limit = 0;
+  ASSERT_EQ(d.ReadTrace(0, b, n, v.data(), &full, &limit), 1) << rig.Log();
+  EXPECT_EQ(d.ErrorByte(), 0);
+  // Every piece read from the long section; the first from the place the walk goes on at
+  // after a section, (b + L - a - 2) mod b = 8.
+  ASSERT_FALSE(rig.sim.TraceRequests.empty());
+  for (std::uint8_t code : rig.sim.OverlapCodes) EXPECT_EQ(code, 0);
+  const auto& first = rig.sim.TraceRequests.front();
+  EXPECT_EQ(first[4] << 8 | first[5], 576 + 8);
+  for (int k = 0; k < n; ++k) {
+    EXPECT_LT(v[static_cast<std::size_t>(k)], full) << k;
+    EXPECT_GT(v[static_cast<std::size_t>(k)], full / 10) << k;
+  }
+  // The fibre rises all along: so do the values of the first piece.
+  for (int k = 1; k < 64; ++k) EXPECT_GE(v[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k - 1)]) << k;
+  EXPECT_GT(v[63], v[0]);
+}
+
 // The same fibre read plainly and in Z mode (odd samples from the second bank, 20 bits
 // packed into program and data words) gives the same trace within a small tolerance,
 // also past the end of the first memory section, where an event lies.

@@ -38,7 +38,13 @@ int TZD49::LoadBlock(int a, int b, int c, int d, std::uint32_t* values, int wide
       continue;
     }
     int n = std::min(((Opt.sseMode ? 0 : b - 1) + L - a) / b, left);
-    if (n <= 0) break;
+    if (n <= 0) {
+      // Scaled sums take whole steps only: a section holding less than one step from a
+      // gives no value and nothing to fill the gap with. The walk goes on with the next
+      // section, where it would after reading this one.
+      a = ((b + L - a - 2) % b + b) % b;
+      continue;
+    }
     SelectOverlap(static_cast<std::uint8_t>(s.Code2), static_cast<std::uint8_t>(s.Code));
     if (!Opt.vA) RingPos = s.RingStart;
     TraceBase = s.Base;
