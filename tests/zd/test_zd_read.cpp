@@ -19,8 +19,10 @@ namespace {
 const char* const kText = "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n";
 
 // One chunk measured and the sum scale the chunk processing would set for it.
-void Measure(ZdRig& rig, TParametersMF& set) {
-  rig.sim.AdcFullScale = rig.device.Adc->FullScale;  // the converter the device text names
+// The instrument's converter: 10 bits on the devices with the temperature sensor (TS=1)
+// that most tests here use.
+void Measure(ZdRig& rig, TParametersMF& set, int converter = 1023) {
+  rig.sim.AdcFullScale = converter;
   ASSERT_EQ(rig.device.ApplyParameters(set), 1) << rig.Log();
   rig.device.StartPulses(set.dL, set.Serial, set.Takt, set.Sum);
   ASSERT_EQ(rig.device.WaitChunk(set), 1) << rig.Log();
@@ -313,8 +315,22 @@ TEST(ZdSections, ScaledReadGoesOnPastASectionShorterThanAStep) {
 
 // The same fibre read plainly and in Z mode (odd samples from the second bank, 20 bits
 // packed into program and data words) gives the same trace within a small tolerance,
-// also past the end of the first memory section, where an event lies.
-TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
+// also past the end of the first memory section, where an event lies. The instrument
+// packs the odd sums by the block exponent the host wrote at the chunk start; the host
+// unpacks them by its own full-scale sum. Without the temperature sensor (12-bit
+// converter) and with a few thousand sweeps the exponent is 4, so the two must agree.
+struct ZModeCase {
+  const char* name;
+  const char* sensor;  // device text line
+  int converter;       // the instrument's converter full scale
+  int scaleAvr;        // sweeps of the one chunk
+  int exponent;        // the block exponent the chunk start writes
+};
+
+class ZModeRead : public ::testing::TestWithParam<ZModeCase> {};
+
+TEST_P(ZModeRead, EqualsAPlainReadOfTheSameFibre) {
+  const ZModeCase c = GetParam();
   TFibreDescription fibre;
   fibre.length = 17.9;
   fibre.noise = false;
@@ -326,19 +342,24 @@ TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
   for (double level : levels.levels) signal.push_back(0.9 * std::pow(10.0, level / 10.0));
   signal.resize(40000, 0.0);
 
+  double count = 0;  // one converter count in values
   auto read = [&](int modeZ, std::vector<std::uint32_t>& out, int n) {
     // Enough banks for the whole window: five plainly, four in Z mode (its odd samples
     // take two banks of their own).
-    ZdRig rig(107, modeZ ? "MFID=ZD-700\r\nTS=1\r\nOVL=4\r\n" : "MFID=ZD-700\r\nTS=1\r\nOVL=5\r\n");
+    ZdRig rig(107, std::string("MFID=ZD-700\r\n") + c.sensor + (modeZ ? "OVL=4\r\n" : "OVL=5\r\n"));
     ASSERT_EQ(rig.Attach(), 0);
     rig.sim.Signal = signal;
-    rig.sim.AdcFullScale = 1023;
     TParametersMF set;
     rig.Fill(set, 1600000, 4, 8, 1);
+    set.ScaleAVR = static_cast<std::uint16_t>(c.scaleAvr);
     set.Options.ModeZ = static_cast<std::uint32_t>(modeZ);
     set.Options.crcMode = 1;
-    Measure(rig, set);
+    Measure(rig, set, c.converter);
     ASSERT_EQ(rig.device.Opt.ModeZ, static_cast<std::uint32_t>(modeZ));
+    if (modeZ) {
+      ASSERT_EQ(static_cast<std::int16_t>(rig.sim.Data[rig.sim.AdrPrm + 43u]), -c.exponent);
+      count = static_cast<double>(rig.device.SweepCount) * std::ldexp(1.0, rig.device.Scale.LeftShift);
+    }
     ASSERT_LT(rig.device.Table.Sections[0].Length * (modeZ ? 2 : 1), 32800) << "the event lies past section 0";
     out.assign(static_cast<std::size_t>(n), 0);
     std::uint32_t full = 0, limit = 0;
@@ -350,6 +371,7 @@ TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
   read(0, plain, n);
   read(2, z, n);
   ASSERT_EQ(plain.size(), z.size());
+  ASSERT_GT(count, 0);
   const double fullScale = static_cast<double>(*std::max_element(plain.begin(), plain.end()));
   // Past the first section's end (place 31 618 in Z mode) each step differs at one place
   // only, where Z mode's mean of neighbours takes half of it: the event at 16.4 km and
@@ -358,13 +380,18 @@ TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
   for (int i = 2; i < n - 2; ++i) {
     const double p = plain[static_cast<std::size_t>(i)], q = z[static_cast<std::size_t>(i)];
     if (std::fabs(p - q) > 0.01 * fullScale) ++off;
-    if (i > 31618 && std::fabs(p - q) > 0.03 * p + 15360) ++offLate;  // 15360: one converter count
+    if (i > 31618 && std::fabs(p - q) > 0.03 * p + count) ++offLate;
   }
   EXPECT_LE(offLate, 2) << "points past the first section that are off by more than 3 %";
   // Only the points next to the steps (the splice and the fibre end) differ: Z mode takes
   // the mean of neighbouring samples at the end.
   EXPECT_LT(off, 20) << "points off by more than 1 % of full scale";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ZModeRead,
+                         ::testing::Values(ZModeCase{"SensorFewSweeps", "TS=1\r\n", 1023, 30, 0},
+                                           ZModeCase{"NoSensorManySweeps", "", 4095, 4000, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A Z-mode read at step 1 over three memory sections, with a step in the fibre after
 // each section end. The banks of odd samples hold no gap: the odd places in the gaps
@@ -373,7 +400,6 @@ TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
 TEST(ZdZMode, OddSamplesStayInPlaceAfterTheSectionEnds) {
   ZdRig rig(107, "MFID=ZD-700\r\nTS=1\r\nOVL=4\r\n");
   ASSERT_EQ(rig.Attach(), 0);
-  rig.sim.AdcFullScale = 1023;
   TParametersMF set;
   rig.Fill(set, 2000000, 4, 8, 1);
   set.Options.ModeZ = 2;
@@ -433,7 +459,6 @@ TEST_P(ExtraPassZ, ReadsTheOddSamplesFromTheSameStart) {
   rig.sim.Signal.assign(high.size(), 0.1);
   for (std::size_t k = 0; k < high.size(); ++k)
     if (high[k]) rig.sim.Signal[k] = 0.6;
-  rig.sim.AdcFullScale = 1023;
   TParametersMF set;
   rig.Fill(set, 1300000, 4, 8, 1);
   set.Options.ModeZ = 2;
