@@ -19,10 +19,7 @@ namespace {
 const char* const kText = "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n";
 
 // One chunk measured and the sum scale the chunk processing would set for it.
-// The instrument's converter: 10 bits on the devices with the temperature sensor (TS=1)
-// that most tests here use.
-void Measure(ZdRig& rig, TParametersMF& set, int converter = 1023) {
-  rig.sim.AdcFullScale = converter;
+void Measure(ZdRig& rig, TParametersMF& set) {
   ASSERT_EQ(rig.device.ApplyParameters(set), 1) << rig.Log();
   rig.device.StartPulses(set.dL, set.Serial, set.Takt, set.Sum);
   ASSERT_EQ(rig.device.WaitChunk(set), 1) << rig.Log();
@@ -354,7 +351,8 @@ TEST_P(ZModeRead, EqualsAPlainReadOfTheSameFibre) {
     set.ScaleAVR = static_cast<std::uint16_t>(c.scaleAvr);
     set.Options.ModeZ = static_cast<std::uint32_t>(modeZ);
     set.Options.crcMode = 1;
-    Measure(rig, set, c.converter);
+    ASSERT_EQ(rig.sim.AdcFullScale, c.converter);
+    Measure(rig, set);
     ASSERT_EQ(rig.device.Opt.ModeZ, static_cast<std::uint32_t>(modeZ));
     if (modeZ) {
       ASSERT_EQ(static_cast<std::int16_t>(rig.sim.Data[rig.sim.AdrPrm + 43u]), -c.exponent);
