@@ -8,6 +8,7 @@
 namespace {
 constexpr int kTextAddress = 576;  // the information reply's firmware bytes 2, 0x40
 constexpr int kBlockWords = 43;
+constexpr int kExponentWord = 43;  // Z mode: minus the block exponent, written at each chunk start
 
 void Put16LE(std::vector<std::uint8_t>& b, std::uint32_t v) {
   b.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -299,8 +300,9 @@ std::uint32_t TZdDevice::SumAt(int code, int address, int shift) const {
   return shift < 0 ? v >> std::min(-shift, 31) : v;
 }
 
-// Z mode: the odd samples of the two banks the preliminary block names, packed 20 bits
-// each, go to program memory from 8192 and data memory from 0 when a bank is selected.
+// Z mode: the odd samples of the two banks the preliminary block names, shifted right by
+// the block exponent of word 43 and packed 20 bits each, go to program memory from 8192
+// and data memory from 0 when a bank is selected.
 // The banks hold the odd sample of every stored point, one after the other in the order
 // of the sections: a gap between sections stores no point, so it takes no place in the
 // banks either.
@@ -314,8 +316,9 @@ void TZdDevice::Fill() {
   if (bank == pre[2]) first = 0;
   else if (pre[1] > 1 && bank == pre[8]) first = F;
   if (first < 0) return;
-  double full = static_cast<double>(AdcFullScale) * Sweeps * sampleSum;
-  int s = full >= 0xFFF00 ? static_cast<int>(std::ceil(std::log2(full / 0xFFF00))) : 0;
+  // The block exponent the host writes, negated, into word 43 at each chunk start: the
+  // packed sums are shifted right by it.
+  const int s = std::clamp(-static_cast<int>(static_cast<std::int16_t>(Data[AdrPrm + kExponentWord])), 0, 31);
   const std::vector<int> starts = SectionStarts();
   // The trace point of the L-th stored point (past the last section: no signal).
   auto pointOf = [&](int L) -> long long {

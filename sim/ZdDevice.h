@@ -17,7 +17,9 @@
 //   TagSections the first sample of each section holds TagSum instead.
 // - In Z mode (block word 42) the sections hold the even samples; the odd ones are packed
 //   20 bits each into the program words (from 8192) and data words of the two banks the
-//   preliminary block names, shifted right as the host expects from the full-scale sum.
+//   preliminary block names, each sum shifted right by the block exponent that the host
+//   writes (negated) into word 43 at each chunk start, as it stands when the bank is
+//   selected; bits above the 20 are dropped.
 //   The banks hold the odd sample of each stored point one after the other: the gaps
 //   between sections store nothing, so the banks run on without them.
 // - In Z mode command 0x92 switches the block and overlap reads to the odd samples: the

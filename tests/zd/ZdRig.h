@@ -40,6 +40,9 @@ public:
     sim.Status = status;
     sim.ProgramStatus = static_cast<std::uint8_t>(status);
     sim.SetDeviceText(deviceText);
+    // The instrument's converter: 10 bits on a device with the temperature sensor (TS=1),
+    // 12 bits otherwise.
+    sim.AdcFullScale = deviceText.find("TS=1\r\n") != std::string::npos ? 1023 : 4095;
     sim.UnitMemory = TZdDevice::UnitImage(UnitText());
     port.Open();
     logPath = dir.File("zd.log");

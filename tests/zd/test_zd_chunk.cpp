@@ -239,7 +239,6 @@ Steps RunSteps(ZdRig& rig, const TParametersMF& set, TSorData& trace, TRangeView
 
 void Prepare(ZdRig& rig, TParametersMF& set, int scaleAvr, int avr) {
   rig.sim.Signal = FibreSignal();
-  rig.sim.AdcFullScale = rig.device.Adc->FullScale;
   rig.Fill(set, 200000, 1, 2, 1);
   set.ScaleAVR = static_cast<std::uint16_t>(scaleAvr);
   set.AVR = static_cast<std::uint16_t>(avr);

@@ -76,7 +76,6 @@ Result Measure(const ModeCase& c) {
   ZdRig rig(107, c.text);
   EXPECT_EQ(rig.Attach(), 0);
   rig.sim.Signal = Signal();
-  rig.sim.AdcFullScale = rig.device.Adc->FullScale;
   TParametersMF set;
   rig.Fill(set, c.lmaxNs, c.serial, c.takt, 1);
   set.ScaleAVR = 63;

@@ -20,7 +20,6 @@ const char* const kText = "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n";
 
 // One chunk measured and the sum scale the chunk processing would set for it.
 void Measure(ZdRig& rig, TParametersMF& set) {
-  rig.sim.AdcFullScale = rig.device.Adc->FullScale;  // the converter the device text names
   ASSERT_EQ(rig.device.ApplyParameters(set), 1) << rig.Log();
   rig.device.StartPulses(set.dL, set.Serial, set.Takt, set.Sum);
   ASSERT_EQ(rig.device.WaitChunk(set), 1) << rig.Log();
@@ -263,10 +262,72 @@ TEST(ZdSections, ReadOverThreeSectionsFillsTheGaps) {
   EXPECT_EQ(w[3], plain);
 }
 
+// Scaled reads take a section's points rounded down to whole steps: a rest section shorter
+// than one step gives no value. The walk reads nothing from it and goes on with the next
+// section, so a whole-trace read at a coarse step is written from its first value on.
+TEST(ZdSections, ScaledReadGoesOnPastASectionShorterThanAStep) {
+  ZdRig rig(107, kText);
+  ASSERT_EQ(rig.Attach(), 0);
+  TParametersMF set;
+  rig.Fill(set, 100000, 1, 2, 1);
+  set.Options.crcMode = 1;
+  set.Options.sseMode = 1;
+  Measure(rig, set);
+  TZD49& d = rig.device;
+  d.WindowPoints = 15808 + 10;  // the first section's limit and a rest of 10 points
+  d.Skipped = 0;
+  d.PlanOverlaps();
+  ASSERT_EQ(d.Table.Count, 2);
+  ASSERT_EQ(d.UploadParameters(), 1);
+  // The rest section comes first in the walk.
+  ASSERT_EQ(d.Table.Sections[0].Length, 10);
+  ASSERT_EQ(d.Table.Sections[0].Code, 4);
+  ASSERT_EQ(d.Table.Sections[1].Code, 0);
+  rig.sim.Signal.assign(40000, 0.0);
+  for (std::size_t k = 0; k < rig.sim.Signal.size(); ++k) rig.sim.Signal[k] = 0.2 + 0.5 * static_cast<double>(k) / 40000;
+  d.StartPulses(set.dL, set.Serial, set.Takt, set.Sum);
+  ASSERT_EQ(d.WaitChunk(set), 1);
+
+  const int b = 16, n = 200;  // about a 1000-point view of the whole trace
+  std::vector<std::uint32_t> v(n, 0);  // a value never written converts to full scale
+  rig.sim.OverlapCodes.clear();
+  rig.sim.TraceRequests.clear();
+  std::uint32_t full = 0, limit = 0;
+  ASSERT_EQ(d.ReadTrace(0, b, n, v.data(), &full, &limit), 1) << rig.Log();
+  EXPECT_EQ(d.ErrorByte(), 0);
+  // Every piece read from the long section; the first from the place the walk goes on at
+  // after a section, (b + L - a - 2) mod b = 8.
+  ASSERT_FALSE(rig.sim.TraceRequests.empty());
+  for (std::uint8_t code : rig.sim.OverlapCodes) EXPECT_EQ(code, 0);
+  const auto& first = rig.sim.TraceRequests.front();
+  EXPECT_EQ(first[4] << 8 | first[5], 576 + 8);
+  for (int k = 0; k < n; ++k) {
+    EXPECT_LT(v[static_cast<std::size_t>(k)], full) << k;
+    EXPECT_GT(v[static_cast<std::size_t>(k)], full / 10) << k;
+  }
+  // The fibre rises all along: so do the values of the first piece.
+  for (int k = 1; k < 64; ++k) EXPECT_GE(v[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k - 1)]) << k;
+  EXPECT_GT(v[63], v[0]);
+}
+
 // The same fibre read plainly and in Z mode (odd samples from the second bank, 20 bits
 // packed into program and data words) gives the same trace within a small tolerance,
-// also past the end of the first memory section, where an event lies.
-TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
+// also past the end of the first memory section, where an event lies. The instrument
+// packs the odd sums by the block exponent the host wrote at the chunk start; the host
+// unpacks them by its own full-scale sum. Without the temperature sensor (12-bit
+// converter) and with a few thousand sweeps the exponent is 4, so the two must agree.
+struct ZModeCase {
+  const char* name;
+  const char* sensor;  // device text line
+  int converter;       // the instrument's converter full scale
+  int scaleAvr;        // sweeps of the one chunk
+  int exponent;        // the block exponent the chunk start writes
+};
+
+class ZModeRead : public ::testing::TestWithParam<ZModeCase> {};
+
+TEST_P(ZModeRead, EqualsAPlainReadOfTheSameFibre) {
+  const ZModeCase c = GetParam();
   TFibreDescription fibre;
   fibre.length = 17.9;
   fibre.noise = false;
@@ -278,19 +339,25 @@ TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
   for (double level : levels.levels) signal.push_back(0.9 * std::pow(10.0, level / 10.0));
   signal.resize(40000, 0.0);
 
+  double count = 0;  // one converter count in values
   auto read = [&](int modeZ, std::vector<std::uint32_t>& out, int n) {
     // Enough banks for the whole window: five plainly, four in Z mode (its odd samples
     // take two banks of their own).
-    ZdRig rig(107, modeZ ? "MFID=ZD-700\r\nTS=1\r\nOVL=4\r\n" : "MFID=ZD-700\r\nTS=1\r\nOVL=5\r\n");
+    ZdRig rig(107, std::string("MFID=ZD-700\r\n") + c.sensor + (modeZ ? "OVL=4\r\n" : "OVL=5\r\n"));
     ASSERT_EQ(rig.Attach(), 0);
     rig.sim.Signal = signal;
-    rig.sim.AdcFullScale = 1023;
     TParametersMF set;
     rig.Fill(set, 1600000, 4, 8, 1);
+    set.ScaleAVR = static_cast<std::uint16_t>(c.scaleAvr);
     set.Options.ModeZ = static_cast<std::uint32_t>(modeZ);
     set.Options.crcMode = 1;
+    ASSERT_EQ(rig.sim.AdcFullScale, c.converter);
     Measure(rig, set);
     ASSERT_EQ(rig.device.Opt.ModeZ, static_cast<std::uint32_t>(modeZ));
+    if (modeZ) {
+      ASSERT_EQ(static_cast<std::int16_t>(rig.sim.Data[rig.sim.AdrPrm + 43u]), -c.exponent);
+      count = static_cast<double>(rig.device.SweepCount) * std::ldexp(1.0, rig.device.Scale.LeftShift);
+    }
     ASSERT_LT(rig.device.Table.Sections[0].Length * (modeZ ? 2 : 1), 32800) << "the event lies past section 0";
     out.assign(static_cast<std::size_t>(n), 0);
     std::uint32_t full = 0, limit = 0;
@@ -302,6 +369,7 @@ TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
   read(0, plain, n);
   read(2, z, n);
   ASSERT_EQ(plain.size(), z.size());
+  ASSERT_GT(count, 0);
   const double fullScale = static_cast<double>(*std::max_element(plain.begin(), plain.end()));
   // Past the first section's end (place 31 618 in Z mode) each step differs at one place
   // only, where Z mode's mean of neighbours takes half of it: the event at 16.4 km and
@@ -310,13 +378,18 @@ TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
   for (int i = 2; i < n - 2; ++i) {
     const double p = plain[static_cast<std::size_t>(i)], q = z[static_cast<std::size_t>(i)];
     if (std::fabs(p - q) > 0.01 * fullScale) ++off;
-    if (i > 31618 && std::fabs(p - q) > 0.03 * p + 15360) ++offLate;  // 15360: one converter count
+    if (i > 31618 && std::fabs(p - q) > 0.03 * p + count) ++offLate;
   }
   EXPECT_LE(offLate, 2) << "points past the first section that are off by more than 3 %";
   // Only the points next to the steps (the splice and the fibre end) differ: Z mode takes
   // the mean of neighbouring samples at the end.
   EXPECT_LT(off, 20) << "points off by more than 1 % of full scale";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ZModeRead,
+                         ::testing::Values(ZModeCase{"SensorFewSweeps", "TS=1\r\n", 1023, 30, 0},
+                                           ZModeCase{"NoSensorManySweeps", "", 4095, 4000, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A Z-mode read at step 1 over three memory sections, with a step in the fibre after
 // each section end. The banks of odd samples hold no gap: the odd places in the gaps
@@ -325,7 +398,6 @@ TEST(ZdZMode, ReadEqualsAPlainReadOfTheSameFibre) {
 TEST(ZdZMode, OddSamplesStayInPlaceAfterTheSectionEnds) {
   ZdRig rig(107, "MFID=ZD-700\r\nTS=1\r\nOVL=4\r\n");
   ASSERT_EQ(rig.Attach(), 0);
-  rig.sim.AdcFullScale = 1023;
   TParametersMF set;
   rig.Fill(set, 2000000, 4, 8, 1);
   set.Options.ModeZ = 2;
@@ -363,16 +435,28 @@ TEST(ZdZMode, OddSamplesStayInPlaceAfterTheSectionEnds) {
   }
 }
 
-// An extra pass in Z mode at step 1 from an odd start: the even samples first, then
-// (after 0x92) the odd samples read again from the same start. Each odd sample lands at
-// its own place: a step in the fibre comes out where it is, not a pair late.
-TEST(ZdZMode, ExtraPassReadsTheOddSamplesFromTheSameStart) {
+// An extra pass in Z mode at step 1: the even samples first, then (after 0x92) the odd
+// samples read again from the read's own start, each to its own place. The fibre's samples
+// take one of two levels, the high one every third sample, so a sample one place off shows;
+// the levels as the extra pass reads them come from stretches where the fibre is flat.
+// Every place is checked, after the mean with the left neighbour that ends a Z-mode read.
+struct ExtraPassCase {
+  int a, n;
+};
+
+class ExtraPassZ : public ::testing::TestWithParam<ExtraPassCase> {};
+
+TEST_P(ExtraPassZ, ReadsTheOddSamplesFromTheSameStart) {
+  const ExtraPassCase c = GetParam();
   ZdRig rig(107, "MFID=ZD-700\r\nTS=1\r\nOVL=3\r\n");
   ASSERT_EQ(rig.Attach(), 0);
-  const int edge = 2201;  // the first sample after the step (an odd sample)
-  rig.sim.Signal.assign(40000, 0.1);
-  std::fill(rig.sim.Signal.begin() + edge, rig.sim.Signal.end(), 0.6);
-  rig.sim.AdcFullScale = 1023;
+  const int patternFrom = 1800, patternTo = 3000;  // samples
+  std::vector<bool> high(40000, false);
+  for (int k = patternFrom; k < patternTo; ++k) high[static_cast<std::size_t>(k)] = k % 3 == 0;
+  for (int k = 3000; k < 3600; ++k) high[static_cast<std::size_t>(k)] = true;
+  rig.sim.Signal.assign(high.size(), 0.1);
+  for (std::size_t k = 0; k < high.size(); ++k)
+    if (high[k]) rig.sim.Signal[k] = 0.6;
   TParametersMF set;
   rig.Fill(set, 1300000, 4, 8, 1);
   set.Options.ModeZ = 2;
@@ -380,27 +464,53 @@ TEST(ZdZMode, ExtraPassReadsTheOddSamplesFromTheSameStart) {
   Measure(rig, set);
   ASSERT_EQ(rig.device.Opt.ModeZ, 2u);
   rig.device.PassKind = TZD41::kFirstExtraPass;
-  const int a = 2001, n = 400;  // d = 1000, i0 = 1
-  std::vector<std::uint32_t> v(static_cast<std::size_t>(n));
+  ASSERT_GE(c.a, patternFrom);
+  ASSERT_LE(c.a + c.n, patternTo);
+  // A first sample that differs from the next one, so a first place filled from its
+  // neighbour shows.
+  ASSERT_NE(high[static_cast<std::size_t>(c.a)], high[static_cast<std::size_t>(c.a + 1)]);
+
   std::uint32_t full = 0, limit = 0;
+  auto flat = [&](int from) {
+    std::vector<std::uint32_t> v(100);
+    EXPECT_EQ(rig.device.ReadTrace(from, 1, 100, v.data(), &full, &limit), 1) << rig.Log();
+    for (std::uint32_t x : v) EXPECT_EQ(x, v[0]) << from;
+    return v[0];
+  };
+  const std::uint32_t low = flat(400), hi = flat(3200);
+  ASSERT_GT(low, 0u);
+  ASSERT_GT(hi, low);
+
+  std::vector<std::uint32_t> v(static_cast<std::size_t>(c.n), 0xDEADBEEF);
   rig.sim.TraceRequests.clear();
-  ASSERT_EQ(rig.device.ReadTrace(a, 1, n, v.data(), &full, &limit), 1) << rig.Log();
-  // Both reads ask from the same first point.
+  ASSERT_EQ(rig.device.ReadTrace(c.a, 1, c.n, v.data(), &full, &limit), 1) << rig.Log();
+  std::vector<std::uint32_t> expected(static_cast<std::size_t>(c.n));
+  for (int p = 0; p < c.n; ++p) expected[static_cast<std::size_t>(p)] = high[static_cast<std::size_t>(c.a + p)] ? hi : low;
+  for (int p = c.n - 1; p >= 1; --p)
+    expected[static_cast<std::size_t>(p)] = static_cast<std::uint32_t>(
+        (std::uint64_t(expected[static_cast<std::size_t>(p)]) + expected[static_cast<std::size_t>(p - 1)]) / 2);
+  for (int p = 0; p < c.n; ++p) EXPECT_EQ(v[static_cast<std::size_t>(p)], expected[static_cast<std::size_t>(p)]) << "place " << p;
+
+  // The odd samples are asked from the read's own start (point a / 2); the even ones from
+  // the point of the first even place. Each read is one request (and the reads take the
+  // same number of requests when both are made).
+  const int i0 = c.a % 2, m = (c.n - i0 + 1) / 2, odds = c.n - m;
+  const int base = rig.device.Table.Sections[0].Base;
   const auto& requests = rig.sim.TraceRequests;
-  ASSERT_EQ(requests.size() % 2, 0u);
-  const auto& even = requests.front();
-  const auto& odd = requests[requests.size() / 2];
-  EXPECT_EQ(even[4] << 8 | even[5], odd[4] << 8 | odd[5]);
-  // Place p holds sample a + p, then the mean with its left neighbour: the step is
-  // half-way at place edge - a and whole from the next place on.
-  const int step = edge - a;
-  const std::uint32_t low = v[100], high = v[300];
-  ASSERT_GT(high, low);
-  for (int p = 2; p < step; ++p) EXPECT_EQ(v[static_cast<std::size_t>(p)], low) << p;
-  EXPECT_GT(v[static_cast<std::size_t>(step)], low);
-  EXPECT_LT(v[static_cast<std::size_t>(step)], high);
-  for (int p = step + 1; p < n - 2; ++p) EXPECT_EQ(v[static_cast<std::size_t>(p)], high) << p;
+  ASSERT_EQ(requests.size(), static_cast<std::size_t>((m > 0) + (odds > 0)));
+  auto first = [](const std::vector<std::uint8_t>& r) { return r[4] << 8 | r[5]; };
+  if (m > 0) EXPECT_EQ(first(requests.front()), base + c.a / 2 + i0);
+  if (odds > 0) EXPECT_EQ(first(requests.back()), base + c.a / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ExtraPassZ,
+                         ::testing::Values(ExtraPassCase{2001, 40}, ExtraPassCase{2001, 41}, ExtraPassCase{2001, 1},
+                                           ExtraPassCase{2001, 2}, ExtraPassCase{2000, 40}, ExtraPassCase{2000, 41},
+                                           ExtraPassCase{2000, 1}, ExtraPassCase{2201, 400}, ExtraPassCase{2102, 401},
+                                           ExtraPassCase{2003, 40}),
+                         [](const auto& info) {
+                           return "From" + std::to_string(info.param.a) + "Count" + std::to_string(info.param.n);
+                         });
 
 // ---- seams on synthetic data ----
 

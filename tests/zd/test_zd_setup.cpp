@@ -101,6 +101,34 @@ TEST(ZdSetUp, OptionsFollowTheAveraging) {
   EXPECT_EQ(rig.device.Opt.vA, 1u);
 }
 
+// The converter constants are thirteen 16-bit fields in a fixed order; the set-up writes
+// the filter code (the sixth) from the hardware filter bits and clears the eleventh, the
+// spare after the four bandwidths, and leaves every other field as it was.
+TEST(ZdSetUp, ConverterFieldsTheSetUpWrites) {
+  ZdRig rig(107, kNoSensor);
+  ASSERT_EQ(rig.Attach(), 0);
+  constexpr int kFields = 13;
+  static_assert(sizeof(TADC) == kFields * sizeof(std::int16_t));
+  std::int16_t before[kFields];
+  std::memcpy(before, rig.device.Adc, sizeof before);
+  before[10] = 111;  // the three spares marked
+  before[11] = 222;
+  before[12] = 333;
+  std::memcpy(rig.device.Adc, before, sizeof before);
+  TParametersMF set;
+  rig.Fill(set);
+  set.Options.hwFilter = 2;
+  ASSERT_EQ(rig.device.ApplyParameters(set), 1);
+  std::int16_t after[kFields];
+  std::memcpy(after, rig.device.Adc, sizeof after);
+  std::int16_t expected[kFields];
+  std::memcpy(expected, before, sizeof expected);
+  expected[5] = 2;
+  expected[10] = 0;
+  for (int i = 0; i < kFields; ++i) EXPECT_EQ(after[i], expected[i]) << "field " << i + 1;
+  EXPECT_EQ(rig.device.Adc->Bandwidth(), rig.device.Adc->BW[2]);
+}
+
 TEST(ZdSetUp, PulseAboveTheModuleLimitIsLowered) {
   ZdRig rig(107, kNoSensor);
   ASSERT_EQ(rig.Attach(), 0);

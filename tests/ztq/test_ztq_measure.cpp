@@ -155,6 +155,27 @@ TEST_F(ZtqMemory, BrokenRepliesEndTheStepWithAnError) {
   }
 }
 
+// A set-up answered with a divider of 0 gives no point spacing: the pass ends at once with
+// error 18, no run is started and no trace is built; the caller keeps the blocks of
+// _InitMeasure, and every later call answers the error until the next attach.
+TEST_F(ZtqMemory, DividerOfZeroEndsThePassWithAnError) {
+  device.DividerA = 0;
+  ASSERT_EQ(Attach(), 0);
+  device.Commands.clear();
+  MeasureModuleHost::Pass pass = Run(true);
+  EXPECT_EQ(pass.initResult, 0);
+  EXPECT_EQ(pass.result, 18);
+  EXPECT_EQ(Words(device), "SETP");
+  EXPECT_EQ(trace.DataPts->TNDP, 0);
+  EXPECT_EQ(trace.FxdParams->NAV, 0);
+  EXPECT_EQ(host.InitMeasure(&trace, 1), 18);
+  // A good answer after a new attach measures again.
+  device.DividerA = 1;
+  ASSERT_EQ(Attach(), 0);
+  ASSERT_EQ(Run(true).result, 0);
+  EXPECT_EQ(trace.DataPts->TNDP, 2000);
+}
+
 // The band of the current module's actual wavelength picks the nominal wavelength, the
 // backscatter coefficient and the thresholds.
 TEST(ZtqTrace, SupplierFieldsByBand) {

@@ -1,7 +1,7 @@
 #pragma once
 // The converter constants of a ZD model: clock, full scale, pipeline delay and the
 // receiver's bandwidth per filter code. Made for kind 500 or 600; any other kind leaves
-// every field 0.
+// every field 0. Thirteen 16-bit fields in this order.
 #include <cstdint>
 
 class TADC {
@@ -21,7 +21,7 @@ public:
   std::int16_t ExtraDelay = 0;     // 0.1 ns
   std::int16_t FilterCode = 0;
   std::int16_t BW[4] = {};         // bandwidth per filter code
-  std::int16_t Spare2 = 0;
-  std::int16_t Spare3 = 0;         // cleared at every set-up
+  std::int16_t Spare2 = 0;         // the eleventh field: cleared at every set-up
+  std::int16_t Spare3 = 0;
   std::int16_t Spare4 = 0;
 };

@@ -94,8 +94,10 @@ public:
   int ExtraPassSweeps(const TParametersMF& set) const;
   int MeasFull(TSorData* trace, char averaged) override;
 
-  // Sampling phases a measurement may ask for (the pass list's columns): hPoints + 1,
-  // hPoints taken up to 31 as the point multiplier takes it (2 to the hPoints AND 31).
+  // Sampling phases a measurement may ask for (the pass list's columns): hPoints + 1, with
+  // hPoints taken up to 31. The cap is this module's guard against an option that would ask
+  // for a pass list of billions of columns, not the point multiplier's rule: that one takes
+  // hPoints AND 31, so an hPoints of 40 gives 32 phases here and a multiplier of 2 to the 8.
   static constexpr std::uint32_t kMaxPhases = 32;
   double BaseInterval() const { return ClockPeriod(); }
 

@@ -54,7 +54,7 @@ int TZD41::ApplyParameters(TParametersMF& set) {
   UnitObj->LowPower = static_cast<std::int16_t>(set.Options.lowPower);
   UnitObj->ModuleFlag = static_cast<std::int16_t>(set.Options.lowM);
   Adc->FilterCode = static_cast<std::int16_t>(set.Options.hwFilter);
-  Adc->Spare3 = 0;
+  Adc->Spare2 = 0;
 
   Opt = set.Options;
   Opt.vA = set.AVR < 16 ? 0 : static_cast<std::uint32_t>(static_cast<std::int16_t>(Opt.vA & 0xFFFF));

@@ -38,7 +38,13 @@ int TZD49::LoadBlock(int a, int b, int c, int d, std::uint32_t* values, int wide
       continue;
     }
     int n = std::min(((Opt.sseMode ? 0 : b - 1) + L - a) / b, left);
-    if (n <= 0) break;
+    if (n <= 0) {
+      // Scaled sums take whole steps only: a section holding less than one step from a
+      // gives no value and nothing to fill the gap with. The walk goes on with the next
+      // section, where it would after reading this one.
+      a = ((b + L - a - 2) % b + b) % b;
+      continue;
+    }
     SelectOverlap(static_cast<std::uint8_t>(s.Code2), static_cast<std::uint8_t>(s.Code));
     if (!Opt.vA) RingPos = s.RingStart;
     TraceBase = s.Base;
@@ -204,18 +210,16 @@ int TZD49::ReadZTrace(int a, int n, std::uint32_t* values, std::uint32_t* full, 
     if (p < n) values[p] = even[static_cast<std::size_t>(j)];
     if (q >= 0 && q < n) values[q] = even[static_cast<std::size_t>(j)];
   }
-  const int odds = n / 2 + (i0 && n % 2 ? 1 : 0);
+  const int odds = n - m;  // the odd places: from 1 on an even start, from 0 on an odd one
   if (PassKind != kNormalPass) {
     // 0x92 turns the reads to the odd samples: the point that gave even sample 2x now
-    // gives 2x + 1. They are read from the same start as the even ones, so from an odd
-    // start each lands one place after its even sample's place; the first place keeps
-    // the copy of its neighbour.
+    // gives 2x + 1. The odd places hold the odd samples of the points from d on, as in the
+    // normal pass: place 2j + 1 - i0 gets the one of point d + j.
     Command92();
     std::vector<std::uint32_t> odd(static_cast<std::size_t>(std::max(odds, 1)));
-    if (odds > 0 && !TZD41::ReadTrace(d + i0, 1, odds, odd.data(), full, limit)) return 0;
+    if (odds > 0 && !TZD41::ReadTrace(d, 1, odds, odd.data(), full, limit)) return 0;
     Command92();
-    for (int j = 0; j < odds; ++j)
-      if (2 * j + 1 + i0 < n) values[2 * j + 1 + i0] = odd[static_cast<std::size_t>(j)];
+    for (int j = 0; j < odds; ++j) values[2 * j + 1 - i0] = odd[static_cast<std::size_t>(j)];
   } else if (odds > 0) {
     std::vector<std::uint32_t> odd(static_cast<std::size_t>(odds));
     if (!ReadSecondBank(d, odds, odd.data())) return 0;

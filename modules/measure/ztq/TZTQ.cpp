@@ -192,7 +192,10 @@ void TZTQ::SetParameters() {
   std::uint8_t a = 0, b = 0;
   const bool ok = QnPort->ReadWordBE(&points) && QnPort->ReadByte(&a) && QnPort->ReadByte(&b);
   TakeSetup(static_cast<std::uint16_t>(points), a, b);
-  CheckAck(ok);
+  if (!CheckAck(ok)) return;
+  // A divider of 0 gives no point spacing: nothing the run measured could be placed on the
+  // axis, so the pass ends here with an error instead of handing back a trace without points.
+  if (DividerA == 0) error = measure_error::kSetUp;
 }
 
 void TZTQ::WaitChunk() {
