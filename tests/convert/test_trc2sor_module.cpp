@@ -5,12 +5,14 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "core/system/TLogFile.h"
 #include "modules/convert/TTrcData.h"
 #include "platform/DynamicLibrary.h"
 #include "tests/convert/TrcFixtures.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 #include "trace/TTrc.h"
 
@@ -221,4 +223,34 @@ TEST_F(Trc2SorModule, ATraceReadOutlivesTheModule) {
   ASSERT_EQ(document->Data->KeyEvents->TNKE, 1);
   host.library.Close();
   document.reset();
+}
+
+// A save over a file the user may not write answers 0 (the program then saves as SOR beside
+// it) and leaves the file byte for byte, for a user who is not root: the user's own read-only
+// file, and another's file the user may only read.
+TEST_F(Trc2SorModule, AProtectedFileIsNotWritten) {
+  const std::string path = StandardFile("kept.trc");
+  const auto old = ReadBytes(path);
+  TTrc document(path.c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  document.Data->GenParams->NW = 850;
+  other_user::GiveFolder(dir.Path());
+
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+  EXPECT_EQ(other_user::Run([&] { return host.Service(2, &document); }), 0);
+  EXPECT_EQ(ReadBytes(path), old);
+
+  if (::geteuid() == 0) {  // only root can hand the file to another owner
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(other_user::Run([&] { return host.Service(2, &document); }), 0);
+    EXPECT_EQ(ReadBytes(path), old);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  // Writable for the user: written.
+  ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  EXPECT_EQ(other_user::Run([&] { return host.Service(2, &document); }), 1);
+  EXPECT_NE(ReadBytes(path), old);
 }
