@@ -225,6 +225,21 @@ TEST_F(Trc2SorModule, ATraceReadOutlivesTheModule) {
   document.reset();
 }
 
+// A .trc file with its peaks at the top saved through the module and opened again keeps them
+// at the top, as the program's Save As .trc and Open do.
+TEST_F(Trc2SorModule, PeaksSurviveASaveAndAnOpen) {
+  TTrc document(StandardFile().c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  TSorBlockDataPoints1SF* g = document.Data->DataPts->groups.Get(0);
+  g->values = {0, 500, 2767, 0, 9000};  // two peaks at 0 dB, one 0.5 dB below
+  document.FileName = dir.File("peaks.trc").c_str();
+  ASSERT_EQ(host.Service(2, &document), 1);
+  TTrc again(dir.File("peaks.trc").c_str());
+  ASSERT_EQ(host.Service(1, &again), 1);
+  EXPECT_EQ(again.Data->DataPts->groups.Get(0)->values, (std::vector<uint16_t>{0, 0, 0, 0, 6233}));
+  for (int32_t i : {0, 1, 3}) EXPECT_EQ(again.Data->GetLevel(i), 0.0) << i;
+}
+
 // A save over a file the user may not write answers 0 (the program then saves as SOR beside
 // it) and leaves the file byte for byte, for a user who is not root: the user's own read-only
 // file, and another's file the user may only read.
