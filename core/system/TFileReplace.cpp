@@ -93,7 +93,7 @@ TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n
       if (!e && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) e = errno;
       if (e) {
         errno = e;
-        return Refused(e) || e == ETXTBSY ? frDenied : frCannotCreate;
+        return Refused(e) ? frDenied : frCannotCreate;
       }
     } else if ((mode | S_IRUSR | S_IWUSR) != mode) {
       // The new file gets read and write for the owner. Whether this process may set a mode
