@@ -69,8 +69,8 @@ TEST(FileReplace, NamesUpToTheLongestSave) {
   EXPECT_EQ(ini.Save(), 0);
 }
 
-// A full disk during the write: the old file keeps its content and its mode (a read-only
-// file stays read-only), and nothing is left beside it.
+// A full disk during the write of a settings file: the old file keeps its content and its
+// mode (a read-only file stays read-only), and nothing is left beside it.
 TEST(FileReplace, AFullDiskLeavesTheFileAndItsModeAsTheyWere) {
   TTempDir dir;
   const std::string path = dir.File("kept.ini");
@@ -80,7 +80,9 @@ TEST(FileReplace, AFullDiskLeavesTheFileAndItsModeAsTheyWere) {
     {
       TFileSizeLimit full(1000);
       errno = 0;
-      EXPECT_EQ(ReplaceFileWith(path.c_str(), std::string(5000, 'x').data(), 5000), frWriteFailed) << mode;
+      EXPECT_EQ(ReplaceFileWith(path.c_str(), std::string(5000, 'x').data(), 5000, TFileReplaceAccess::ClearReadOnly),
+                frWriteFailed)
+          << mode;
       EXPECT_EQ(errno, EFBIG);
     }
     EXPECT_EQ(Read(path), "old");
@@ -95,8 +97,8 @@ TEST(FileReplace, AFullDiskLeavesTheFileAndItsModeAsTheyWere) {
   EXPECT_EQ(Read(path), "new");
 }
 
-// Refusals for want of permission answer frDenied, whatever step meets them; other failures
-// do not. The old file stays whole and no temporary file is left.
+// Refusals for want of permission answer frDenied, whatever step of a settings save meets
+// them; other failures do not. The old file stays whole and no temporary file is left.
 TEST(FileReplace, PermissionRefusalsAnswerDenied) {
   struct Case {
     TFileReplaceStep step;
@@ -118,7 +120,8 @@ TEST(FileReplace, PermissionRefusalsAnswerDenied) {
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);  // a permission change is needed
     TInjectedFault fault(c.step, c.error);
     errno = 0;
-    EXPECT_EQ(ReplaceFileWith(path.c_str(), "new", 3), c.result) << int(c.step) << " " << c.error;
+    EXPECT_EQ(ReplaceFileWith(path.c_str(), "new", 3, TFileReplaceAccess::ClearReadOnly), c.result)
+        << int(c.step) << " " << c.error;
     EXPECT_EQ(errno, c.error);
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(ModeOf(path), 0444u);
