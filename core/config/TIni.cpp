@@ -435,7 +435,8 @@ std::string TIni::SaveText() const {
 
 int TIni::Save(const char* path) const {
   std::string text = SaveText();
-  TFileReplaceResult result = ReplaceFileWith(path ? path : fileName.c_str(), text.data(), text.size());
+  TFileReplaceResult result = ReplaceFileWith(path ? path : fileName.c_str(), text.data(), text.size(),
+                                               TFileReplaceAccess::ClearReadOnly);
   return result == frWriteFailed ? 1 : static_cast<int>(result);
 }
 

@@ -309,7 +309,7 @@ int TSorData::SaveToFile(const char* name, const char* /*modeText: always a whol
   TSorFile image(nullptr, "m");
   Write(image);
   if (image.error) return TSorFile::ErrWrite;
-  switch (ReplaceFileWith(name, image.Buffer(), image.BufferSize())) {
+  switch (ReplaceFileWith(name, image.Buffer(), image.BufferSize(), TFileReplaceAccess::AsUser)) {
     case frOk: return TSorFile::ErrNone;
     case frWriteFailed: return TSorFile::ErrWrite;
     default: return TSorFile::ErrOpen;

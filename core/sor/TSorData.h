@@ -49,7 +49,8 @@ public:
   void Read(TSorFile& stream);
   // Sets error 7 and writes nothing when the trace has more blocks than a Map can list.
   void Write(TSorFile& stream);
-  // 0 success, 1 the file did not open, 7 a write failed. The file is replaced only when
+  // 0 success, 1 the file did not open (also when it exists and may not be written by the
+  // user: a protected file stays as it was), 7 a write failed. The file is replaced only when
   // the whole image was written: a failed save leaves the old file as it was. Through a
   // symbolic link the file it points at is replaced. modeText is accepted for the callers'
   // sake; the file is always written whole.

@@ -47,19 +47,34 @@ std::string FolderOf(const std::string& path) {
 
 std::atomic<unsigned> g_TempCounter{0};
 
-}  // namespace
+// A short name of this process's own in the folder: the target's name may already be as long
+// as a name can be.
+std::string TempName(const std::string& folder, unsigned counter) {
+  return folder + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter);
+}
 
-void SetFileReplaceFault(TFileReplaceFault fault) { Fault() = std::move(fault); }
-
-TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n) {
+// The file a path names: through links, when it exists.
+std::string Resolved(const char* path) {
   std::string target = path ? path : "";
-  if (target.empty()) {
-    errno = ENOENT;
-    return frCannotCreate;
-  }
+  if (target.empty()) return target;
   if (char* real = ::realpath(target.c_str(), nullptr)) {
     target = real;
     std::free(real);
+  }
+  return target;
+}
+
+}  // namespace
+
+std::string FileReplaceTempName(const char* path) { return TempName(FolderOf(Resolved(path)), g_TempCounter.load()); }
+
+void SetFileReplaceFault(TFileReplaceFault fault) { Fault() = std::move(fault); }
+
+TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n, TFileReplaceAccess access) {
+  const std::string target = Resolved(path);
+  if (target.empty()) {
+    errno = ENOENT;
+    return frCannotCreate;
   }
 
   struct stat st;
@@ -70,26 +85,34 @@ TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n
       errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
       return frCannotCreate;
     }
-    // The new file gets read and write for the owner. Whether this process may set a mode
-    // on the file is asked without changing it: setting the mode it already has.
-    mode = (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
-    if (mode != (st.st_mode & 07777)) {
+    mode = st.st_mode & 07777;
+    if (access == TFileReplaceAccess::AsUser) {
+      // Written only when the system would let this process write the file itself: its
+      // mode, owner and group against the effective ids, and a read-only file system.
       int e = Injected(TFileReplaceStep::Permission, target);
-      if (!e && ::chmod(target.c_str(), st.st_mode & 07777) != 0) e = errno;
+      if (!e && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) e = errno;
+      if (e) {
+        errno = e;
+        return Refused(e) ? frDenied : frCannotCreate;
+      }
+    } else if ((mode | S_IRUSR | S_IWUSR) != mode) {
+      // The new file gets read and write for the owner. Whether this process may set a mode
+      // on the file is asked without changing it: setting the mode it already has.
+      int e = Injected(TFileReplaceStep::Permission, target);
+      if (!e && ::chmod(target.c_str(), mode) != 0) e = errno;
       if (Refused(e)) {
         errno = e;
         return frDenied;
       }
+      mode |= S_IRUSR | S_IWUSR;
     }
   }
 
-  // A short name of this process's own in the same folder: the target's name may already be
-  // as long as a name can be.
   const std::string folder = FolderOf(target);
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + ".~" + std::to_string(::getpid()) + "-" + std::to_string(g_TempCounter++);
+    temp = TempName(folder, g_TempCounter++);
     if (int e = Injected(TFileReplaceStep::Create, target)) {
       errno = e;
     } else {

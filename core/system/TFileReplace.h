@@ -5,6 +5,7 @@
 // Through a symbolic link the file it points at is replaced, and the link stays.
 #include <cstddef>
 #include <functional>
+#include <string>
 
 enum TFileReplaceResult {
   frOk = 0,
@@ -14,16 +15,36 @@ enum TFileReplaceResult {
   frWriteFailed = 7,   // the bytes did not all reach the disk, or the rename failed otherwise
 };
 
+// What happens to an existing file the user may not write.
+enum class TFileReplaceAccess {
+  // Documents (traces, exports): a file the system would not let this process write (its
+  // mode, its owner, a read-only file system) is refused with frDenied and left as it was;
+  // a file that may be written keeps its mode.
+  AsUser,
+  // Settings files: a read-only file of the user's own is replaced as well, and the new file
+  // gets read and write for the owner. Refused (frDenied) only when the file's mode may not
+  // be changed.
+  ClearReadOnly,
+};
+
 // The temporary file is created exclusively (never through a name planted by someone else)
 // under a short name of its own in the target's folder, so any name the folder accepts can
-// be saved. The new file takes the replaced file's permissions with read and write for the
-// owner added; the old file's mode is never touched before the new one is complete. Owner
-// and group are kept where the system allows. On failure errno says why (EISDIR for a
-// target that is a folder).
-TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n);
+// be saved. The new file takes the replaced file's permissions (with read and write for the
+// owner added under ClearReadOnly); the old file's mode is never touched before the new one
+// is complete. Owner and group are kept where the system allows. On failure errno says why
+// (EISDIR for a target that is a folder, EACCES or EROFS for a file the user may not write).
+TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n,
+                                   TFileReplaceAccess access = TFileReplaceAccess::AsUser);
 
-// The steps of a replace that a full disk, a read-only file system or a folder without
-// write permission make fail. A process running as root meets none of the permission
+// The name the next replace of this process tries first for its temporary file when it
+// replaces path (in the folder of the file path names, through links). A name already taken
+// is passed over for the next one up, counting from this one.
+std::string FileReplaceTempName(const char* path);
+
+// The steps of a replace that a full disk, a read-only file system, a protected file or a
+// folder without write permission make fail. Permission is asked for an existing file: under
+// AsUser whether it may be written, under ClearReadOnly whether its mode may be changed
+// (only when the mode lacks read or write for the owner). A process running as root meets none of the permission
 // refusals, so tests inject them here.
 enum class TFileReplaceStep { Permission, Create, Write, Sync, Rename };
 // Asked before each step with the file being replaced (its real path); a non-zero answer is

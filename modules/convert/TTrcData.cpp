@@ -234,7 +234,7 @@ int TTrcData::Write(const char* path) const {
   const std::vector<uint8_t> bytes = Image();
   // Replaced whole, as traces are saved: the old file stays as it was until the new one is
   // complete on disk.
-  return ReplaceFileWith(path, bytes.data(), bytes.size()) == frOk ? 0 : -1;
+  return ReplaceFileWith(path, bytes.data(), bytes.size(), TFileReplaceAccess::AsUser) == frOk ? 0 : -1;
 }
 
 // ---- fields ----

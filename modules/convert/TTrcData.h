@@ -59,7 +59,8 @@ public:
   int Read(const char* path);
   // The same from bytes in memory.
   int ReadBuffer(const uint8_t* data, size_t size);
-  // 0 written; -1 when the file cannot be created or written. The file is replaced only once
+  // 0 written; -1 when the file cannot be created or written, or exists and may not be
+  // written by the user (it is then left as it was). The file is replaced only once
   // the whole of it is on disk: a failed write leaves the old file as it was. Through a
   // symbolic link the file it points at is replaced and the link stays.
   int Write(const char* path) const;

@@ -142,7 +142,9 @@ bool TTrcData::ToSor(TSorData* trace) const {
     group->TPS = count;
     group->SF = 1000;
     group->values.resize(count);
-    for (int32_t i = 0; i < count; ++i) group->values[i] = static_cast<uint16_t>(30000 - points[i]);
+    // The format's levels sit 2767 above the trace's (0x7FFF against 30000): a point within
+    // that much of the top is held at the top instead of wrapping to the bottom of the scale.
+    for (int32_t i = 0; i < count; ++i) group->values[i] = static_cast<uint16_t>(std::max(0, 30000 - points[i]));
     trace->DataPts->groups.Clear();
     trace->DataPts->groups.Add(group);
     trace->DataPts->TNDP = count;

@@ -50,7 +50,7 @@ int DumpDocument(TTrc* document) {
   }
   const bool made = !std::ferror(out);
   const bool closed = std::fclose(out) == 0;
-  const bool written = made && closed && ReplaceFileWith(document->FileName.c_str(), text, length) == frOk;
+  const bool written = made && closed && ReplaceFileWith(document->FileName.c_str(), text, length, TFileReplaceAccess::AsUser) == frOk;
   std::free(text);
   return written ? 1 : -2;
 }

@@ -5,12 +5,14 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "core/system/TLogFile.h"
 #include "modules/convert/TTrcData.h"
 #include "platform/DynamicLibrary.h"
 #include "tests/convert/TrcFixtures.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 #include "trace/TTrc.h"
 
@@ -221,4 +223,49 @@ TEST_F(Trc2SorModule, ATraceReadOutlivesTheModule) {
   ASSERT_EQ(document->Data->KeyEvents->TNKE, 1);
   host.library.Close();
   document.reset();
+}
+
+// A .trc file with its peaks at the top saved through the module and opened again keeps them
+// at the top, as the program's Save As .trc and Open do.
+TEST_F(Trc2SorModule, PeaksSurviveASaveAndAnOpen) {
+  TTrc document(StandardFile().c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  TSorBlockDataPoints1SF* g = document.Data->DataPts->groups.Get(0);
+  g->values = {0, 500, 2767, 0, 9000};  // two peaks at 0 dB, one 0.5 dB below
+  document.FileName = dir.File("peaks.trc").c_str();
+  ASSERT_EQ(host.Service(2, &document), 1);
+  TTrc again(dir.File("peaks.trc").c_str());
+  ASSERT_EQ(host.Service(1, &again), 1);
+  EXPECT_EQ(again.Data->DataPts->groups.Get(0)->values, (std::vector<uint16_t>{0, 0, 0, 0, 6233}));
+  for (int32_t i : {0, 1, 3}) EXPECT_EQ(again.Data->GetLevel(i), 0.0) << i;
+}
+
+// A save over a file the user may not write answers 0 (the program then saves as SOR beside
+// it) and leaves the file byte for byte, for a user who is not root: the user's own read-only
+// file, and another's file the user may only read.
+TEST_F(Trc2SorModule, AProtectedFileIsNotWritten) {
+  const std::string path = StandardFile("kept.trc");
+  const auto old = ReadBytes(path);
+  TTrc document(path.c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  document.Data->GenParams->NW = 850;
+  other_user::GiveFolder(dir.Path());
+
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+  EXPECT_EQ(other_user::Run([&] { return host.Service(2, &document); }), 0);
+  EXPECT_EQ(ReadBytes(path), old);
+
+  if (::geteuid() == 0) {  // only root can hand the file to another owner
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(other_user::Run([&] { return host.Service(2, &document); }), 0);
+    EXPECT_EQ(ReadBytes(path), old);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  // Writable for the user: written.
+  ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  EXPECT_EQ(other_user::Run([&] { return host.Service(2, &document); }), 1);
+  EXPECT_NE(ReadBytes(path), old);
 }

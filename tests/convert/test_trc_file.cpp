@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <future>
 
+#include "core/system/TFileReplace.h"
 #include "tests/convert/TrcFixtures.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -281,16 +283,16 @@ TEST(TrcFile, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(d.Write(""), -1);
 }
 
-// A link planted where a temporary file might go is never written through, and a target that
-// is a link keeps being one: the file it points at is replaced.
+// A link planted at the name the temporary file takes is never written through nor removed,
+// and a target that is a link keeps being one: the file it points at is replaced.
 TEST(TrcFile, WriteNeitherFollowsPlantedLinksNorReplacesALink) {
   TTempDir dir;
   const std::string real = dir.File("real.trc"), link = dir.File("link.trc"), victim = dir.File("victim");
   WriteBytes(real, TrcFile().Bytes());
   WriteBytes(victim, {'k', 'e', 'e', 'p'});
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-  for (const std::string& name : {real, link})
-    ASSERT_EQ(::symlink(victim.c_str(), (name + ".tmp-" + std::to_string(::getpid())).c_str()), 0);
+  const std::string planted = FileReplaceTempName(link.c_str());
+  ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
   TTrcData d;
   const auto old = TrcFile().Bytes();
   ASSERT_EQ(d.ReadBuffer(old.data(), old.size()), 0);
@@ -301,6 +303,8 @@ TEST(TrcFile, WriteNeitherFollowsPlantedLinksNorReplacesALink) {
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadBytes(real), d.Image());
+  ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 // A pipe named like a trace is refused at once, not waited on until someone writes to it.
@@ -425,4 +429,40 @@ TEST(TrcFile, DateTimeAssumesDaylightSaving) {
   EXPECT_EQ(d.DateTime(), noonUtcJanuary - 7200);  // read as 12:00 CEST; 12:00 CET is 11:00 UTC
   d.date = {2005, 15, 7};
   EXPECT_EQ(d.DateTime(), noonUtcJuly - 7200);  // 12:00 CEST is 10:00 UTC
+}
+
+// A file the user may not write is not replaced: the write answers -1 and the file keeps its
+// bytes and mode. Run as a user who is not root, against the system's own checks.
+TEST(TrcFile, AFileTheUserMayNotWriteIsNotReplaced) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    bool own;  // owned by the user the write runs as; else root's
+    mode_t mode;
+    int result;
+  } cases[] = {
+      {"own, read-only", true, 0444, -1},
+      {"another's, readable", false, 0644, -1},
+      {"own, writable", true, 0600, 0},
+  };
+  TTrcData d;
+  const auto old = TrcFile().Bytes();
+  ASSERT_EQ(d.ReadBuffer(old.data(), old.size()), 0);
+  d.comment = "new";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.own && !root) continue;  // only root can hand a file to another owner
+    TTempDir dir;
+    other_user::GiveFolder(dir.Path());
+    const std::string path = dir.File("kept.trc");
+    WriteBytes(path, old);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.own) {
+      ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+    }
+    EXPECT_EQ(other_user::Run([&] { return d.Write(path.c_str()) == 0 ? 0 : 1; }), c.result == 0 ? 0 : 1);
+    EXPECT_EQ(ReadBytes(path), c.result == 0 ? d.Image() : old);
+    EXPECT_EQ(FileMode(path), c.mode);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  }
 }

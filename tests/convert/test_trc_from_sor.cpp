@@ -1,6 +1,7 @@
 // A trace in memory into the older format's record, and both round trips: a hand-laid .trc
 // through a trace and back (what changes, field by field), and every real SOR file of the
 // corpus through a .trc file and back (what the older format keeps).
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -368,13 +369,14 @@ TEST(TrcFromSor, CorpusThroughTheOlderFormatAndBack) {
     // Averages to whole units of 4096; the date an hour early (read back as summer time).
     EXPECT_EQ(reread.FxdParams->NAV, std::clamp(original.FxdParams->NAV / 4096, 0, 65535) * 4096);
     EXPECT_EQ(reread.FxdParams->DTS, original.FxdParams->DTS - 3600);
-    // The points of the first group, each value 2767 lower (2.767 dB higher).
+    // The points of the first group, each value 2767 lower (2.767 dB higher), held at the
+    // top (0).
     const TSorBlockDataPoints1SF* g = original.DataPts->groups.Get(0);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(reread.DataPts->TNDP, std::min(original.DataPts->TNDP, g->TPS));
     const TSorBlockDataPoints1SF* r = reread.DataPts->groups.Get(0);
     for (int32_t i = 0; i < reread.DataPts->TNDP; i += 97)
-      ASSERT_EQ(r->values[i], static_cast<uint16_t>(g->values[i] - 2767)) << i;
+      ASSERT_EQ(r->values[i], std::max(0, g->values[i] - 2767)) << i;
     // The span of the trace, to the spacing's precision.
     EXPECT_NEAR(reread.GetEndDistance() - reread.GetStartDistance(),
                 original.GetEndDistance() - original.GetStartDistance(), 1e-3);
@@ -384,4 +386,34 @@ TEST(TrcFromSor, CorpusThroughTheOlderFormatAndBack) {
     ++converted;
   }
   EXPECT_GT(converted, 20);
+}
+
+// A trace with its peaks at the top (0 dB) and just below it, saved as .trc and read back:
+// every point keeps its place at or near the top; levels move up by the format's 2.767 dB and
+// stop at the top, so no peak turns into a drop to the bottom.
+TEST(TrcFromSor, PeaksSurviveATrcFileAndBack) {
+  const std::vector<uint16_t> values = {20000, 0, 1, 1000, 2766, 2767, 2768, 5000, 0, 20000, 65535};
+  TSorData t;
+  t.FxdParams->SetPulseCount(1);
+  t.FxdParams->PWU[0] = 100;
+  t.FxdParams->DS[0] = 200000;
+  t.FxdParams->NPPW[0] = static_cast<int32_t>(values.size());
+  SetPoints(t, values, static_cast<int32_t>(values.size()));
+  TTempDir dir;
+  TTrcData out;
+  ASSERT_TRUE(out.FromSor(&t));
+  ASSERT_EQ(out.Write(dir.File("peaks.trc").c_str()), 0);
+  TTrcData in;
+  ASSERT_EQ(in.Read(dir.File("peaks.trc").c_str()), 0);
+  TSorData back;
+  ASSERT_TRUE(in.ToSor(&back));
+  ASSERT_EQ(back.DataPts->TNDP, static_cast<int32_t>(values.size()));
+  const std::vector<uint16_t>& got = back.DataPts->groups.Get(0)->values;
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(got[i], values[i] > 2767 ? values[i] - 2767 : 0) << i;
+    // Never lower than it was.
+    EXPECT_GE(back.GetLevel(static_cast<int32_t>(i)), t.GetLevel(static_cast<int32_t>(i))) << i;
+  }
+  EXPECT_EQ(back.GetLevel(1), 0.0);
+  EXPECT_EQ(back.GetLevel(8), 0.0);
 }

@@ -354,3 +354,23 @@ TEST(TrcToSor, TheTraceSavesAsSorAndReadsBack) {
   ASSERT_EQ(first.BufferSize(), second.BufferSize());
   EXPECT_EQ(std::memcmp(first.Buffer(), second.Buffer(), first.BufferSize()), 0);
 }
+
+// The format's levels sit 2.767 dB above the trace's: a raw point within that much of the top
+// comes in at the top (value 0), never wrapped to the bottom of the scale; the rest move by
+// the documented 2767.
+TEST(TrcToSor, PointsNearTheTopAreHeldAtTheTop) {
+  struct Case {
+    int16_t raw;
+    uint16_t value;
+  } cases[] = {{32767, 0},   {32766, 0}, {30001, 0},     {30000, 0},     {29999, 1},
+               {27233, 2767}, {0, 30000}, {-1, 30001}, {-32768, 62768}};
+  TrcFile f = SlopeFile();
+  f.points.clear();
+  for (const Case& c : cases) f.points.push_back(c.raw);
+  TSorData t;
+  ASSERT_TRUE(Record(f).ToSor(&t));
+  ASSERT_EQ(t.DataPts->TNDP, static_cast<int32_t>(std::size(cases)));
+  const std::vector<uint16_t>& values = t.DataPts->groups.Get(0)->values;
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(values[i], cases[i].value) << cases[i].raw;
+  EXPECT_EQ(t.GetLevel(0), 0.0);  // the top, not -32.767 dB below the bottom
+}

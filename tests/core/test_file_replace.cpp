@@ -13,6 +13,7 @@
 #include "core/system/TFileReplace.h"
 #include "core/config/TIni.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -68,8 +69,8 @@ TEST(FileReplace, NamesUpToTheLongestSave) {
   EXPECT_EQ(ini.Save(), 0);
 }
 
-// A full disk during the write: the old file keeps its content and its mode (a read-only
-// file stays read-only), and nothing is left beside it.
+// A full disk during the write of a settings file: the old file keeps its content and its
+// mode (a read-only file stays read-only), and nothing is left beside it.
 TEST(FileReplace, AFullDiskLeavesTheFileAndItsModeAsTheyWere) {
   TTempDir dir;
   const std::string path = dir.File("kept.ini");
@@ -79,22 +80,25 @@ TEST(FileReplace, AFullDiskLeavesTheFileAndItsModeAsTheyWere) {
     {
       TFileSizeLimit full(1000);
       errno = 0;
-      EXPECT_EQ(ReplaceFileWith(path.c_str(), std::string(5000, 'x').data(), 5000), frWriteFailed) << mode;
+      EXPECT_EQ(ReplaceFileWith(path.c_str(), std::string(5000, 'x').data(), 5000, TFileReplaceAccess::ClearReadOnly),
+                frWriteFailed)
+          << mode;
       EXPECT_EQ(errno, EFBIG);
     }
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(ModeOf(path), mode);
     EXPECT_EQ(FilesIn(dir), 1);
   }
-  // A successful replace gives the new file the old mode with read and write for the owner.
+  // A successful settings replace gives the new file the old mode with read and write for
+  // the owner.
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  ASSERT_EQ(ReplaceFileWith(path.c_str(), "new", 3), frOk);
+  ASSERT_EQ(ReplaceFileWith(path.c_str(), "new", 3, TFileReplaceAccess::ClearReadOnly), frOk);
   EXPECT_EQ(ModeOf(path), 0644u);
   EXPECT_EQ(Read(path), "new");
 }
 
-// Refusals for want of permission answer frDenied, whatever step meets them; other failures
-// do not. The old file stays whole and no temporary file is left.
+// Refusals for want of permission answer frDenied, whatever step of a settings save meets
+// them; other failures do not. The old file stays whole and no temporary file is left.
 TEST(FileReplace, PermissionRefusalsAnswerDenied) {
   struct Case {
     TFileReplaceStep step;
@@ -116,7 +120,8 @@ TEST(FileReplace, PermissionRefusalsAnswerDenied) {
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);  // a permission change is needed
     TInjectedFault fault(c.step, c.error);
     errno = 0;
-    EXPECT_EQ(ReplaceFileWith(path.c_str(), "new", 3), c.result) << int(c.step) << " " << c.error;
+    EXPECT_EQ(ReplaceFileWith(path.c_str(), "new", 3, TFileReplaceAccess::ClearReadOnly), c.result)
+        << int(c.step) << " " << c.error;
     EXPECT_EQ(errno, c.error);
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(ModeOf(path), 0444u);
@@ -140,4 +145,135 @@ TEST(FileReplace, AFolderIsRefusedAsAFolder) {
   errno = 0;
   EXPECT_EQ(ReplaceFileWith(dir.File("no/such.ini").c_str(), "x", 1), frCannotCreate);
   EXPECT_EQ(errno, ENOENT);
+}
+
+// A document is written only when the system lets the user write it: a file of the user's own
+// without write permission, or another's file the user may only read, is refused and stays
+// as it was, content and mode; a file the user may write is replaced and keeps its mode.
+// Settings files are the exception: the user's own read-only file is replaced and becomes
+// writable for its owner. Run as a user who is not root, against the system's own checks.
+TEST(FileReplace, ADocumentTheUserMayNotWriteStaysAsItWas) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    bool own;  // owned by the user the save runs as; else root's
+    mode_t mode;
+    TFileReplaceAccess access;
+    TFileReplaceResult result;
+    mode_t after;
+  };
+  const TFileReplaceAccess doc = TFileReplaceAccess::AsUser, settings = TFileReplaceAccess::ClearReadOnly;
+  const Case cases[] = {
+      {"own, read-only", true, 0444, doc, frDenied, 0444},
+      {"own, read for the owner only", true, 0400, doc, frDenied, 0400},
+      {"own, write for the group only", true, 0464, doc, frDenied, 0464},
+      {"another's, readable", false, 0644, doc, frDenied, 0644},
+      {"another's, read-only", false, 0444, doc, frDenied, 0444},
+      {"own, writable", true, 0640, doc, frOk, 0640},
+      {"another's, writable for all", false, 0666, doc, frOk, 0666},
+      {"own settings, read-only", true, 0444, settings, frOk, 0644},
+      {"another's settings, read-only", false, 0444, settings, frDenied, 0444},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.own && !root) continue;  // only root can hand a file to another owner
+    TTempDir dir;
+    other_user::GiveFolder(dir.Path());
+    const std::string path = dir.File("trace.sor");
+    Write(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.own) {
+      ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+    }
+    const int answer = other_user::Run([&] {
+      errno = 0;
+      const TFileReplaceResult r = ReplaceFileWith(path.c_str(), "new", 3, c.access);
+      if (r == frDenied && errno != EACCES && errno != EPERM) return 100 + errno;
+      return static_cast<int>(r);
+    });
+    EXPECT_EQ(answer, c.result);
+    EXPECT_EQ(Read(path), c.result == frOk ? "new" : "old");
+    EXPECT_EQ(ModeOf(path), c.after);
+    EXPECT_EQ(FilesIn(dir), 1);  // no temporary file left
+    ++run;
+  }
+  EXPECT_GE(run, 4);
+}
+
+// Root may write any file, as the system lets it: the document is replaced and keeps its
+// mode, read-only included (the settings save adds the owner's write bit).
+TEST(FileReplace, ADocumentKeepsItsModeWhenReplaced) {
+  for (mode_t mode : {0640, 0604, 0600, 0444}) {
+    if (mode == 0444 && ::geteuid() != 0) continue;  // only root may write it
+    TTempDir dir;
+    const std::string path = dir.File("trace.sor");
+    Write(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(ReplaceFileWith(path.c_str(), "new", 3, TFileReplaceAccess::AsUser), frOk) << mode;
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(ModeOf(path), mode);
+  }
+}
+
+// The refusal answers injected at the permission step of a document: the file and its mode
+// stay, errno says why; a failure of the check that is no refusal answers frCannotCreate. A
+// file that does not exist yet is not asked about.
+TEST(FileReplace, InjectedRefusalsOfADocument) {
+  struct Case {
+    int error;
+    TFileReplaceResult result;
+  };
+  for (const Case& c : {Case{EACCES, frDenied}, Case{EROFS, frDenied}, Case{EPERM, frDenied}, Case{EIO, frCannotCreate}}) {
+    TTempDir dir;
+    const std::string path = dir.File("trace.sor");
+    Write(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    TInjectedFault fault(TFileReplaceStep::Permission, c.error);
+    errno = 0;
+    EXPECT_EQ(ReplaceFileWith(path.c_str(), "new", 3, TFileReplaceAccess::AsUser), c.result) << c.error;
+    EXPECT_EQ(errno, c.error);
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(ModeOf(path), 0644u);
+    EXPECT_EQ(FilesIn(dir), 1);
+    // The settings save does not ask about a file that is writable for its owner already.
+    EXPECT_EQ(ReplaceFileWith(path.c_str(), "ini", 3, TFileReplaceAccess::ClearReadOnly), frOk);
+    // A new file is not asked about.
+    EXPECT_EQ(ReplaceFileWith(dir.File("new.sor").c_str(), "new", 3, TFileReplaceAccess::AsUser), frOk);
+  }
+}
+
+// The name the next replace tries first is the one it really takes, in the folder of the
+// file a link names; a name already taken is passed over for the next.
+TEST(FileReplace, TheTemporaryNameIsKnownBeforehand) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir.File("real"));
+  const std::string target = dir.File("real/trace.sor"), link = dir.File("link.sor");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  Write(target, "old");
+  const std::string first = FileReplaceTempName(link.c_str());
+  EXPECT_EQ(std::filesystem::path(first).parent_path(), dir.Path() / "real");
+  EXPECT_EQ(first, FileReplaceTempName(target.c_str()));
+  // Taken by a fault at the write step the name is seen, and the file is gone afterwards.
+  std::string seen, second;
+  SetFileReplaceFault([&](TFileReplaceStep step, const char*) {
+    if (step == TFileReplaceStep::Write) {
+      for (const auto& e : std::filesystem::directory_iterator(dir.Path() / "real"))
+        if (e.path().filename() != "trace.sor" && e.path() != second) seen = e.path().string();
+      return EIO;
+    }
+    return 0;
+  });
+  EXPECT_EQ(ReplaceFileWith(link.c_str(), "new", 3), frWriteFailed);
+  EXPECT_EQ(seen, first);
+  // A name taken by someone else is passed over.
+  second = FileReplaceTempName(link.c_str());
+  EXPECT_NE(second, first);
+  Write(second, "someone's");
+  seen.clear();
+  EXPECT_EQ(ReplaceFileWith(link.c_str(), "new", 3), frWriteFailed);
+  SetFileReplaceFault(nullptr);
+  EXPECT_NE(seen, second);
+  EXPECT_FALSE(seen.empty());
+  EXPECT_EQ(Read(second), "someone's");
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/sor/TSorData.h"
+#include "core/system/TFileReplace.h"
 #include "tests/settings/settings_util.h"
 #include "tests/support/TempDir.h"
 
@@ -444,7 +445,7 @@ TEST(TSorData, TraceWithMoreBlocksThanAMapHoldsIsRefused) {
 }
 
 // Through a symbolic link the file it points at is replaced and the link stays; a link
-// planted where the temporary file used to go is never followed.
+// planted at the name the temporary file takes is never followed, nor removed.
 TEST(TSorData, SaveToFileThroughALink) {
   TTempDir dir;
   std::string real = dir.File("real.sor"), link = dir.File("link.sor");
@@ -453,8 +454,8 @@ TEST(TSorData, SaveToFileThroughALink) {
   ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
   std::string victim = dir.File("victim");
   std::ofstream(victim) << "keep";
-  for (const std::string& name : {link, real})
-    ASSERT_EQ(symlink(victim.c_str(), (name + ".tmp-" + std::to_string(getpid())).c_str()), 0);
+  const std::string planted = FileReplaceTempName(link.c_str());
+  ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
 
   TSorData t;
   FillTrace(t, 25);
@@ -467,6 +468,8 @@ TEST(TSorData, SaveToFileThroughALink) {
   back.Read(in);
   EXPECT_EQ(back.DataPts->TNDP, 25);
   EXPECT_EQ(settings_test::ReadFile(victim), "keep");
+  ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(TSorData, FindMaxLevelTimeBeyond32Bits) {

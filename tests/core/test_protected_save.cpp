@@ -1,0 +1,125 @@
+// Saving a trace over a file the user protected: the save answers that the file did not
+// open and the file stays as it was, for a user who is not root (the system's own checks) and
+// for root through an injected refusal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/sor/TSorData.h"
+#include "core/sor/TSorFile.h"
+#include "core/system/TFileReplace.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st{};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// A trace told apart by its cable id.
+void Named(TSorData& t, const char* cable) {
+  t.GenParams->CID = cable;
+  auto* group = new TSorBlockDataPoints1SF();
+  group->TPS = 20;
+  group->values.assign(20, 1000);
+  t.DataPts->groups.Add(group);
+  t.DataPts->TSF = 1;
+  t.DataPts->TNDP = 20;
+  t.FxdParams->SetPulseCount(1);
+  t.FxdParams->DS[0] = 200000;
+  t.FxdParams->NPPW[0] = 20;
+}
+
+std::string CableOf(const std::string& path) {
+  TSorData t;
+  TSorFile in(path.c_str(), "rb");
+  t.Read(in);
+  return in.error ? "<unread>" : t.GenParams->CID.c_str();
+}
+
+}  // namespace
+
+TEST(ProtectedTraceSave, AFileTheUserMayNotWriteIsNotReplaced) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    bool own;  // owned by the user the save runs as; else root's
+    mode_t mode;
+    int result;
+  };
+  const Case cases[] = {
+      {"own, read-only", true, 0444, TSorFile::ErrOpen},
+      {"another's, readable", false, 0644, TSorFile::ErrOpen},
+      {"own, writable", true, 0644, TSorFile::ErrNone},
+      {"another's, writable for all", false, 0666, TSorFile::ErrNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.own && !root) continue;  // only root can hand a file to another owner
+    TTempDir dir;
+    other_user::GiveFolder(dir.Path());
+    const std::string path = dir.File("kept.sor");
+    TSorData old;
+    Named(old, "old cable");
+    ASSERT_EQ(old.SaveToFile(path.c_str(), "wb"), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.own) {
+      ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+    }
+    const std::string before = Bytes(path);
+    const int answer = other_user::Run([&] {
+      TSorData t;
+      Named(t, "new cable");
+      return t.SaveToFile(path.c_str(), "wb");
+    });
+    EXPECT_EQ(answer, c.result);
+    if (c.result == TSorFile::ErrNone) {
+      EXPECT_EQ(CableOf(path), "new cable");
+    } else {
+      EXPECT_EQ(Bytes(path), before);
+    }
+    EXPECT_EQ(ModeOf(path), c.mode);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  }
+}
+
+// A read-only file system or a protected file as the system answers them, injected: the save
+// answers 1 and the file is as it was.
+TEST(ProtectedTraceSave, AnInjectedRefusalKeepsTheFile) {
+  for (int error : {EACCES, EROFS}) {
+    TTempDir dir;
+    const std::string path = dir.File("kept.sor");
+    TSorData old;
+    Named(old, "old cable");
+    ASSERT_EQ(old.SaveToFile(path.c_str(), "wb"), 0);
+    const std::string before = Bytes(path);
+    const mode_t mode = ModeOf(path);
+    SetFileReplaceFault([&](TFileReplaceStep step, const char* file) {
+      return step == TFileReplaceStep::Permission && std::filesystem::path(file).filename() == "kept.sor" ? error : 0;
+    });
+    TSorData t;
+    Named(t, "new cable");
+    EXPECT_EQ(t.SaveToFile(path.c_str(), "wb"), TSorFile::ErrOpen) << error;
+    EXPECT_EQ(t.SaveToFile(dir.File("other.sor").c_str(), "wb"), TSorFile::ErrNone);  // a new file is written
+    SetFileReplaceFault(nullptr);
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(ModeOf(path), mode);
+    EXPECT_EQ(CableOf(dir.File("other.sor")), "new cable");
+  }
+}
