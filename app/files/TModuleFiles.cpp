@@ -11,6 +11,7 @@
 #include "app/modules/TModules.h"
 #include "core/config/TIni.h"
 #include "core/config/TLenUnit.h"
+#include "core/system/TFileReplace.h"
 #include "core/system/TLogFile.h"
 #include "core/text/TStringResource.h"
 #include "plugin/TAutoData.h"
@@ -219,6 +220,12 @@ int TModuleFiles::Save(TTrc* trace) {
     std::string folder = SplitFileName(fileName).folder;
     std::error_code ignored;  // a folder that cannot be made shows as a failed write below
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+    // A file the user may not write stays as it is, whichever format it has: a converter
+    // that refused it would otherwise have the trace written as SOR beside it.
+    if (FileReplaceRefusal(fileName.c_str()) != 0) {
+      ReportSaveFailure(fileName);
+      return 0;
+    }
     int converted = SaveThroughConverter(trace);
     if (converted == 1) return 1;
     if (converted == 0 && SaveAsSor(trace)) return 1;

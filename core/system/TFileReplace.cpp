@@ -64,7 +64,23 @@ std::string Resolved(const char* path) {
   return target;
 }
 
+// Why the system would not let this process write the existing file target (its mode, owner
+// and group against the effective ids, a read-only file system), or 0.
+int WriteRefusal(const std::string& target) {
+  int e = Injected(TFileReplaceStep::Permission, target);
+  if (!e && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) e = errno;
+  return e;
+}
+
 }  // namespace
+
+int FileReplaceRefusal(const char* path) {
+  const std::string target = Resolved(path);
+  struct stat st;
+  if (target.empty() || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  int e = WriteRefusal(target);
+  return Refused(e) ? e : 0;
+}
 
 std::string FileReplaceTempName(const char* path) { return TempName(FolderOf(Resolved(path)), g_TempCounter.load()); }
 
@@ -89,8 +105,7 @@ TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n
     if (access == TFileReplaceAccess::AsUser) {
       // Written only when the system would let this process write the file itself: its
       // mode, owner and group against the effective ids, and a read-only file system.
-      int e = Injected(TFileReplaceStep::Permission, target);
-      if (!e && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) e = errno;
+      int e = WriteRefusal(target);
       if (e) {
         errno = e;
         return Refused(e) ? frDenied : frCannotCreate;

@@ -36,6 +36,11 @@ enum class TFileReplaceAccess {
 TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n,
                                    TFileReplaceAccess access = TFileReplaceAccess::AsUser);
 
+// The errno (EACCES, EPERM, EROFS) for which a replace under AsUser would refuse the existing
+// file path, or 0 when it would not (no such file included). Lets a caller that writes through
+// someone else's code (a converter module) refuse a protected file before it is handed over.
+int FileReplaceRefusal(const char* path);
+
 // The name the next replace of this process tries first for its temporary file when it
 // replaces path (in the folder of the file path names, through links). A name already taken
 // is passed over for the next one up, counting from this one.

@@ -107,3 +107,55 @@ TEST_F(ProtectedTraceSaveTest, CtrlSOverARefusedFileShowsTheWriteErrorAndKeepsTh
 }
 
 }  // namespace
+
+namespace {
+
+// A trace saved in the older format goes through the converter module, which cannot be told
+// about the refusal: the program refuses the protected file itself, shows the write error and
+// writes no SOR file beside it either.
+TEST_F(ProtectedTraceSaveTest, AProtectedOlderFormatFileIsRefusedWithoutASorFileBesideIt) {
+  std::ofstream(dir.File("quorvex.ini"))
+      << "[common]\nloglevel=7\n[modules]\nauto=automat.so\n[ext]\ncount=1\nact_01=trc2sor.so|1|2\n"
+         "ext_01=trc|Older traces (*.trc)\n";
+  fs::copy_file(fs::path(QV_BIN_DIR) / "trc2sor.so", dir.Path() / "trc2sor.so");
+  TfrmMain window(dir.Path().string());
+  window.SetCommandLine({trace.string()});
+  window.resize(1000, 700);
+  window.show();
+  window.activateWindow();
+  window.FormActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QApplication::processEvents();
+  TfrmChild* child = window.ActiveTraceWindow();
+  ASSERT_NE(child, nullptr);
+  TTrc* trc = child->Traces->GetTrace(0);
+  ASSERT_NE(trc, nullptr);
+  const fs::path older = trace.parent_path() / "line.trc";
+  trc->FileName = older.string().c_str();
+  trc->Data->revision = 200;
+  child->Modified = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Action("actFileSave")->isEnabled(); }, 5000));
+
+  // Written once through the converter while it may be.
+  PressCtrlS(window);
+  ASSERT_TRUE(prompter.requests.empty());
+  ASSERT_TRUE(fs::exists(older));
+  const std::string before = Bytes(older);
+
+  child->Modified = true;
+  prompter.requests.clear();
+  SetFileReplaceFault([&](TFileReplaceStep step, const char* path) {
+    return step == TFileReplaceStep::Permission && fs::path(path).filename() == "line.trc" ? EACCES : 0;
+  });
+  PressCtrlS(window);
+  SetFileReplaceFault(nullptr);
+  ASSERT_EQ(prompter.requests.size(), 1u);
+  EXPECT_EQ(prompter.requests[0].text, "Error writing file.");
+  EXPECT_EQ(prompter.requests[0].caption.toStdString(), older.string());
+  EXPECT_EQ(Bytes(older), before);
+  EXPECT_TRUE(child->Modified);
+  EXPECT_FALSE(fs::exists(older.string() + ".sor"));
+  EXPECT_EQ(std::string(trc->FileName.c_str()), older.string());
+}
+
+}  // namespace
