@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
 #include <QProgressBar>
@@ -53,6 +52,7 @@
 #include "core/config/TTH.h"
 #include "instrument/Cp210xdevice.h"
 #include "platform/UsbBackend.h"
+#include "ui/TImageList.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
 #include "ui/TPrompter.h"
@@ -79,18 +79,6 @@ namespace {
 constexpr int kIdleUpdateMs = 200;  // how often the action updater runs while idle
 
 QString Text(int32_t id, const char* builtIn) { return LanguageText(id, builtIn); }
-
-// The status bar's picture while a measurement runs: a red lamp.
-QPixmap MeasuringPicture() {
-  QPixmap picture(kStatusPictureSize, kStatusPictureSize);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor(128, 0, 0), 1));
-  painter.setBrush(QColor(kStatusPictureColor));
-  painter.drawEllipse(QRectF(1.5, 1.5, kStatusPictureSize - 3, kStatusPictureSize - 3));
-  return picture;
-}
 
 }  // namespace
 
@@ -122,6 +110,8 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   FColors.Load(userIni.c_str());
   FPreferences.Load(userIni.c_str());
 
+  // The icons every trace window's event strip and the status bar draw.
+  FImages = MakeMainImages();
   mdiArea = new QMdiArea(this);
   mdiArea->setObjectName("mdiArea");
   connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::SubWindowActivated);
@@ -337,7 +327,7 @@ void TfrmMain::BuildStatusBar() {
   FStatusImage->setObjectName("FStatusImage");
   FStatusImage->setFixedWidth(21);
   FStatusImage->setAlignment(Qt::AlignCenter);
-  FStatusImage->setPixmap(MeasuringPicture());
+  FStatusImage->setPixmap(QPixmap::fromImage(FImages->Image(kStatusLampImage)));
   QSizePolicy keepImage = FStatusImage->sizePolicy();
   keepImage.setRetainSizeWhenHidden(true);
   FStatusImage->setSizePolicy(keepImage);
@@ -980,10 +970,7 @@ void TfrmMain::OverviewBoxMouse(double xFraction, double yFraction, bool pressed
   if (FOverviewDrag) child->TrcBox->SetViewCenter(xFraction, yFraction);
 }
 
-TImageList* TfrmMain::EventImages() {
-  // No icons for the event strip yet: the strip draws its marks without them.
-  return nullptr;
-}
+TImageList* TfrmMain::EventImages() { return FImages.get(); }
 
 TTraceFiles& TfrmMain::Files() { return *FTraceFiles; }
 

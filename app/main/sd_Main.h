@@ -20,6 +20,7 @@
 
 #include "app/batch/Trcbatch.h"
 #include "app/main/MainHooks.h"
+#include "app/main/MainImages.h"
 #include "app/main/TStartArguments.h"
 #include "settings/TTraceColors.h"
 #include "settings/TTrcPreferences.h"
@@ -386,15 +387,12 @@ private:
   std::unique_ptr<TModulePrint> FPrint;  // the trace report printer, made at its first use
   std::unique_ptr<TMainWindowsLink> FWindowsLink;
   std::unique_ptr<TTrcOverview> FOverview;  // the overview strip's painter
+  std::unique_ptr<TImageList> FImages;       // the event strip's icons and the status lamp
   std::unique_ptr<TQtOpenDialog> FOpenDialog;
   std::unique_ptr<TQtFileDialog> FSaveDialog;
   QPointer<TfrmChild> FActiveChild;    // the window the shared displays follow
   QPointer<TfrmChild> FPreviousChild;  // the one active before it
 };
-
-// The status bar's picture while a measurement runs: a lamp of this size and colour.
-inline constexpr int kStatusPictureSize = 16;
-inline constexpr unsigned kStatusPictureColor = 0xE02020;  // 0xRRGGBB
 
 // The main window of the running program; null before it is made and after it is gone.
 extern TfrmMain* frmMain;
