@@ -124,6 +124,7 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   // The events table: one window beside the trace windows, its key-event page first.
   FEventsTable = new TfrmEventsTable(this);
   FEventsTable->pgcEvents->setCurrentWidget(FEventsTable->tbsEventsSOR);
+  FEventsTable->OnCommentTyping = [this](bool typing) { SetCommandsOff(typing); };
   // The close question of the trace windows: made once, asked again by every closing window.
   FCloseConfirm = new TfrmCloseConfirm(this);
   BuildMeasurement();
@@ -516,6 +517,7 @@ void TfrmMain::ShowTraceMenus(int on) {
 }
 
 void TfrmMain::UpdateActions() {
+  if (FCommandsOff) return;  // they stay off until the comment is left
   for (const TMainActionDef& def : MainActionTable()) {
     QAction* action = Action(def.name);
     switch (def.kind) {
@@ -534,6 +536,25 @@ void TfrmMain::UpdateActions() {
   for (const char* name : {"actBatchAddMode1", "actBatchAddMode2", "actBatchAddMode3", "actBatchFormShow"})
     actBatchAddModeUpdate(Action(name));
   for (const char* name : {"actMeasProxy1", "actMeasProxy2"}) MeasProxyUpdate(Action(name));
+}
+
+void TfrmMain::SetCommandsOff(bool off) {
+  if (off == FCommandsOff) return;
+  FCommandsOff = off;
+  if (off) {
+    // Every enabled command goes off, its key with it (the events table is a tool window of
+    // this one, so the keys of this window's commands would otherwise still act).
+    FOffCommands.clear();
+    for (auto& [name, action] : FActions)
+      if (action->isEnabled()) {
+        FOffCommands.push_back(action);
+        action->setEnabled(false);
+      }
+    return;
+  }
+  for (QAction* action : FOffCommands) action->setEnabled(true);
+  FOffCommands.clear();
+  UpdateActions();  // what changed meanwhile
 }
 
 TfrmChild* TfrmMain::CommandWindow() const {

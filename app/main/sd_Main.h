@@ -85,6 +85,9 @@ public:
   void ActivateTraceBox(int active);
   // Runs every action's update rule (the idle-time updater calls it).
   void UpdateActions();
+  // While a comment is typed in the events table every command of the window is off (its
+  // key too); afterwards each is back as it was and the update rules run.
+  void SetCommandsOff(bool off);
   // The actions of the trace windows' commands: forwarded to the active trace window. An
   // exception from the window abandons the command without a message. Without a trace window
   // the update disables the action and the execute does nothing.
@@ -388,6 +391,8 @@ private:
   std::unique_ptr<TMainWindowsLink> FWindowsLink;
   std::unique_ptr<TTrcOverview> FOverview;  // the overview strip's painter
   std::unique_ptr<TImageList> FImages;       // the event strip's icons and the status lamp
+  bool FCommandsOff = false;             // a comment is being typed in the events table
+  std::vector<QAction*> FOffCommands;    // the commands it turned off
   std::unique_ptr<TQtOpenDialog> FOpenDialog;
   std::unique_ptr<TQtFileDialog> FSaveDialog;
   QPointer<TfrmChild> FActiveChild;    // the window the shared displays follow
