@@ -1140,7 +1140,10 @@ void TfrmMain::EventsTableShow() {
   if (FEventsTable) FEventsTable->show();
 }
 
-bool TfrmMain::EventsTableIsActiveForm() const { return FEventsTable && FEventsTable->isActiveWindow(); }
+// The table itself is the active window (a tool window may count as active with its owner).
+bool TfrmMain::EventsTableIsActiveForm() const {
+  return FEventsTable && QApplication::activeWindow() == FEventsTable;
+}
 
 TTraceWindowsLink* TfrmMain::WindowsLink() {
   if (!FWindowsLink) FWindowsLink = std::make_unique<TMainWindowsLink>(*this);
