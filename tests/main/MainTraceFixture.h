@@ -26,7 +26,7 @@
 namespace main_trace_test {
 
 // A trace with a launch, non-reflective events (gains among them), a reflective event and a
-// reflective end, spread along 25 km.
+// reflective end, spread along 4 km.
 inline const char* const kTraceFile = "JamesHarrison_otdrs__example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor";
 
 class MainTraceFixture : public testing::Test {

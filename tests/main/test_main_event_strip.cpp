@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QTableWidget>
 
-#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <vector>
 

@@ -21,7 +21,7 @@ using namespace mainmeas_test;
 
 namespace {
 
-// A trace with nine key events along 25 km: seven of them lie between the markers once the
+// A trace with nine key events along 4 km: seven of them lie between the markers once the
 // markers take the whole trace.
 const char* const kTraceFile = "JamesHarrison_otdrs__example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor";
 
