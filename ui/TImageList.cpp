@@ -15,3 +15,8 @@ void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
   if (index < 0 || index >= Count()) return;
   canvas.Draw(x, y, FImages[size_t(index)]);
 }
+
+QImage TImageList::Image(int index) const {
+  if (index < 0 || index >= Count()) return {};
+  return FImages[size_t(index)];
+}

@@ -15,6 +15,8 @@ public:
   int Add(const QImage& image);
   // Draws icon `index` with its top-left corner at (x, y); an index outside the list draws nothing.
   void Draw(TCanvas& canvas, int x, int y, int index) const;
+  // Icon `index` itself; a null image for an index outside the list.
+  QImage Image(int index) const;
 
 private:
   int FWidth, FHeight;

@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
 #include <QProgressBar>
@@ -53,6 +52,7 @@
 #include "core/config/TTH.h"
 #include "instrument/Cp210xdevice.h"
 #include "platform/UsbBackend.h"
+#include "ui/TImageList.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
 #include "ui/TPrompter.h"
@@ -79,18 +79,6 @@ namespace {
 constexpr int kIdleUpdateMs = 200;  // how often the action updater runs while idle
 
 QString Text(int32_t id, const char* builtIn) { return LanguageText(id, builtIn); }
-
-// The status bar's picture while a measurement runs: a red lamp.
-QPixmap MeasuringPicture() {
-  QPixmap picture(kStatusPictureSize, kStatusPictureSize);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor(128, 0, 0), 1));
-  painter.setBrush(QColor(kStatusPictureColor));
-  painter.drawEllipse(QRectF(1.5, 1.5, kStatusPictureSize - 3, kStatusPictureSize - 3));
-  return picture;
-}
 
 }  // namespace
 
@@ -122,6 +110,8 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   FColors.Load(userIni.c_str());
   FPreferences.Load(userIni.c_str());
 
+  // The icons every trace window's event strip and the status bar draw.
+  FImages = MakeMainImages();
   mdiArea = new QMdiArea(this);
   mdiArea->setObjectName("mdiArea");
   connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::SubWindowActivated);
@@ -134,6 +124,7 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   // The events table: one window beside the trace windows, its key-event page first.
   FEventsTable = new TfrmEventsTable(this);
   FEventsTable->pgcEvents->setCurrentWidget(FEventsTable->tbsEventsSOR);
+  FEventsTable->OnCommentTyping = [this](bool typing) { SetCommandsOff(typing); };
   // The close question of the trace windows: made once, asked again by every closing window.
   FCloseConfirm = new TfrmCloseConfirm(this);
   BuildMeasurement();
@@ -337,7 +328,7 @@ void TfrmMain::BuildStatusBar() {
   FStatusImage->setObjectName("FStatusImage");
   FStatusImage->setFixedWidth(21);
   FStatusImage->setAlignment(Qt::AlignCenter);
-  FStatusImage->setPixmap(MeasuringPicture());
+  FStatusImage->setPixmap(QPixmap::fromImage(FImages->Image(kStatusLampImage)));
   QSizePolicy keepImage = FStatusImage->sizePolicy();
   keepImage.setRetainSizeWhenHidden(true);
   FStatusImage->setSizePolicy(keepImage);
@@ -526,6 +517,7 @@ void TfrmMain::ShowTraceMenus(int on) {
 }
 
 void TfrmMain::UpdateActions() {
+  if (FCommandsOff) return;  // they stay off until the comment is left
   for (const TMainActionDef& def : MainActionTable()) {
     QAction* action = Action(def.name);
     switch (def.kind) {
@@ -544,6 +536,25 @@ void TfrmMain::UpdateActions() {
   for (const char* name : {"actBatchAddMode1", "actBatchAddMode2", "actBatchAddMode3", "actBatchFormShow"})
     actBatchAddModeUpdate(Action(name));
   for (const char* name : {"actMeasProxy1", "actMeasProxy2"}) MeasProxyUpdate(Action(name));
+}
+
+void TfrmMain::SetCommandsOff(bool off) {
+  if (off == FCommandsOff) return;
+  FCommandsOff = off;
+  if (off) {
+    // Every enabled command goes off, its key with it (the events table is a tool window of
+    // this one, so the keys of this window's commands would otherwise still act).
+    FOffCommands.clear();
+    for (auto& [name, action] : FActions)
+      if (action->isEnabled()) {
+        FOffCommands.push_back(action);
+        action->setEnabled(false);
+      }
+    return;
+  }
+  for (QAction* action : FOffCommands) action->setEnabled(true);
+  FOffCommands.clear();
+  UpdateActions();  // what changed meanwhile
 }
 
 TfrmChild* TfrmMain::CommandWindow() const {
@@ -980,10 +991,7 @@ void TfrmMain::OverviewBoxMouse(double xFraction, double yFraction, bool pressed
   if (FOverviewDrag) child->TrcBox->SetViewCenter(xFraction, yFraction);
 }
 
-TImageList* TfrmMain::EventImages() {
-  // No icons for the event strip yet: the strip draws its marks without them.
-  return nullptr;
-}
+TImageList* TfrmMain::EventImages() { return FImages.get(); }
 
 TTraceFiles& TfrmMain::Files() { return *FTraceFiles; }
 
@@ -1132,7 +1140,10 @@ void TfrmMain::EventsTableShow() {
   if (FEventsTable) FEventsTable->show();
 }
 
-bool TfrmMain::EventsTableIsActiveForm() const { return FEventsTable && FEventsTable->isActiveWindow(); }
+// The table itself is the active window (a tool window may count as active with its owner).
+bool TfrmMain::EventsTableIsActiveForm() const {
+  return FEventsTable && QApplication::activeWindow() == FEventsTable;
+}
 
 TTraceWindowsLink* TfrmMain::WindowsLink() {
   if (!FWindowsLink) FWindowsLink = std::make_unique<TMainWindowsLink>(*this);

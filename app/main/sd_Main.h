@@ -20,6 +20,7 @@
 
 #include "app/batch/Trcbatch.h"
 #include "app/main/MainHooks.h"
+#include "app/main/MainImages.h"
 #include "app/main/TStartArguments.h"
 #include "settings/TTraceColors.h"
 #include "settings/TTrcPreferences.h"
@@ -84,6 +85,9 @@ public:
   void ActivateTraceBox(int active);
   // Runs every action's update rule (the idle-time updater calls it).
   void UpdateActions();
+  // While a comment is typed in the events table every command of the window is off (its
+  // key too); afterwards each is back as it was and the update rules run.
+  void SetCommandsOff(bool off);
   // The actions of the trace windows' commands: forwarded to the active trace window. An
   // exception from the window abandons the command without a message. Without a trace window
   // the update disables the action and the execute does nothing.
@@ -386,15 +390,14 @@ private:
   std::unique_ptr<TModulePrint> FPrint;  // the trace report printer, made at its first use
   std::unique_ptr<TMainWindowsLink> FWindowsLink;
   std::unique_ptr<TTrcOverview> FOverview;  // the overview strip's painter
+  std::unique_ptr<TImageList> FImages;       // the event strip's icons and the status lamp
+  bool FCommandsOff = false;             // a comment is being typed in the events table
+  std::vector<QAction*> FOffCommands;    // the commands it turned off
   std::unique_ptr<TQtOpenDialog> FOpenDialog;
   std::unique_ptr<TQtFileDialog> FSaveDialog;
   QPointer<TfrmChild> FActiveChild;    // the window the shared displays follow
   QPointer<TfrmChild> FPreviousChild;  // the one active before it
 };
-
-// The status bar's picture while a measurement runs: a lamp of this size and colour.
-inline constexpr int kStatusPictureSize = 16;
-inline constexpr unsigned kStatusPictureColor = 0xE02020;  // 0xRRGGBB
 
 // The main window of the running program; null before it is made and after it is gone.
 extern TfrmMain* frmMain;

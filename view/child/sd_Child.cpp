@@ -768,6 +768,13 @@ void TfrmChild::FormClose() {
   TrcBox->EventBar->ClearEventList();
 }
 
+bool TfrmChild::event(QEvent* event) {
+  // The program's window is active again (after the events table, a dialog, another
+  // program): the active trace window's plot takes the arrow keys again.
+  if (event->type() == QEvent::WindowActivate && !closed && IsActive()) TrcBox->Activate(true);
+  return QWidget::event(event);
+}
+
 void TfrmChild::closeEvent(QCloseEvent* event) {
   bool canClose = true;
   FormCloseQuery(canClose);

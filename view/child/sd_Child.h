@@ -151,6 +151,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
   bool IsActive() const { return main.IsActive(this); }

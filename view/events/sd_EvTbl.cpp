@@ -204,6 +204,7 @@ TfrmEventsTable::TfrmEventsTable(QWidget* owner) : QWidget(owner, Qt::Tool) {
 }
 
 TfrmEventsTable::~TfrmEventsTable() {
+  OnCommentTyping = nullptr;  // the owner is going too: nothing is handed back
   if (frmEventMove == EventMoveForm) frmEventMove = nullptr;
   if (frmEventsTable == this) frmEventsTable = nullptr;
   // The editor's handlers reach back into the table: it goes first, without its close handling.
@@ -611,6 +612,7 @@ void TfrmEventsTable::FormShow() { pgcEventsChange(); }
 
 void TfrmEventsTable::FormHide() {
   EditCommentExit();
+  SetCommentTyping(false);
   if (Bound()) Window->ShowEventAtMarkers(-1, true, 0);
 }
 
@@ -627,12 +629,25 @@ void TfrmEventsTable::hideEvent(QHideEvent* event) {
 void TfrmEventsTable::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // Leaving the table writes a pending comment, as leaving the edit does.
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) EditCommentExit();
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+    EditCommentExit();
+    SetCommentTyping(false);
+  }
+}
+
+void TfrmEventsTable::SetCommentTyping(bool typing) {
+  if (typing == FCommentTyping) return;
+  FCommentTyping = typing;
+  if (OnCommentTyping) OnCommentTyping(typing);
 }
 
 bool TfrmEventsTable::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EditComment) {
-    if (event->type() == QEvent::FocusOut) EditCommentExit();
+    if (event->type() == QEvent::FocusIn) SetCommentTyping(true);
+    if (event->type() == QEvent::FocusOut) {
+      EditCommentExit();
+      SetCommentTyping(false);
+    }
     if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "view/events/EventsTexts.h"
@@ -60,6 +61,11 @@ public:
   QMenu* pmnGrid = nullptr;
   QAction* mnCopyTable = nullptr;
   TfrmEventMove* EventMoveForm = nullptr;  // owned: made with the table, freed with it
+
+  // Called with true when the comment edit takes the focus and with false when it lets it go
+  // (also when the table hides or loses activation): while a comment is typed its owner's
+  // commands must be off, so that no key of the comment acts on a trace.
+  std::function<void(bool typing)> OnCommentTyping;
 
   // ---- state ----
   TTrc* Trc = nullptr;          // the bound trace document, null when unbound
@@ -124,10 +130,13 @@ private:
   int CurrentRow() const;
   void FillGrid(QTableWidget* grid, const std::vector<TGridRow>& rows);
   void SetCommentEnabled(bool on);
+  // Tells OnCommentTyping when the typing state changes.
+  void SetCommentTyping(bool typing);
   // Shows the comment of a row of a page in the edit and makes that row the edited one
   // (-1 when the page holds no such row).
   void LoadComment(TPage page, int row);
   void CloseEditor();
+  bool FCommentTyping = false;
 };
 
 // The one events table of the program and its editor; null while there is none.
