@@ -1118,7 +1118,8 @@ int TfrmMain::InstrumentService(int code) {
 
 // --- what the trace windows' commands reach ---------------------------------------------
 
-int TfrmMain::TraceInfo(TTrc* trc) { return g_Modules && trc ? g_Modules->CallInfo(trc, 1) : 0; }
+// The information module edits the trace's identification (a non-zero answer: it changed).
+int TfrmMain::TraceInfo(TTrc* trc) { return g_Modules && trc ? g_Modules->CallInfo(trc, 0) : 0; }
 
 bool TfrmMain::AnalysisLoaded() const { return g_Modules && g_Modules->Dll()->FAutoService; }
 
