@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,7 +19,9 @@
 #include "app/files/TQtOpenDialog.h"
 #include "app/main/sd_Main.h"
 #include "ui/TPrompter.h"
+#include "trace/TTrc.h"
 #include "view/TOpenPreviewDialog.h"
+#include "view/TTrcBox.h"
 #include "view/child/sd_Child.h"
 
 namespace {
@@ -100,10 +103,25 @@ TEST_F(TraceWindowSizeTest, AWindowOpenedAfterTileHasItsOwnClientSize) {
   EXPECT_EQ(ClientOf(opened), kClient);
   EXPECT_TRUE(Inside(*window, opened));
   EXPECT_FALSE(opened->isMaximized());
-  // The plot takes the room the client gives it.
+  // The plot takes the room the client gives it, and the trace is drawn across it.
   auto* child = qobject_cast<TfrmChild*>(opened->widget());
   ASSERT_NE(child, nullptr);
   EXPECT_GT(child->TrcBox->height(), kClient.height() / 2);
+  EXPECT_EQ(window->mdiArea->activeSubWindow(), opened);
+  QApplication::processEvents();
+  const QImage shot = window->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(dir.File("tile_then_open.png"))));
+  const QRect plot(child->TrcBox->mapTo(window.get(), QPoint(0, 0)), child->TrcBox->size());
+  ASSERT_TRUE(shot.rect().contains(plot));
+  const int32_t bgr = child->Traces->GetActive()->Color;
+  const QRgb colour = qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF) & 0xFFFFFF;
+  int columns = 0;
+  for (int x = plot.left(); x <= plot.right(); ++x) {
+    bool found = false;
+    for (int y = plot.top(); y <= plot.bottom() && !found; ++y) found = (shot.pixel(x, y) & 0xFFFFFF) == colour;
+    columns += found;
+  }
+  EXPECT_GT(columns, plot.width() * 3 / 4);  // the trace runs along the whole plot
 }
 
 // Window > Cascade after Tile: every trace window gets its client size back, each one step
