@@ -1,6 +1,8 @@
 #include "app/files/TQtFileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "ui/ProgramText.h"
 
@@ -10,6 +12,11 @@ QStringList QtNameFilters(const std::string& filter) {
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + parts[i + 1] + ")";
   return filters;
+}
+
+void EnterFolderOf(const QString& file) {
+  // A folder that cannot be entered leaves the working folder as it was.
+  QDir::setCurrent(QFileInfo(file).absolutePath());
 }
 
 TQtFileDialog::TQtFileDialog(QWidget* parent, bool save) : parent(parent), save(save) {}
@@ -33,8 +40,10 @@ QFileDialog* TQtFileDialog::Prepare() {
 bool TQtFileDialog::Execute() {
   Prepare();
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
-  FileName = dialog->selectedFiles().front().toLocal8Bit().toStdString();
+  const QString chosen = dialog->selectedFiles().front();
+  FileName = chosen.toLocal8Bit().toStdString();
   FilterIndex = static_cast<int>(QtNameFilters(Filter).indexOf(dialog->selectedNameFilter())) + 1;
   if (FilterIndex < 1) FilterIndex = 1;
+  EnterFolderOf(chosen);
   return true;
 }

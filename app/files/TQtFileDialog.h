@@ -15,6 +15,11 @@ class QWidget;
 // "Text|*.a|Other|*.b" -> {"Text (*.a)", "Other (*.b)"}; a text without its pattern is dropped.
 QStringList QtNameFilters(const std::string& filter);
 
+// The folder of a file chosen in the open or the save dialog becomes the working folder: the
+// folder the user last worked in is where the program works next, and what the "Save working
+// folder" preference keeps for the next start.
+void EnterFolderOf(const QString& file);
+
 class TQtFileDialog final : public TFileDialog {
 public:
   // save: a save dialog (asks before replacing a file), else an open dialog.

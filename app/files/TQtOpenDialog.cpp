@@ -74,8 +74,10 @@ bool TQtOpenDialog::Execute() {
   if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog->selectNameFilter(filters[FilterIndex - 1]);
   if (!FileName.empty()) dialog->selectFile(QString::fromLocal8Bit(FileName.c_str()));
   if (!executeDialog || !executeDialog(*dialog) || dialog->selectedFiles().isEmpty()) return false;
-  FileName = dialog->selectedFiles().front().toLocal8Bit().toStdString();
+  const QString chosen = dialog->selectedFiles().front();
+  FileName = chosen.toLocal8Bit().toStdString();
   FilterIndex = static_cast<int>(filters.indexOf(dialog->selectedNameFilter())) + 1;
   if (FilterIndex < 1) FilterIndex = 1;
+  EnterFolderOf(chosen);
   return true;
 }

@@ -103,7 +103,12 @@ std::vector<QPoint> TfrmMain::IconPositions(int count, QSize icon, QSize area) {
 void TfrmMain::Window(QAction* action) {
   switch (action->data().toInt()) {
     case 801:
+      // The area's cascade gives each window its small layout size: the trace windows get
+      // their own client size back, each where the cascade put it.
       mdiArea->cascadeSubWindows();
+      for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (qobject_cast<TfrmChild*>(sub->widget()) && !sub->isMinimized() && !sub->isMaximized())
+          FitTraceWindow(sub, sub->pos());
       break;
     case 802:
       mdiArea->tileSubWindows();

@@ -815,16 +815,31 @@ void TfrmMain::FileOpen() {
 }
 
 TfrmChild* TfrmMain::NewTraceWindow(const QString& name) {
-  if (TraceWindowCount() == 0) panLeft->setVisible(true);
+  const bool first = TraceWindowCount() == 0;
+  if (first) {
+    panLeft->setVisible(true);
+    ShowTraceMenus(1);
+    // The tool bars take their room now: the area's size below is the one the window gets.
+    if (isVisible()) layout()->activate();
+  }
   auto* child = new TfrmChild(*this);
   child->setWindowTitle(QFileInfo(name).fileName());
-  QMdiSubWindow* sub = mdiArea->addSubWindow(child);
+  // The frame is sized before the area places it: left alone, the area gives it the small
+  // size of the child's layout, not the window's own client size.
+  auto* sub = new QMdiSubWindow(mdiArea->viewport());
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  if (TraceWindowCount() == 1) {
-    ShowTraceMenus(1);
-    if (FPreferences.MaximizeNew) sub->showMaximized();
-  }
+  sub->setWidget(child);
+  FitTraceWindow(sub, QPoint(0, 0));
+  mdiArea->addSubWindow(sub);
+  if (first && FPreferences.MaximizeNew) sub->showMaximized();
   return child;
+}
+
+void TfrmMain::FitTraceWindow(QMdiSubWindow* sub, QPoint at) {
+  QSize size = QSize(TfrmChild::kClientWidth, TfrmChild::kClientHeight).grownBy(sub->contentsMargins());
+  // Inside a shown area the window stays within reach: from at to the area's far edges.
+  if (mdiArea->isVisible()) size = size.boundedTo(mdiArea->viewport()->size() - QSize(at.x(), at.y()));
+  sub->resize(size.expandedTo(sub->minimumSizeHint()));
 }
 
 std::vector<TfrmChild*> TfrmMain::TraceWindows() const {
@@ -1111,7 +1126,8 @@ int TfrmMain::InstrumentService(int code) {
 
 // --- what the trace windows' commands reach ---------------------------------------------
 
-int TfrmMain::TraceInfo(TTrc* trc) { return g_Modules && trc ? g_Modules->CallInfo(trc, 1) : 0; }
+// The information module edits the trace's identification (a non-zero answer: it changed).
+int TfrmMain::TraceInfo(TTrc* trc) { return g_Modules && trc ? g_Modules->CallInfo(trc, 0) : 0; }
 
 bool TfrmMain::AnalysisLoaded() const { return g_Modules && g_Modules->Dll()->FAutoService; }
 

@@ -156,6 +156,9 @@ public:
   TQtFileDialog* SaveDialog() const { return FSaveDialog.get(); }
   // A new trace window captioned with the file part of name, in the MDI area.
   TfrmChild* NewTraceWindow(const QString& name);
+  // Sizes a trace window's frame to hold the window's own client size; in a shown area it
+  // is held to the room from at (the frame's place) to the area's far edges.
+  void FitTraceWindow(QMdiSubWindow* sub, QPoint at);
   // The trace windows, in the MDI area's order.
   std::vector<TfrmChild*> TraceWindows() const;
   TfrmChild* ActiveTraceWindow() const;

@@ -69,7 +69,7 @@ TZoomLimits ZoomLimitsOf(int32_t points, double shift, double bottomLevel, int s
 
 TfrmChild::TfrmChild(MainContext& main, QWidget* parent) : QWidget(parent), main(main) {
   setWindowTitle("frmChild");
-  resize(671, 456);
+  resize(kClientWidth, kClientHeight);
   setMinimumSize(150, 150);
 
   TrcBox = new TTrcBox(this);

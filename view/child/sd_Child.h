@@ -42,6 +42,9 @@ class TfrmChild : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kStatusPanels = 9;
+  // The client size a new window opens at.
+  static constexpr int kClientWidth = 671;
+  static constexpr int kClientHeight = 456;
 
   TfrmChild(MainContext& main, QWidget* parent = nullptr);
   ~TfrmChild() override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QTest>
@@ -145,12 +146,18 @@ TEST_F(OpenDialogTest, ExecuteTakesTheChoiceAndItsFilterItem) {
     return true;
   };
   WriteBytes("x.fk", "FAKE 1310 x\n");
+  const QString before = QDir::currentPath();
   std::string name;
   EXPECT_EQ(modules->Files()->ExecuteOpen(name), 1);
   EXPECT_EQ(name, Path("x.fk"));
+  // The chosen file's folder is the working folder now; a cancelled dialog changes nothing.
+  const QString chosenFolder = QDir(QDir::currentPath()).canonicalPath();
+  QDir::setCurrent(before);
   dialog.executeDialog = [&](TOpenPreviewDialog&) { return false; };
   EXPECT_EQ(modules->Files()->ExecuteOpen(name), 0);
   EXPECT_EQ(runs, 1);
+  EXPECT_EQ(QDir::currentPath(), before);
+  EXPECT_EQ(chosenFolder, QDir(QString::fromStdString(folder.Path().string())).canonicalPath());
 }
 
 TEST_F(OpenDialogTest, TheDialogOffscreenWithACorpusTrace) {
