@@ -60,6 +60,8 @@ public:
   void FindMinMax(int32_t a, int32_t b, double& minLevel, int32_t& minIndex, double& maxLevel,
                   int32_t& maxIndex) const;
   double GetMinLevel() const;
+  // The points the block answers for from point 0: TNDP, cut to the points its groups count.
+  int32_t PointsHeld() const;
 
   int32_t TNDP = 0;  // total number of points
   int16_t TSF = 0;   // number of groups

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/sor/TSorBlockDataPoints.h"
+
 namespace {
 const double kLightKmPerS = 299792.5;  // the speed of light used throughout the system
 
@@ -201,12 +203,29 @@ void TSorBlockFixedParameters::Assign(const TSorBlockFixedParameters& other) {
 
 // ---- Time base ----
 
-int32_t TSorBlockFixedParameters::GetPointCount() const {
+int32_t TSorBlockFixedParameters::CarriedPoints() const {
+  const int n = SegmentCount();
+  if (!dataPoints.points || n == 0) return 0;
   int64_t sum = 0;
+  for (int k = 0; k < n; ++k) sum += NPPW[k];
+  const int64_t extra = static_cast<int64_t>(dataPoints.points->PointsHeld()) - sum;
+  if (extra <= 0) return 0;
+  return extra > INT32_MAX ? INT32_MAX : static_cast<int32_t>(extra);
+}
+
+int32_t TSorBlockFixedParameters::GetPointCount() const {
+  int64_t sum = CarriedPoints();
   for (int k = 0, n = SegmentCount(); k < n; ++k) sum += NPPW[k];
   if (sum > INT32_MAX) return INT32_MAX;
   if (sum < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(sum);
+}
+
+int32_t TSorBlockFixedParameters::FirstSegmentPoints() const {
+  if (!(TPW > 0 && !PWU.empty() && !DS.empty() && !NPPW.empty() && NPPW[0] >= 0)) return 0;
+  if (SegmentCount() != 1) return NPPW[0];
+  const int64_t n = static_cast<int64_t>(NPPW[0]) + CarriedPoints();
+  return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
 
 int TSorBlockFixedParameters::GetSegmentOfPoint(int32_t i) const {
@@ -216,8 +235,8 @@ int TSorBlockFixedParameters::GetSegmentOfPoint(int32_t i) const {
     end += NPPW[k];
     if (i < end) return k;
   }
-  // Past the last segment: the last one. A block without segments answers 0, and the
-  // callers that index with it check the count first.
+  // Past the last segment (its carried points included): the last one. A block without
+  // segments answers 0, and the callers that index with it check the count first.
   return n > 0 ? n - 1 : 0;
 }
 
@@ -228,10 +247,13 @@ double TSorBlockFixedParameters::GetPointSpacing(int k) const {
 
 double TSorBlockFixedParameters::PointToTimeAcrossSegments(double i) const {
   double t = AO;
-  for (int k = 0, n = SegmentCount(); k < n; ++k) {
-    if (i < NPPW[k]) return t + GetPointSpacing(k) * i;
-    t += GetPointSpacing(k) * NPPW[k];
-    i -= NPPW[k];
+  const int n = SegmentCount();
+  const int32_t carried = CarriedPoints();
+  for (int k = 0; k < n; ++k) {
+    const double count = SegmentPoints(k, n, carried);
+    if (i < count) return t + GetPointSpacing(k) * i;
+    t += GetPointSpacing(k) * count;
+    i -= count;
   }
   return t;
 }
@@ -242,12 +264,15 @@ double TSorBlockFixedParameters::TimeToPoint(double t) const {
   if (t > GetLastTime()) return GetPointCount();
   double c = t - a;
   double sum = 0;
-  for (int k = 0, n = SegmentCount(); k < n; ++k) {
-    double spacing = GetPointSpacing(k);
-    double d = spacing * NPPW[k];
+  const int n = SegmentCount();
+  const int32_t carried = CarriedPoints();
+  for (int k = 0; k < n; ++k) {
+    const double spacing = GetPointSpacing(k);
+    const double count = SegmentPoints(k, n, carried);
+    const double d = spacing * count;
     // c >= 0 here, so c < d implies a positive spacing: the division is safe.
     if (c < d) return sum + c / spacing;
-    sum += NPPW[k];
+    sum += count;
     c -= d;
   }
   return sum;
