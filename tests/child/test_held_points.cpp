@@ -63,7 +63,7 @@ TEST(ChildHeldPoints, ShortSegmentCountIsDrawnOverItsWholeLength) {
   auto trc = draw_test::MakeTrc(5002, [](int32_t i) { return 3000 + i; });
   trc->Data->FxdParams->NPPW[0] = 10;
   trc->Data->SetBottomLevel(-12);
-  ASSERT_EQ(trc->Data->FxdParams->GetPointCount(), 5002);
+  EXPECT_EQ(trc->Data->FxdParams->GetPointCount(), 5002);
   TShownTrace shown(std::move(trc));
   const TSorData& d = *shown.trace->Data;
   EXPECT_NEAR(shown.window.TrcBox->GetXValueMax() * 0.0001, d.GetEndDistance(), 0.01);
@@ -102,10 +102,15 @@ TEST(ChildHeldPoints, CorpusFileIsDrawnOverItsWholeLength) {
   auto trc = std::make_unique<TTrc>(file.c_str());
   ASSERT_TRUE(sor_corpus::Load(file, *trc->Data));
   trc->Data->AfterLoad();
-  ASSERT_EQ(trc->Data->FxdParams->GetPointCount(), 38029);
+  EXPECT_EQ(trc->Data->FxdParams->GetPointCount(), 38029);
   TShownTrace shown(std::move(trc));
   const TSorData& d = *shown.trace->Data;
-  EXPECT_NEAR(shown.window.TrcBox->GetXValueMax() * 0.0001, d.GetEndDistance(), 0.05);
+  // The view ends where 38029 points of 100 time units end (the file's AO and user offset are 0).
+  ASSERT_EQ(d.FxdParams->AO, 0);
+  ASSERT_EQ(d.GenParams->UO, 0);
+  const double end = TimeToDistance(38029 * 100.0, d.FxdParams->GetGroupIndex());
+  EXPECT_NEAR(shown.window.TrcBox->GetXValueMax() * 0.0001, end, 0.05);
+  EXPECT_NEAR(d.GetEndDistance(), end, 1e-9);
 
   TTempDir dir;
   const QImage image = shown.window.grab().toImage();
