@@ -134,21 +134,6 @@ TSorBlockDataPoints::TSorBlockDataPoints() {
   id = "DataPts";
 }
 
-int32_t TSorBlockDataPoints::HeldCount() const {
-  int32_t n = TSF > 0 ? TSF : 0;
-  return n < groups.Count() ? n : groups.Count();
-}
-
-int32_t TSorBlockDataPoints::PointsHeld() const {
-  int64_t counted = 0;
-  for (int32_t k = 0, n = HeldCount(); k < n && counted < TNDP; ++k) {
-    const int32_t tps = groups.Get(k)->TPS;
-    counted += tps > 0 ? tps : 0;
-  }
-  const int64_t held = counted < TNDP ? counted : TNDP;
-  return held > 0 ? static_cast<int32_t>(held) : 0;
-}
-
 void TSorBlockDataPoints::ReadBody(TSorFile& stream) {
   if (!ReadHeader(stream)) return;
   stream.ReadLong(TNDP);

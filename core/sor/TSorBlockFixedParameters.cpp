@@ -203,23 +203,23 @@ void TSorBlockFixedParameters::Assign(const TSorBlockFixedParameters& other) {
 
 // ---- Time base ----
 
-int32_t TSorBlockFixedParameters::CarriedPoints() const {
-  const int n = SegmentCount();
-  if (!dataPoints.points || n == 0) return 0;
+TSorBlockFixedParameters::TCounts TSorBlockFixedParameters::Counts() const {
+  TCounts c;
+  c.segments = SegmentCount();
   int64_t sum = 0;
-  for (int k = 0; k < n; ++k) sum += NPPW[k];
-  const int64_t extra = static_cast<int64_t>(dataPoints.points->PointsHeld()) - sum;
-  if (extra <= 0) return 0;
-  return extra > INT32_MAX ? INT32_MAX : static_cast<int32_t>(extra);
+  for (int k = 0; k < c.segments; ++k) sum += NPPW[k];
+  if (dataPoints.points && c.segments > 0) {
+    const int64_t extra = static_cast<int64_t>(dataPoints.points->PointsHeld()) - sum;
+    if (extra > 0) c.carried = extra > INT32_MAX ? INT32_MAX : static_cast<int32_t>(extra);
+  }
+  sum += c.carried;
+  c.total = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+  return c;
 }
 
-int32_t TSorBlockFixedParameters::GetPointCount() const {
-  int64_t sum = CarriedPoints();
-  for (int k = 0, n = SegmentCount(); k < n; ++k) sum += NPPW[k];
-  if (sum > INT32_MAX) return INT32_MAX;
-  if (sum < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(sum);
-}
+int32_t TSorBlockFixedParameters::CarriedPoints() const { return Counts().carried; }
+
+int32_t TSorBlockFixedParameters::GetPointCount() const { return Counts().total; }
 
 int32_t TSorBlockFixedParameters::FirstSegmentPoints() const {
   if (!(TPW > 0 && !PWU.empty() && !DS.empty() && !NPPW.empty() && NPPW[0] >= 0)) return 0;
@@ -245,12 +245,10 @@ double TSorBlockFixedParameters::GetPointSpacing(int k) const {
   return DS[k] * 0.0001;
 }
 
-double TSorBlockFixedParameters::PointToTimeAcrossSegments(double i) const {
+double TSorBlockFixedParameters::PointToTimeWith(double i, const TCounts& c) const {
   double t = AO;
-  const int n = SegmentCount();
-  const int32_t carried = CarriedPoints();
-  for (int k = 0; k < n; ++k) {
-    const double count = SegmentPoints(k, n, carried);
+  for (int k = 0; k < c.segments; ++k) {
+    const double count = SegmentPoints(k, c.segments, c.carried);
     if (i < count) return t + GetPointSpacing(k) * i;
     t += GetPointSpacing(k) * count;
     i -= count;
@@ -258,21 +256,26 @@ double TSorBlockFixedParameters::PointToTimeAcrossSegments(double i) const {
   return t;
 }
 
+double TSorBlockFixedParameters::PointToTimeAcrossSegments(double i) const { return PointToTimeWith(i, Counts()); }
+
+double TSorBlockFixedParameters::GetLastTime() const {
+  const TCounts c = Counts();
+  return PointToTimeWith(c.total, c);
+}
+
 double TSorBlockFixedParameters::TimeToPoint(double t) const {
   double a = GetFirstTime();
   if (!(t >= a)) return -1;
-  if (t > GetLastTime()) return GetPointCount();
+  const TCounts counts = Counts();
+  if (t > PointToTimeWith(counts.total, counts)) return counts.total;
   double c = t - a;
   double sum = 0;
-  const int n = SegmentCount();
-  const int32_t carried = CarriedPoints();
-  for (int k = 0; k < n; ++k) {
+  for (int k = 0; k < counts.segments; ++k) {
     const double spacing = GetPointSpacing(k);
-    const double count = SegmentPoints(k, n, carried);
-    const double d = spacing * count;
+    const double d = spacing * SegmentPoints(k, counts.segments, counts.carried);
     // c >= 0 here, so c < d implies a positive spacing: the division is safe.
     if (c < d) return sum + c / spacing;
-    sum += count;
+    sum += SegmentPoints(k, counts.segments, counts.carried);
     c -= d;
   }
   return sum;

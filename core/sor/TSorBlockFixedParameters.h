@@ -71,7 +71,7 @@ public:
   double TimeToPoint(double t) const;  // -1 before the first point, the point count after the last
   double TimeToPoints(int32_t i, double span) const;  // 0 where the spacing is 0
   double GetFirstTime() const { return PointToTime(0); }
-  double GetLastTime() const { return PointToTime(GetPointCount()); }
+  double GetLastTime() const;
   double GetPointSpacingKm() const;
   int GetPulseWidthAtTime(double t) const;  // ns; 0 when the block has no segment
   double GetPulseWidthTimeAt(double t) const;
@@ -131,6 +131,14 @@ private:
   double SegmentPoints(int k, int n, int32_t carried) const {
     return k == n - 1 ? static_cast<double>(NPPW[k]) + carried : static_cast<double>(NPPW[k]);
   }
+  // The segments, the carried points and the point count, found in one walk.
+  struct TCounts {
+    int segments = 0;
+    int32_t carried = 0;
+    int32_t total = 0;
+  };
+  TCounts Counts() const;
+  double PointToTimeWith(double i, const TCounts& c) const;
 
   // A pointer that a copy of the block does not take over.
   struct TDataPointsLink {
