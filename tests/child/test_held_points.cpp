@@ -82,6 +82,10 @@ TEST(ChildHeldPoints, ShortSegmentCountIsDrawnOverItsWholeLength) {
   ASSERT_FALSE(q1.empty());
   ASSERT_FALSE(q3.empty());
   EXPECT_GT(q3.front() - q1.back(), 40);
+  std::printf("plot %d px from %d; ink in %zu columns, the last at %d; ink rows %d (a quarter along) and %d "
+              "(three quarters); view to %.4f km\n",
+              ink.width, ink.left, ink.columns.size(), ink.columns.back(), q1.back(), q3.front(),
+              shown.window.TrcBox->GetXValueMax() * 0.0001);
 
   // The markers pushed to the right: the rightmost reaches the last point's distance.
   TMarkersBox& markers = *shown.window.TrcBox->MarkersBox;
@@ -120,7 +124,7 @@ TEST(ChildHeldPoints, CorpusFileIsDrawnOverItsWholeLength) {
   const int half = ink.left + ink.width / 2;
   const auto beyondHalf = std::count_if(ink.columns.begin(), ink.columns.end(), [&](int x) { return x > half; });
   EXPECT_GT(beyondHalf, ink.width * 45 / 100);
-  // The last 526 points (1.4 % of the trace) take their own columns at the plot's right end.
+  // Ink reaches the plot's right end column by column (the points past NPPW lie there).
   const int tail = ink.left + ink.width * 987 / 1000;
   const auto tailColumns = std::count_if(ink.columns.begin(), ink.columns.end(), [&](int x) { return x >= tail; });
   EXPECT_GE(tailColumns, 5);
