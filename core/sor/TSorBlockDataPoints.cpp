@@ -134,11 +134,6 @@ TSorBlockDataPoints::TSorBlockDataPoints() {
   id = "DataPts";
 }
 
-int32_t TSorBlockDataPoints::HeldCount() const {
-  int32_t n = TSF > 0 ? TSF : 0;
-  return n < groups.Count() ? n : groups.Count();
-}
-
 void TSorBlockDataPoints::ReadBody(TSorFile& stream) {
   if (!ReadHeader(stream)) return;
   stream.ReadLong(TNDP);

@@ -60,6 +60,17 @@ public:
   void FindMinMax(int32_t a, int32_t b, double& minLevel, int32_t& minIndex, double& maxLevel,
                   int32_t& maxIndex) const;
   double GetMinLevel() const;
+  // The points the block answers for from point 0: TNDP, cut to the points its groups count.
+  // Inline: the time base asks it on every conversion.
+  int32_t PointsHeld() const {
+    int64_t counted = 0;
+    for (int32_t k = 0, n = HeldCount(); k < n && counted < TNDP; ++k) {
+      const int32_t tps = groups.Get(k)->TPS;
+      counted += tps > 0 ? tps : 0;
+    }
+    const int64_t held = counted < TNDP ? counted : TNDP;
+    return held > 0 ? static_cast<int32_t>(held) : 0;
+  }
 
   int32_t TNDP = 0;  // total number of points
   int16_t TSF = 0;   // number of groups
@@ -67,7 +78,10 @@ public:
 
 private:
   double GetLevelSearched(int32_t i) const;
-  int32_t HeldCount() const;
+  int32_t HeldCount() const {
+    const int32_t n = TSF > 0 ? TSF : 0;
+    return n < groups.Count() ? n : groups.Count();
+  }
   // The group holding point i and i's index inside it; null when no group holds it.
   TSorBlockDataPoints1SF* Locate(int32_t i, int32_t& local) const;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/sor/TSorBlockDataPoints.h"
+
 namespace {
 const double kLightKmPerS = 299792.5;  // the speed of light used throughout the system
 
@@ -201,12 +203,29 @@ void TSorBlockFixedParameters::Assign(const TSorBlockFixedParameters& other) {
 
 // ---- Time base ----
 
-int32_t TSorBlockFixedParameters::GetPointCount() const {
+TSorBlockFixedParameters::TCounts TSorBlockFixedParameters::Counts() const {
+  TCounts c;
+  c.segments = SegmentCount();
   int64_t sum = 0;
-  for (int k = 0, n = SegmentCount(); k < n; ++k) sum += NPPW[k];
-  if (sum > INT32_MAX) return INT32_MAX;
-  if (sum < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(sum);
+  for (int k = 0; k < c.segments; ++k) sum += NPPW[k];
+  if (dataPoints.points && c.segments > 0) {
+    const int64_t extra = static_cast<int64_t>(dataPoints.points->PointsHeld()) - sum;
+    if (extra > 0) c.carried = extra > INT32_MAX ? INT32_MAX : static_cast<int32_t>(extra);
+  }
+  sum += c.carried;
+  c.total = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+  return c;
+}
+
+int32_t TSorBlockFixedParameters::CarriedPoints() const { return Counts().carried; }
+
+int32_t TSorBlockFixedParameters::GetPointCount() const { return Counts().total; }
+
+int32_t TSorBlockFixedParameters::FirstSegmentPoints() const {
+  if (!(TPW > 0 && !PWU.empty() && !DS.empty() && !NPPW.empty() && NPPW[0] >= 0)) return 0;
+  if (SegmentCount() != 1) return NPPW[0];
+  const int64_t n = static_cast<int64_t>(NPPW[0]) + CarriedPoints();
+  return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
 
 int TSorBlockFixedParameters::GetSegmentOfPoint(int32_t i) const {
@@ -216,8 +235,8 @@ int TSorBlockFixedParameters::GetSegmentOfPoint(int32_t i) const {
     end += NPPW[k];
     if (i < end) return k;
   }
-  // Past the last segment: the last one. A block without segments answers 0, and the
-  // callers that index with it check the count first.
+  // Past the last segment (its carried points included): the last one. A block without
+  // segments answers 0, and the callers that index with it check the count first.
   return n > 0 ? n - 1 : 0;
 }
 
@@ -226,28 +245,37 @@ double TSorBlockFixedParameters::GetPointSpacing(int k) const {
   return DS[k] * 0.0001;
 }
 
-double TSorBlockFixedParameters::PointToTimeAcrossSegments(double i) const {
+double TSorBlockFixedParameters::PointToTimeWith(double i, const TCounts& c) const {
   double t = AO;
-  for (int k = 0, n = SegmentCount(); k < n; ++k) {
-    if (i < NPPW[k]) return t + GetPointSpacing(k) * i;
-    t += GetPointSpacing(k) * NPPW[k];
-    i -= NPPW[k];
+  for (int k = 0; k < c.segments; ++k) {
+    const double count = SegmentPoints(k, c.segments, c.carried);
+    if (i < count) return t + GetPointSpacing(k) * i;
+    t += GetPointSpacing(k) * count;
+    i -= count;
   }
   return t;
+}
+
+double TSorBlockFixedParameters::PointToTimeAcrossSegments(double i) const { return PointToTimeWith(i, Counts()); }
+
+double TSorBlockFixedParameters::GetLastTime() const {
+  const TCounts c = Counts();
+  return PointToTimeWith(c.total, c);
 }
 
 double TSorBlockFixedParameters::TimeToPoint(double t) const {
   double a = GetFirstTime();
   if (!(t >= a)) return -1;
-  if (t > GetLastTime()) return GetPointCount();
+  const TCounts counts = Counts();
+  if (t > PointToTimeWith(counts.total, counts)) return counts.total;
   double c = t - a;
   double sum = 0;
-  for (int k = 0, n = SegmentCount(); k < n; ++k) {
-    double spacing = GetPointSpacing(k);
-    double d = spacing * NPPW[k];
+  for (int k = 0; k < counts.segments; ++k) {
+    const double spacing = GetPointSpacing(k);
+    const double d = spacing * SegmentPoints(k, counts.segments, counts.carried);
     // c >= 0 here, so c < d implies a positive spacing: the division is safe.
     if (c < d) return sum + c / spacing;
-    sum += NPPW[k];
+    sum += SegmentPoints(k, counts.segments, counts.carried);
     c -= d;
   }
   return sum;

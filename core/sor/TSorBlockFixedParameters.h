@@ -9,6 +9,8 @@
 
 #include "core/sor/TSorBlock.h"
 
+class TSorBlockDataPoints;
+
 // Free conversions. Times are counts of 100 ps; distances are km; n is the group index.
 // A group index of 0 gives distance 0 and time 0 instead of infinities.
 double TimeToDistance(double t, double n);
@@ -40,7 +42,17 @@ public:
   // nothing when n equals TPW. A negative n gives no segments.
   void SetPulseCount(int n);
 
-  // Time base. Segment k holds NPPW[k] points spaced DS[k] x 1e-4 time units apart.
+  // The data points block of the same trace. Some instruments write NPPW below the points
+  // their DataPts block holds: the last segment then carries on at its own spacing up to the
+  // points held, so that every point has its own time. NPPW itself stays as read (a saved
+  // file keeps its blocks). A block without a link follows NPPW alone; copies of the block
+  // are not linked (the link belongs to the trace that owns both blocks).
+  void LinkDataPoints(const TSorBlockDataPoints* points) { dataPoints.points = points; }
+  // Points held past the sum of NPPW, which the last segment carries; 0 without a segment.
+  int32_t CarriedPoints() const;
+
+  // Time base. Segment k holds NPPW[k] points spaced DS[k] x 1e-4 time units apart, the last
+  // one also the carried points.
   int32_t GetPointCount() const;
   int GetSegmentOfPoint(int32_t i) const;  // 0 when the block has no segment
   double GetPointSpacing(int k) const;     // 0 for a segment the block does not have
@@ -52,15 +64,14 @@ public:
     return PointToTimeAcrossSegments(i);
   }
   // The points from 0 on that lie in the first segment, whose time PointToTime gives as
-  // AO + DS[0] x 0.0001 x i; 0 without a first segment.
-  int32_t FirstSegmentPoints() const {
-    return TPW > 0 && !PWU.empty() && !DS.empty() && !NPPW.empty() && NPPW[0] > 0 ? NPPW[0] : 0;
-  }
+  // AO + DS[0] x 0.0001 x i (the carried points too when it is the only one); 0 without a
+  // first segment.
+  int32_t FirstSegmentPoints() const;
   double PointToTimeAcrossSegments(double i) const;
   double TimeToPoint(double t) const;  // -1 before the first point, the point count after the last
   double TimeToPoints(int32_t i, double span) const;  // 0 where the spacing is 0
   double GetFirstTime() const { return PointToTime(0); }
-  double GetLastTime() const { return PointToTime(GetPointCount()); }
+  double GetLastTime() const;
   double GetPointSpacingKm() const;
   int GetPulseWidthAtTime(double t) const;  // ns; 0 when the block has no segment
   double GetPulseWidthTimeAt(double t) const;
@@ -116,4 +127,24 @@ public:
 private:
   // Segments that really have all three entries (TPW may be set by hand).
   int SegmentCount() const;
+  // Points of segment k, the carried ones included for the last segment.
+  double SegmentPoints(int k, int n, int32_t carried) const {
+    return k == n - 1 ? static_cast<double>(NPPW[k]) + carried : static_cast<double>(NPPW[k]);
+  }
+  // The segments, the carried points and the point count, found in one walk.
+  struct TCounts {
+    int segments = 0;
+    int32_t carried = 0;
+    int32_t total = 0;
+  };
+  TCounts Counts() const;
+  double PointToTimeWith(double i, const TCounts& c) const;
+
+  // A pointer that a copy of the block does not take over.
+  struct TDataPointsLink {
+    const TSorBlockDataPoints* points = nullptr;
+    TDataPointsLink() = default;
+    TDataPointsLink(const TDataPointsLink&) {}
+    TDataPointsLink& operator=(const TDataPointsLink&) { return *this; }
+  } dataPoints;
 };

@@ -72,6 +72,7 @@ void TSorData::InitBlocks() {
   KeyEvents = new TSorBlockKeyEvents();
   LnkParams = new TSorBlockLinkParameters();
   DataPts = new TSorBlockDataPoints();
+  FxdParams->LinkDataPoints(DataPts);  // the time base counts the points the data block holds
   Cksum = new TSorBlockCRC();
   UnsmoothedPts = nullptr;
   RFTSParams = new TSorBlockRFTSParameters();

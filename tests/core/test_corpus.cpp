@@ -76,8 +76,10 @@ TEST(SorCorpus, EveryFileLoadsMatchesInventoryAndRoundTrips) {
       }
       if (!row.at("npts").empty()) {
         // Some instruments store more data points than their pulse segments count; the
-        // inventory counts the segments' points.
-        EXPECT_EQ(trace.FxdParams->GetPointCount(), std::stoi(row.at("npts")));
+        // inventory counts the segments' points, which stay as read.
+        int64_t segmentPoints = 0;
+        for (int32_t n : trace.FxdParams->NPPW) segmentPoints += n;
+        EXPECT_EQ(segmentPoints, std::stoi(row.at("npts")));
         ++checkedValues;
       }
     }
