@@ -3,9 +3,9 @@
 // start), the identification and measurement modules of the instrument (loaded by the
 // connection), and the common load that the utility menu and the file formats use too.
 //
-// Modules are loaded only from the program folder, by a plain file name: a name that holds
-// '/' or ".." is refused (the settings files that name modules must not be able to make
-// the program run code from elsewhere).
+// The settings files name the modules: a full path ("/...") is loaded as it stands, any
+// other name from the program folder, never from the current folder (ModulePath). The
+// settings files are the user's own and may place a module anywhere, so no name is refused.
 //
 // Objects a module makes outlive its calls on the program's side (the port of the
 // identification module, blocks hung on a trace): a module's code therefore stays mapped
@@ -35,7 +35,7 @@ public:
   TModuleDll(const TModuleDll&) = delete;
   TModuleDll& operator=(const TModuleDll&) = delete;
 
-  // The common load: releases the slot's module, loads fileName from the program folder,
+  // The common load: releases the slot's module, loads the file ModulePath names,
   // hands it the program's log through _DllInit (when callInit and the module exports it),
   // puts the number format back to the C locale and logs the load. On failure: box 3204
   // captioned with the path, a log line, an empty slot. 1 loaded, 0 not.

@@ -5,10 +5,10 @@
 #include "app/batch/BatchText.h"
 #include "app/print/ReportOutput.h"
 #include "core/config/TIni.h"
-#include "platform/ProgramFolder.h"
 #include "ui/ProgramText.h"
 #include "ui/TPrompter.h"
 #include "ui/report/TReportRender.h"
+#include "ui/report/TReportRtf.h"
 
 namespace {
 
@@ -262,10 +262,22 @@ bool TfrmPrintR::PrintReport(QPrinter* printer) { return PrintReportOn(RunReport
 
 bool TfrmPrintR::SavePdf(const QString& path) { return WriteReportPdf(RunReport(), path, &LastError); }
 
-bool RunBatchReport(QWidget* owner, TBatchDataList& batch, int print, const QString& pdfPath) {
-  TfrmPrintR form(owner, &batch);
-  form.SetOrganisationFromSettings(ProgramFile("quorvex.ini"));
-  bool ok = print == 0 ? form.Preview() : print == 1 ? form.PrintReport() : form.SavePdf(pdfPath);
-  if (!ok) TPrompter::Error(owner, form.LastError, print == 2 ? pdfPath : QString());
+std::unique_ptr<TfrmPrintR> MakeBatchReport(QWidget* owner, TBatchDataList& batch, const std::string& iniPath) {
+  auto form = std::make_unique<TfrmPrintR>(owner, &batch);
+  form->SetOrganisationFromSettings(iniPath);
+  return form;
+}
+
+bool RunBatchReport(QWidget* owner, TBatchDataList& batch, const std::string& iniPath, TBatchOutput output,
+                    const QString& path, QPrinter* printer) {
+  std::unique_ptr<TfrmPrintR> form = MakeBatchReport(owner, batch, iniPath);
+  bool ok = false;
+  switch (output) {
+    case TBatchOutput::Preview: ok = form->Preview(); break;
+    case TBatchOutput::Print: ok = form->PrintReport(printer); break;
+    case TBatchOutput::Pdf: ok = form->SavePdf(path); break;
+    case TBatchOutput::Rtf: ok = WriteReportRtf(form->RunReport(), path, &form->LastError); break;
+  }
+  if (!ok) TPrompter::Error(owner, form->LastError, path);
   return ok;
 }

@@ -56,7 +56,15 @@ private:
   void SetText(TReport& report, const QString& name, const QString& text);
 };
 
-// The main window's batch report command: builds the report of the batch and previews it
-// (print 0), prints it (1) or writes it as PDF to pdfPath (2). False on failure (error
-// through the prompter).
-bool RunBatchReport(QWidget* owner, TBatchDataList& batch, int print, const QString& pdfPath = QString());
+// The batch report as every output makes it: the report of the batch with the issuing
+// organisation's logo and address from the program's settings file (quorvex.ini) iniPath.
+std::unique_ptr<TfrmPrintR> MakeBatchReport(QWidget* owner, TBatchDataList& batch, const std::string& iniPath);
+
+// Where the main window's batch report command sends the report.
+enum class TBatchOutput { Preview, Print, Pdf, Rtf };
+
+// The main window's batch report command: makes the report (MakeBatchReport) and previews it,
+// prints it on printer (null: the system's default printer) or writes it as PDF or RTF to
+// path. False on failure (error through the prompter, with path as caption).
+bool RunBatchReport(QWidget* owner, TBatchDataList& batch, const std::string& iniPath, TBatchOutput output,
+                    const QString& path = QString(), QPrinter* printer = nullptr);

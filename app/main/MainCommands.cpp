@@ -17,7 +17,6 @@
 #include "core/sor/TSorData.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TPrompter.h"
-#include "ui/report/TReportRtf.h"
 #include "view/TTrcBox.h"
 #include "trace/TTrc.h"
 #include "view/child/sd_Child.h"
@@ -292,14 +291,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::actBatchExecute(QAction* action) {
   const int tag = action->data().toInt();
+  // Preview, print and RTF make the report one way, with the organisation's logo and address.
   auto report = [this](int mode, const QString& path) {
     if (Hooks.RunBatchReport) return Hooks.RunBatchReport(mode, path);
-    if (mode == 0) return RunBatchReport(this, *FBatchList, 0);
-    TfrmPrintR form(this, FBatchList.get());
-    QString error;
-    bool done = mode == 1 ? form.PrintReport(Printer()) : WriteReportRtf(form.RunReport(), path, &error);
-    if (!done) TPrompter::Error(this, mode == 1 ? form.LastError : error, path);
-    return done;
+    const TBatchOutput output = mode == 0 ? TBatchOutput::Preview : mode == 1 ? TBatchOutput::Print : TBatchOutput::Rtf;
+    return RunBatchReport(this, *FBatchList, FolderFile(FFolder, "quorvex.ini"), output, path, Printer());
   };
   switch (tag) {
     case 1100:

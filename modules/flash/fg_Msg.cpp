@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/TPrompter.h"
-
 TfrmMsg::TfrmMsg(QWidget* parent) : QDialog(parent) {
   setObjectName("frmMsg");
   setWindowTitle("?");
@@ -25,6 +23,7 @@ TfrmMsg::TfrmMsg(QWidget* parent) : QDialog(parent) {
 
 int TfrmMsg::Ask(const QString& question, QWidget* owner) {
   lblMsg->setText(question);
-  TPromptRequest request{question, windowTitle(), TPromptIcon::Question, TPromptButtons::YesNo};
-  return TPrompter::Current().Ask(owner, request) == TPromptAnswer::Yes ? mrYes : mrNo;
+  if (owner) move(owner->frameGeometry().center() - rect().center());
+  btnYes->setFocus();
+  return exec() == mrYes ? mrYes : mrNo;
 }

@@ -6,9 +6,12 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iconv.h>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -18,6 +21,8 @@
 #include "../support/TempDir.h"
 #include "settings/EnglishTable.h"
 #include "core/config/TIni.h"
+#include "core/text/TStringResource.h"
+#include "tools/bridge/BridgeSession.h"
 
 namespace {
 
@@ -155,6 +160,141 @@ TEST(Readme, QuotesTheProgramsOwnTexts) {
   page.replace(page.find("&&"), 2, "&");
   EXPECT_NE(readme.find("Setup > Preferences > " + page + " > \"" + english(28503) + "\""), std::string::npos);
   EXPECT_NE(readme.find("QV_JOBS="), std::string::npos);
+}
+
+// The bridge's greeting and acknowledgement as the bridge checks and sends them, in hex.
+TEST(Readme, QuotesTheBridgesGreetingBytes) {
+  const std::string readme = ReadText(kRoot / "README.md");
+  std::string greeting;
+  for (std::uint8_t byte : kBridgeGreeting) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%s%02X", greeting.empty() ? "" : " ", byte);
+    greeting += hex;
+  }
+  char ack[8];
+  std::snprintf(ack, sizeof ack, "`%02X`", kBridgeAck);
+  const std::string sentence = "greeting `" + greeting + "`";
+  const size_t at = readme.find(sentence);
+  ASSERT_NE(at, std::string::npos) << sentence;
+  EXPECT_NE(readme.find(std::string("answers with the one byte\n") + ack, at), std::string::npos) << ack;
+  EXPECT_EQ(sizeof kBridgeGreeting, 6u);
+  EXPECT_NE(readme.find("the 6-byte\ngreeting"), std::string::npos);
+}
+
+// An unattended run of the real program in a program folder of its own, without an
+// instrument: the exit code and the log line are the ones the README quotes.
+TEST(Readme, SaysWhatAnUnattendedRunAnswersWithoutAnInstrument) {
+  const std::string readme = ReadText(kRoot / "README.md");
+  TTempDir folder;
+  // The program with the shipped settings and the modules they name for the start.
+  fs::copy_file(fs::path(QV_BIN_DIR) / "quorvex", folder.Path() / "quorvex");
+  fs::copy_file(kRoot / "data" / "quorvex.ini", folder.Path() / "quorvex.ini");
+  for (const char* name : {"automat.so", "tracecardlib.so", "portscout.so"})
+    fs::copy_file(fs::path(QV_BIN_DIR) / name, folder.Path() / name);
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(folder.Path().string()));
+  program.start(QString::fromStdString(folder.File("quorvex")), {"/AUTO"});
+  const bool finished = program.waitForFinished(60000);
+  if (!finished) program.kill();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  const std::string log = ReadText(folder.Path() / "quorvex.log");
+  const std::string line = "automatic measurement failed: no instrument connected";
+  EXPECT_NE(log.find("M E\t " + line), std::string::npos) << log;
+  EXPECT_NE(readme.find("exit code " + std::to_string(program.exitCode())), std::string::npos) << program.exitCode();
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_NE(readme.find("\"" + line + "\" (category M, an error)"), std::string::npos);
+}
+
+// The README's language file example, written in its code page, is read by the program's
+// language reader as the README says; and no language file ships.
+TEST(Readme, DescribesLanguageFilesAsTheReaderTakesThem) {
+  const std::string readme = ReadText(kRoot / "README.md");
+  const size_t section = readme.find("\n## Language files\n");
+  ASSERT_NE(section, std::string::npos);
+  const size_t open = readme.find("```\n", section);
+  const size_t close = readme.find("```\n", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  std::string example = readme.substr(open + 4, close - open - 4);
+  // UTF-8 here; the file is in code page 1251.
+  iconv_t cd = iconv_open("CP1251", "UTF-8");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string bytes(example.size(), '\0');
+  char* in = example.data();
+  char* out = bytes.data();
+  size_t inLeft = example.size(), outLeft = bytes.size();
+  ASSERT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), static_cast<size_t>(-1));
+  iconv_close(cd);
+  bytes.resize(bytes.size() - outLeft);
+  TTempDir folder;
+  std::ofstream(folder.File("test.lng"), std::ios::binary) << bytes;
+  TStringResource strings;
+  strings.FileName = folder.File("test.lng").c_str();
+  ASSERT_EQ(strings.LoadFromFile(), 0);
+  EXPECT_STREQ(strings.GetCharset().c_str(), "1251");
+  EXPECT_STREQ(strings.GetFontName().c_str(), "Arial");
+  const TwString text = strings.DecodeText(strings.GetString(4100));
+  EXPECT_EQ(std::u16string(text.c_str(), static_cast<size_t>(text.Length())), u"&Файл");
+  // The two charsets the README names are the program's Cyrillic and Chinese sets.
+  EXPECT_EQ(TStringResource::CharsetNumber("1251"), 204);
+  EXPECT_EQ(TStringResource::CharsetNumber("2312"), 134);
+  EXPECT_NE(readme.find("`charset` is `1251` (Cyrillic, the default) or `2312` (Chinese, GB2312)"), std::string::npos);
+  // None ships: neither data/ nor its language folder holds one.
+  EXPECT_NE(readme.find("None ships"), std::string::npos);
+  for (const auto& entry : fs::recursive_directory_iterator(kRoot / "data"))
+    EXPECT_NE(entry.path().extension(), ".lng") << entry.path();
+}
+
+// The file types and menu commands the README names for the older format are the shipped
+// settings' filter text and the built-in menu captions.
+TEST(Readme, NamesTheOlderFormatsFileType) {
+  const std::string readme = ReadText(kRoot / "README.md");
+  TIni ini((kRoot / "data" / "quorvex.ini").string().c_str());
+  ASSERT_EQ(ini.Load(), 0);
+  std::string filter;
+  const int count = ini.ReadInteger("ext", "count", 0);
+  for (int i = 1; i <= count; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "ext_%02d", i);
+    const std::string value = ini.ReadString("ext", key, "").c_str();
+    if (value.rfind("trc|", 0) == 0) filter = value.substr(4, value.find('|', 4) - 4);
+  }
+  ASSERT_FALSE(filter.empty());
+  auto menu = [](int id) {
+    for (const TStringResourceItem& item : EnglishTexts())
+      if (item.id == id) {
+        std::string text = item.text;
+        std::erase(text, '&');
+        if (text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0) text.resize(text.size() - 3);
+        return text;
+      }
+    return std::string();
+  };
+  const std::string sentence = "the file type \"" + filter + "\" of " + menu(4100) + " > " + menu(4101) + " and " +
+                               menu(4100) + " > " + menu(4105);
+  std::string flat = readme;
+  std::replace(flat.begin(), flat.end(), '\n', ' ');
+  EXPECT_NE(flat.find(sentence), std::string::npos) << sentence;
+}
+
+// Nothing in the program writes a trace's points as a text table, so the README offers none.
+TEST(Readme, OffersNoTextTableExport) {
+  const std::string readme = ReadText(kRoot / "README.md");
+  int callers = 0;
+  for (const char* folder : {"app", "view", "instrument", "ui"})
+    for (const auto& entry : fs::recursive_directory_iterator(kRoot / folder)) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || name.rfind("TraceExport.", 0) == 0 || name.rfind("TraceText.", 0) == 0) continue;
+      const std::string source = ReadText(entry.path());
+      if (source.find("WriteTraceText") != std::string::npos) ++callers;
+    }
+  if (callers == 0) {
+    EXPECT_EQ(readme.find("tab-separated"), std::string::npos);
+    EXPECT_EQ(readme.find("text table"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The program's side of flashgrab.so for the tests: the module loaded by file name from the
 // program folder, its two exports looked up by name, and the copy dialog driven while it is
 // shown modally (found by its name among the application's windows, its controls by theirs).
+// The question form is answered with keys, as the user answers it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,10 +12,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QImage>
+#include <QLabel>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "plugin/TUtilModuleArgs.h"
 #include "platform/DynamicLibrary.h"
@@ -23,6 +28,30 @@ class TLogFile;
 
 class FlashHost {
 public:
+  // How the question form is answered: Enter on the focused button (Yes has the focus when
+  // the form opens), or Tab to No and Space. (Esc is the copy's cancel key while the copy
+  // dialog is open; it answers nothing.)
+  enum class Key { Yes, No };
+  // The question form as it stood when it was answered.
+  struct Question {
+    QString className, title, text, yes, no, focused;
+    QSize size;
+    QImage grab;
+  };
+
+  FlashHost() {
+    questionTimer.setInterval(5);
+    QObject::connect(&questionTimer, &QTimer::timeout, [this] { AnswerQuestion(); });
+  }
+
+  // From now on every question form that opens is answered with the next of keys (No once
+  // they are used up) and recorded in questions.
+  void AnswerQuestions(std::vector<Key> keys) {
+    answers = std::move(keys);
+    questions.clear();
+    questionTimer.start();
+  }
+
   using DllInitFn = TLogFile* (*)(TLogFile*);
   using ServiceFn = int (*)(int, int*, TUtilModuleArgs*);
 
@@ -83,8 +112,35 @@ public:
   static void Click(QDialog& d, const char* name) { Child<QPushButton>(d, name)->click(); }
   static QString Status(QDialog& d) { return Child<QStatusBar>(d, "StatusBar")->currentMessage(); }
 
+  void AnswerQuestion() {
+    QWidget* form = QApplication::activeModalWidget();
+    if (!form || form->objectName() != "frmMsg" || !form->isVisible()) return;
+    Question q;
+    q.className = QString::fromLatin1(form->metaObject()->className());
+    q.title = form->windowTitle();
+    q.size = form->size();
+    if (auto* label = form->findChild<QLabel*>("lblMsg")) q.text = label->text();
+    if (auto* yes = form->findChild<QPushButton*>("btnYes")) q.yes = yes->text();
+    if (auto* no = form->findChild<QPushButton*>("btnNo")) q.no = no->text();
+    QWidget* focused = form->focusWidget();
+    q.focused = focused ? focused->objectName() : QString();
+    q.grab = form->grab().toImage();
+    const Key key = questions.size() < answers.size() ? answers[questions.size()] : Key::No;
+    questions.push_back(q);
+    if (!focused) focused = form;
+    if (key == Key::Yes) {
+      QTest::keyClick(focused, Qt::Key_Return);
+    } else {
+      QTest::keyClick(focused, Qt::Key_Tab);
+      QTest::keyClick(form->focusWidget() ? form->focusWidget() : form, Qt::Key_Space);
+    }
+  }
+
   DynamicLibrary library;
   DllInitFn DllInit = nullptr;
   ServiceFn Service = nullptr;
   bool shown = false;
+  std::vector<Key> answers;
+  std::vector<Question> questions;
+  QTimer questionTimer;
 };

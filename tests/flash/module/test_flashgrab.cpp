@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -264,7 +265,7 @@ TEST_F(Flashgrab, CopiesAndDeletesTheFirstTwoLinesOfType300) {
   device.AddRecordValues(3, Named(0, 2), Values(200));
   device.AddRecordValues(6, Named(0, 3), Values(300));
   Connect(device);
-  prompter.answers = {TPromptAnswer::Yes};
+  host.AnswerQuestions({FlashHost::Key::Yes});
   QStringList after;
   host.Run(&request, [&](QDialog& d) {
     FlashHost::SelectRows(d, {0, 1});
@@ -273,8 +274,9 @@ TEST_F(Flashgrab, CopiesAndDeletesTheFirstTwoLinesOfType300) {
     FlashHost::Click(d, "btnSave");
     after = FlashHost::Lines(d);
   });
-  ASSERT_EQ(prompter.requests.size(), 1u);
-  EXPECT_EQ(Texts(0), "Delete traces from QN-3... Are you sure?");
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0].text.toStdString(), "Delete traces from QN-3... Are you sure?");
+  EXPECT_TRUE(prompter.requests.empty()) << Texts(0);
   EXPECT_TRUE(fs::exists(folder.File("A001.sor")));
   EXPECT_TRUE(fs::exists(folder.File("A002.sor")));
   EXPECT_FALSE(fs::exists(folder.File("A003.sor")));
@@ -292,7 +294,7 @@ TEST_F(Flashgrab, CopiesAndDeletesTheFirstTwoLinesOfType100) {
     device.AddRecordValues(pos, r, Levels100(500));
   }
   Connect(device);
-  prompter.answers = {TPromptAnswer::Yes};
+  host.AnswerQuestions({FlashHost::Key::Yes});
   host.Run(&request, [&](QDialog& d) {
     FlashHost::SelectRows(d, {0, 1});
     FlashHost::SetTarget(d, folder.Path().string());
@@ -308,34 +310,69 @@ TEST_F(Flashgrab, DeleteAsksAndRemovesTheSelectedRecords) {
   THandheldFlash device(300);
   for (int slot : {0, 1, 2, 3}) device.AddRecordValues(slot, Named(0, slot + 1), Values(slot));
   Connect(device);
-  prompter.answers = {TPromptAnswer::No, TPromptAnswer::Yes};
-  // The question form as it stands when the question is asked.
-  QImage form;
-  QString yes, no;
-  prompter.onAsk = [&](const TPromptRequest&) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->objectName() != "frmMsg") continue;
-      form = w->grab().toImage();
-      EXPECT_TRUE(form.save(QString::fromStdString(folder.File("flashgrab-question.png"))));
-      yes = w->findChild<QPushButton*>("btnYes")->text();
-      no = w->findChild<QPushButton*>("btnNo")->text();
-    }
-  };
+  host.AnswerQuestions({FlashHost::Key::No, FlashHost::Key::Yes});
   QStringList lines;
   host.Run(&request, [&](QDialog& d) {
     FlashHost::SelectRows(d, {1, 2});
     FlashHost::Click(d, "btnDel");  // No: nothing happens
+    EXPECT_EQ(device.UsedSlots(), (std::vector<int>{0, 1, 2, 3}));
     FlashHost::Click(d, "btnDel");
     lines = FlashHost::Lines(d);
   });
-  EXPECT_EQ(Texts(0), "Are you sure?");
-  EXPECT_EQ(prompter.requests[0].caption.toStdString(), "?");
-  EXPECT_EQ(form.size(), QSize(288, 86));
-  EXPECT_EQ(yes.toStdString(), "&Yes");
-  EXPECT_EQ(no.toStdString(), "&No");
+  EXPECT_TRUE(prompter.requests.empty()) << Texts(0);
+  ASSERT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(host.questions[1].text.toStdString(), "Are you sure?");
   EXPECT_EQ(device.UsedSlots(), (std::vector<int>{0, 3}));
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[1].startsWith("A004"));
+}
+
+// The question is the module's own form, not a message box: the class, its size, the
+// question centred in it and the captions, answered with keys on the focused button.
+TEST_F(Flashgrab, TheQuestionIsItsOwnFormAnsweredWithKeys) {
+  const struct {
+    FlashHost::Key key;
+    std::vector<int> slotsAfter;
+  } cases[] = {
+      {FlashHost::Key::Yes, {0, 3}},
+      {FlashHost::Key::No, {0, 1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    THandheldFlash device(300);
+    for (int slot : {0, 1, 2, 3}) device.AddRecordValues(slot, Named(0, slot + 1), Values(slot));
+    Connect(device);
+    host.AnswerQuestions({c.key});
+    host.Run(&request, [&](QDialog& d) {
+      FlashHost::SelectRows(d, {1, 2});
+      FlashHost::Click(d, "btnDel");
+    });
+    EXPECT_TRUE(prompter.requests.empty()) << Texts(0);
+    ASSERT_EQ(host.questions.size(), 1u);
+    const FlashHost::Question& q = host.questions[0];
+    EXPECT_EQ(q.className.toStdString(), "TfrmMsg");
+    EXPECT_EQ(q.title.toStdString(), "?");
+    EXPECT_EQ(q.size, QSize(288, 86));
+    EXPECT_EQ(q.text.toStdString(), "Are you sure?");
+    EXPECT_EQ(q.yes.toStdString(), "&Yes");
+    EXPECT_EQ(q.no.toStdString(), "&No");
+    EXPECT_EQ(q.focused.toStdString(), "btnYes");  // Enter answers Yes
+    EXPECT_EQ(device.UsedSlots(), c.slotsAfter);
+
+    // The grab shows the question in the middle of the label's row, above the buttons.
+    ASSERT_EQ(q.grab.size(), QSize(288, 86));
+    EXPECT_TRUE(q.grab.save(QString::fromStdString(folder.File("flashgrab-question.png"))));
+    int left = q.grab.width(), right = -1;
+    const QRgb background = q.grab.pixel(2, 2);
+    for (int y = 8; y < 40; ++y)
+      for (int x = 0; x < q.grab.width(); ++x)
+        if (qGray(q.grab.pixel(x, y)) + 60 < qGray(background)) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, left) << "no text in the label's row";
+    EXPECT_NEAR((left + right) / 2.0, 144.0, 4.0);
+  }
 }
 
 // Two unnamed records both go to N000.sor: the later copy replaces the earlier, so only the
@@ -345,7 +382,7 @@ TEST_F(Flashgrab, AReplacedCopyKeepsItsRecord) {
   device.AddRecordValues(0, Unnamed(), Values(100));
   device.AddRecordValues(1, Unnamed(), Values(900));
   Connect(device);
-  prompter.answers = {TPromptAnswer::Yes};
+  host.AnswerQuestions({FlashHost::Key::Yes});
   host.Run(&request, [&](QDialog& d) {
     FlashHost::SelectAll(d);
     FlashHost::SetTarget(d, folder.Path().string());
@@ -365,7 +402,7 @@ TEST_F(Flashgrab, AnUnwritableTargetDeletesNothing) {
   Connect(device);
   const std::string blocker = folder.File("plain-file");
   std::ofstream(blocker) << "x";
-  prompter.answers = {TPromptAnswer::Yes};
+  host.AnswerQuestions({FlashHost::Key::Yes});
   QString status;
   host.Run(&request, [&](QDialog& d) {
     FlashHost::SelectAll(d);
@@ -374,8 +411,8 @@ TEST_F(Flashgrab, AnUnwritableTargetDeletesNothing) {
     FlashHost::Click(d, "btnSave");
     status = FlashHost::Status(d);
   });
-  ASSERT_EQ(prompter.requests.size(), 2u);
-  EXPECT_EQ(Texts(1), "Error writing file.");  // once: copying stops at the first failure
+  ASSERT_EQ(prompter.requests.size(), 1u);
+  EXPECT_EQ(Texts(0), "Error writing file.");  // once: copying stops at the first failure
   EXPECT_EQ(device.UsedSlots(), (std::vector<int>{0, 1}));
   EXPECT_EQ(device.Deletions, 0);
   EXPECT_EQ(status.toStdString(), "Total: 2 files");
@@ -391,7 +428,7 @@ TEST_F(Flashgrab, EscStopsBeforeTheNextTraceAndTheDirectoryIsWrittenBack) {
   }
   EscOnRead front(device, 1);
   Connect(device, &front);
-  prompter.answers = {TPromptAnswer::Yes};
+  host.AnswerQuestions({FlashHost::Key::Yes});
   host.Run(&request, [&](QDialog& d) {
     FlashHost::SelectAll(d);
     FlashHost::SetTarget(d, folder.Path().string());
@@ -466,7 +503,7 @@ TEST_F(Flashgrab, AFailedTraceReadEndsTheCopyWithoutDeleting) {
   device.AddRecordValues(0, Named(0, 1), Values(100));
   device.AddRecordValues(1, Named(0, 2), Values(100));
   Connect(device);
-  prompter.answers = {TPromptAnswer::Yes};
+  host.AnswerQuestions({FlashHost::Key::Yes});
   host.Run(&request, [&](QDialog& d) {
     FlashHost::SelectAll(d);
     FlashHost::SetTarget(d, folder.Path().string());
@@ -475,7 +512,7 @@ TEST_F(Flashgrab, AFailedTraceReadEndsTheCopyWithoutDeleting) {
     device.FaultCount = 1;
     FlashHost::Click(d, "btnSave");
   });
-  EXPECT_EQ(Texts(1), "No connection with the OTDR");
+  EXPECT_EQ(Texts(0), "No connection with the OTDR");
   EXPECT_EQ(device.Deletions, 0);
 }
 
@@ -486,7 +523,7 @@ TEST_F(Flashgrab, ANonIntegerTimeOffsetEndsTheCommandWithItsError) {
   device.AddRecordValues(0, r, Levels100(100));
   device.TextInfo = "DT=abc";
   Connect(device);
-  prompter.answers = {TPromptAnswer::Yes};
+  host.AnswerQuestions({FlashHost::Key::Yes});
   host.Run(&request, [&](QDialog& d) {
     FlashHost::SelectAll(d);
     FlashHost::SetTarget(d, folder.Path().string());
@@ -494,8 +531,8 @@ TEST_F(Flashgrab, ANonIntegerTimeOffsetEndsTheCommandWithItsError) {
     FlashHost::Click(d, "btnSave");
     EXPECT_TRUE(FlashHost::Child<QPushButton>(d, "btnOk")->isEnabled());
   });
-  ASSERT_EQ(prompter.requests.size(), 2u);
-  EXPECT_EQ(Texts(1), "'abc' is not a valid integer value");
+  ASSERT_EQ(prompter.requests.size(), 1u);
+  EXPECT_EQ(Texts(0), "'abc' is not a valid integer value");
   EXPECT_EQ(device.PagesWritten, 0);
   EXPECT_EQ(device.UsedSlots(), (std::vector<int>{0}));
 }
