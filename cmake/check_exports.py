@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The names the program, the tools and the modules show the dynamic linker are their own.
 
-Usage: check_exports.py [--program FILE]... [--module FILE]...
+Usage: check_exports.py [--program FILE [--expect NAME]...]... [--module FILE]...
 
 Reads each file's defined dynamic symbols (nm -D --defined-only) and fails on any that is not
 one of ours, so that no file of the build takes the place of a function of the C library or
@@ -13,6 +13,7 @@ of a library it links (a definition there would be called instead of the library
     (typeinfo, guard variables) that the linker must offer for the process to hold one copy,
     and a library's own data objects the linker copied into a program (stdout@GLIBC_2.2.5:
     a copy relocation, bound to that library's version, not a definition of ours).
+--expect NAME: the program before it must show NAME (a host call the modules look up).
 """
 import re
 import subprocess
@@ -62,22 +63,31 @@ def foreign(path, ours):
 
 
 def main(argv):
-    files = []
+    files = []  # (path, rule, names it must show)
     it = iter(argv)
     for flag in it:
         value = next(it, None)
-        if flag not in ('--program', '--module') or value is None:
+        if value is None or flag not in ('--program', '--module', '--expect') or \
+                (flag == '--expect' and (not files or files[-1][1] is not PROGRAM)):
             print(__doc__, file=sys.stderr)
             return 2
-        files.append((value, PROGRAM if flag == '--program' else MODULE))
+        if flag == '--expect':
+            files[-1][2].append(value)
+        else:
+            files.append((value, PROGRAM if flag == '--program' else MODULE, []))
     if not files:
         print(__doc__, file=sys.stderr)
         return 2
     failed = False
-    for path, ours in files:
+    for path, ours, expected in files:
         for name in foreign(path, ours):
             print(f'{path}: foreign export: {name}')
             failed = True
+        shown = {name for name, _ in defined_symbols(path)}
+        for name in expected:
+            if name not in shown:
+                print(f'{path}: missing export: {name}')
+                failed = True
     return 1 if failed else 0
 
 
