@@ -84,7 +84,9 @@ public:
 };
 
 uint16_t U16(const unsigned char* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-uint32_t U32(const unsigned char* at) { return static_cast<uint32_t>(U16(at)) | static_cast<uint32_t>(U16(at + 2)) << 16; }
+uint32_t U32(const unsigned char* at) {
+  return static_cast<uint32_t>(U16(at)) | static_cast<uint32_t>(U16(at + 2)) << 16;
+}
 
 // The first sheet of the finished workbook holds `rows` rows and its document's end.
 // libxlsxwriter copies its temporary files into the zip without looking at their write
@@ -104,7 +106,8 @@ bool SheetIsWhole(const unsigned char* zip, size_t size, uint32_t rows) {
     const uint16_t method = U16(zip + at + 10), length = U16(zip + at + 28);
     const uint32_t crc = U32(zip + at + 16), packed = U32(zip + at + 20), unpacked = U32(zip + at + 24);
     const size_t local = U32(zip + at + 42);
-    const bool sheet = length == nameLength && at + 46 + length <= end && std::memcmp(zip + at + 46, kSheet, length) == 0;
+    const bool sheet =
+        length == nameLength && at + 46 + length <= end && std::memcmp(zip + at + 46, kSheet, length) == 0;
     at += 46u + length + U16(zip + at + 30) + U16(zip + at + 32);
     if (!sheet) continue;
     if (method != Z_DEFLATED || local + 30 > size || U32(zip + local) != 0x04034b50u) return false;
@@ -137,12 +140,16 @@ bool SheetIsWhole(const unsigned char* zip, size_t size, uint32_t rows) {
       check = static_cast<uint32_t>(crc32(check, piece.data() + kept, static_cast<uInt>(produced)));
       total += produced;
       const size_t filled = kept + produced;
-      const unsigned char* stop = piece.data() + filled;
-      for (const void* p = piece.data(); (p = ::memmem(p, static_cast<size_t>(stop - static_cast<const unsigned char*>(p)), kRow, 5));
-           p = static_cast<const unsigned char*>(p) + 1)
+      const unsigned char* p = piece.data();
+      const unsigned char* const stop = piece.data() + filled;
+      while (const void* hit = ::memmem(p, static_cast<size_t>(stop - p), kRow, 5)) {
         ++found;
-      tail.append(reinterpret_cast<const char*>(piece.data() + kept), produced);
-      if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+        p = static_cast<const unsigned char*>(hit) + 1;
+      }
+      // The document's last bytes so far.
+      const size_t take = std::min(produced, sizeof kEnd);
+      tail.append(reinterpret_cast<const char*>(stop - take), take);
+      if (tail.size() > sizeof kEnd) tail.erase(0, tail.size() - sizeof kEnd);
       kept = std::min<size_t>(4, filled);
       std::memmove(piece.data(), piece.data() + filled - kept, kept);
     }
