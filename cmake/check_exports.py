@@ -29,8 +29,10 @@ COPIED_DATA = re.compile(r'^\w+@@?[\w.]+$')
 
 
 def defined_symbols(path):
-    out = subprocess.run(['nm', '-D', '--defined-only', '--format=posix', path], check=True,
-                         capture_output=True, text=True).stdout
+    run = subprocess.run(['nm', '-D', '--defined-only', '--format=posix', path], capture_output=True, text=True)
+    if run.returncode != 0:
+        raise OSError(f'{path}: cannot read its dynamic symbols: {run.stderr.strip()}')
+    out = run.stdout
     symbols = []
     for line in out.splitlines():
         fields = line.split()
@@ -80,6 +82,12 @@ def main(argv):
         return 2
     failed = False
     for path, ours, expected in files:
+        try:
+            defined_symbols(path)
+        except OSError as error:
+            print(error)
+            failed = True
+            continue
         for name in foreign(path, ours):
             print(f'{path}: foreign export: {name}')
             failed = True
