@@ -1,8 +1,7 @@
-// The export of a long trace: to an .xlsx workbook of 256k points (goal: at most 0.5 s) and of
-// 1M points (goal: at most 1.5 s), with each step's time, and of 256k points to the
-// tab-separated text table (goal: at most 200 ms), each into a file of a temporary folder.
-// The workbook's steps are counted apart (cells_ms, close_ms, replace_ms); the library's
-// per-cell work and its zip step go through the export's fast ways (app/files/XlsxFastPaths).
+// The export of a long trace: to an .xlsx workbook of 256k and of 1M points, with each step's
+// time, and of 256k points to the tab-separated text table (goal: at most 200 ms), each into a
+// file of a temporary folder. The workbook's steps are counted apart (cells_ms, close_ms,
+// check_ms, replace_ms); the workbook goes through libxlsxwriter's own interface.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -45,22 +44,24 @@ void BM_ExportXlsx(benchmark::State& state) {
   auto trace = LongTrace(static_cast<int32_t>(state.range(0)));
   std::string folder = TempFolder();
   TExcel excel;
-  double cells = 0, close = 0, replace = 0;
+  double cells = 0, close = 0, check = 0, replace = 0;
   for (auto _ : state) {
     if (!excel.SaveTraceAs(*trace, folder + "/trace.xlsx")) state.SkipWithError(excel.GetLastError().c_str());
     cells += excel.LastSteps().cells;
     close += excel.LastSteps().close;
+    check += excel.LastSteps().check;
     replace += excel.LastSteps().replace;
   }
   // Each step's mean, in ms: the cells into the temporary sheet, the zip step (the sheet read
-  // back and deflated), the workbook put in place of the target.
+  // back and deflated), the sheet inflated and checked, the workbook put in place of the target.
   const double n = static_cast<double>(state.iterations());
   state.counters["cells_ms"] = 1000 * cells / n;
   state.counters["close_ms"] = 1000 * close / n;
+  state.counters["check_ms"] = 1000 * check / n;
   state.counters["replace_ms"] = 1000 * replace / n;
   std::filesystem::remove_all(folder);
 }
-// Goal: 256k points within 0.5 s, 1M points within 1.5 s (1,000,000: a sheet holds 2^20 rows).
+// 1,000,000 points: a sheet holds 2^20 rows.
 BENCHMARK(BM_ExportXlsx)->Arg(256 * 1024)->Arg(1000 * 1000)->Unit(benchmark::kMillisecond);
 
 void BM_ExportText(benchmark::State& state) {

@@ -139,8 +139,10 @@ int TVirtualComDeviceList::EnumeratePipeDevices() {
     std::uint8_t ask = 0x00;
     if (pipe->Write(&ask, 1, TimeOutMs) != 1) continue;
     std::uint8_t answer[kIdentityLength + 1] = {};
-    // One read with the time-out: a silent device is given up, never waited for.
-    if (pipe->Read(answer, kIdentityLength, TimeOutMs) != kIdentityLength) continue;
+    // One read with the time-out: a silent device is given up, never waited for; one that
+    // fails is not listed either.
+    std::string failure;
+    if (pipe->Read(answer, kIdentityLength, TimeOutMs, failure) != kIdentityLength) continue;
     auto entry = std::make_unique<TVirtualComDevice>();
     entry->Kind = 0;
     entry->PipePath = path.c_str();

@@ -18,8 +18,8 @@ public:
   // Sends all n bytes within the time-out: n on success, else -1.
   virtual int Write(const std::uint8_t* buffer, int n, int timeOutMs) = 0;
   // One transfer of at most n bytes within the time-out: the count received (0 when nothing
-  // came), -1 on failure.
-  virtual int Read(std::uint8_t* buffer, int n, int timeOutMs) = 0;
+  // came), -1 on failure, with `failure` set to the system's text for why.
+  virtual int Read(std::uint8_t* buffer, int n, int timeOutMs, std::string& failure) = 0;
 };
 
 class TUsbBackend {

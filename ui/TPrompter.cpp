@@ -150,6 +150,15 @@ extern "C" __attribute__((visibility("default"))) void QvHostMessage(const char*
   TPrompter::Current().Ask(nullptr, request);
 }
 
+extern "C" __attribute__((visibility("default"))) void QvHostBeep() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    return;
+  }
+  QApplication::beep();
+}
+
 TRecordingPrompter::TRecordingPrompter() : previous_(g_installed) { TPrompter::Install(this); }
 
 TRecordingPrompter::~TRecordingPrompter() { TPrompter::Install(previous_); }

@@ -89,3 +89,6 @@ private:
 // when asked from another thread (the worker goes on). icon: 0 information, 1 warning,
 // 2 error.
 extern "C" void QvHostMessage(const char* text, const char* caption, int icon);
+// The modules' beep (a serial reset's): the desktop's beep, posted to the window thread when
+// asked from another thread.
+extern "C" void QvHostBeep();

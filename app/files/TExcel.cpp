@@ -8,21 +8,19 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/files/FileNames.h"
 #include "app/files/TraceText.h"
-#include "app/files/XlsxFastPaths.h"
 #include "core/system/TFileReplace.h"
 #include "core/sor/TSorData.h"
-
-std::string TExcel::NumberText(double x) {
-  char text[64];
-  return std::string(text, PrintG16(text, text + sizeof text, x));
-}
 
 namespace {
 
@@ -85,6 +83,84 @@ public:
   size_t size = 0;
 };
 
+uint16_t U16(const unsigned char* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+uint32_t U32(const unsigned char* at) {
+  return static_cast<uint32_t>(U16(at)) | static_cast<uint32_t>(U16(at + 2)) << 16;
+}
+
+// The first sheet of the finished workbook holds `rows` rows and its document's end.
+// libxlsxwriter copies its temporary files into the zip without looking at their write
+// errors, so a temporary folder that fills up (or a file-size limit) gives a workbook it
+// reports written whose sheet stops short; the sheet is inflated here and checked instead.
+bool SheetIsWhole(const unsigned char* zip, size_t size, uint32_t rows) {
+  static const char kSheet[] = "xl/worksheets/sheet1.xml";
+  const size_t nameLength = sizeof kSheet - 1;
+  // The end of the central directory: the last record with its signature.
+  if (size < 22) return false;
+  size_t end = size - 22;
+  while (U32(zip + end) != 0x06054b50u)
+    if (end-- == 0 || size - end > 22 + 65535) return false;
+  size_t at = U32(zip + end + 16);
+  for (uint16_t k = 0, n = U16(zip + end + 10); k < n; ++k) {
+    if (at + 46 > end || U32(zip + at) != 0x02014b50u) return false;
+    const uint16_t method = U16(zip + at + 10), length = U16(zip + at + 28);
+    const uint32_t crc = U32(zip + at + 16), packed = U32(zip + at + 20), unpacked = U32(zip + at + 24);
+    const size_t local = U32(zip + at + 42);
+    const bool sheet =
+        length == nameLength && at + 46 + length <= end && std::memcmp(zip + at + 46, kSheet, length) == 0;
+    at += 46u + length + U16(zip + at + 30) + U16(zip + at + 32);
+    if (!sheet) continue;
+    if (method != Z_DEFLATED || local + 30 > size || U32(zip + local) != 0x04034b50u) return false;
+    const size_t data = local + 30 + U16(zip + local + 26) + U16(zip + local + 28);
+    if (data > size || packed > size - data) return false;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(zip + data);
+    z.avail_in = packed;
+    // Inflated piece by piece behind the last four bytes of the piece before, so that a row's
+    // start ("<row ") split between two pieces is counted once.
+    static const char kRow[] = "<row ";
+    static const char kEnd[] = "</worksheet>";
+    std::vector<unsigned char> piece(4 + (1u << 16));
+    size_t kept = 0;  // bytes of the piece before, at the front
+    uint32_t found = 0, check = 0;
+    uint64_t total = 0;
+    std::string tail;
+    int result = Z_OK;
+    while (result == Z_OK) {
+      z.next_out = piece.data() + kept;
+      z.avail_out = static_cast<uInt>(piece.size() - kept);
+      result = inflate(&z, Z_NO_FLUSH);
+      const size_t produced = piece.size() - kept - z.avail_out;
+      if (result != Z_OK && result != Z_STREAM_END) break;
+      if (result == Z_OK && produced == 0) {  // no progress: the stream is cut short
+        result = Z_DATA_ERROR;
+        break;
+      }
+      check = static_cast<uint32_t>(crc32(check, piece.data() + kept, static_cast<uInt>(produced)));
+      total += produced;
+      const size_t filled = kept + produced;
+      const unsigned char* p = piece.data();
+      const unsigned char* const stop = piece.data() + filled;
+      while (const void* hit = ::memmem(p, static_cast<size_t>(stop - p), kRow, 5)) {
+        ++found;
+        p = static_cast<const unsigned char*>(hit) + 1;
+      }
+      // The document's last bytes so far.
+      const size_t take = std::min(produced, sizeof kEnd);
+      tail.append(reinterpret_cast<const char*>(stop - take), take);
+      if (tail.size() > sizeof kEnd) tail.erase(0, tail.size() - sizeof kEnd);
+      kept = std::min<size_t>(4, filled);
+      std::memmove(piece.data(), piece.data() + filled - kept, kept);
+    }
+    inflateEnd(&z);
+    const size_t endLength = sizeof kEnd - 1;
+    return result == Z_STREAM_END && total == unpacked && check == crc && found == rows &&
+           tail.size() >= endLength && tail.compare(tail.size() - endLength, endLength, kEnd) == 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string TExcel::SheetNameFor(const std::string& target) {
@@ -102,7 +178,6 @@ bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const
   // Row by row, flushed as it goes: a long trace never sits in memory twice.
   // The library's temporary files (every cell, written row by row, then the sheet read back
   // to be zipped) go where the workbook's own temporary file went: into memory when it can.
-  TXlsxFastPaths fast(!tempFolder.empty());
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;
   options.tmpdir = tempFolder.empty() ? nullptr : const_cast<char*>(tempFolder.c_str());
@@ -128,7 +203,7 @@ bool TExcel::WriteWorkbook(const TSorData& trace, const std::string& file, const
   }
   Steps.cells = SecondsSince(start);
   const auto closing = std::chrono::steady_clock::now();
-  const bool closed = workbook_close(book) == LXW_NO_ERROR && !fast.MemoryFileFailed();
+  const bool closed = workbook_close(book) == LXW_NO_ERROR;
   Steps.close = SecondsSince(closing);
   return closed && ok;
 }
@@ -150,13 +225,17 @@ bool TExcel::SaveTraceAs(const TSorData& trace, const std::string& target) {
     LastError = "Error while saving Excel book " + target;
     return false;
   }
-  const auto replacing = std::chrono::steady_clock::now();
-  // The finished workbook is mapped, not copied, to be written in place of the target.
+  // The finished workbook is mapped, not copied, to be checked and written in place of the
+  // target.
+  const auto checking = std::chrono::steady_clock::now();
   TMappedFile book(temp.path);
-  if (!book.bytes) {
+  const uint32_t rows = static_cast<uint32_t>(TraceTablePoints(trace)) + 2;
+  if (!book.bytes || !SheetIsWhole(static_cast<const unsigned char*>(book.bytes), book.size, rows)) {
     LastError = "Error while saving Excel book " + target;
     return false;
   }
+  Steps.check = SecondsSince(checking);
+  const auto replacing = std::chrono::steady_clock::now();
   if (ReplaceFileWith(target.c_str(), book.bytes, book.size) != frOk) {
     const int reason = errno;  // set by the replace for every refusal
     LastError = "Error while saving Excel book " + target + ": " + (reason == EISDIR ? "is a folder" : std::strerror(reason));

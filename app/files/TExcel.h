@@ -4,8 +4,8 @@
 // spreadsheet program to drive: the workbook is written directly.
 //
 // The workbook is built in a temporary file (in memory when there is room, else in the
-// target's folder) and then replaces the target whole: an export that fails leaves an
-// existing workbook as it was.
+// target's folder), its sheet checked, and then it replaces the target whole: an export that
+// fails leaves an existing workbook as it was.
 #include <string>
 
 class TSorData;
@@ -17,10 +17,10 @@ public:
   const std::string& GetLastError() const { return LastError; }
 
   // The time each step of the last SaveTraceAs took, in seconds: the cells written into the
-  // library's temporary sheet, the workbook closed (the sheet read back and zipped), and the
-  // finished workbook read and put in place of the target.
+  // library's temporary sheet, the workbook closed (the sheet read back and zipped), the
+  // finished sheet read back and checked, and the workbook put in place of the target.
   struct TSteps {
-    double cells = 0, close = 0, replace = 0;
+    double cells = 0, close = 0, check = 0, replace = 0;
   };
   const TSteps& LastSteps() const { return Steps; }
 
@@ -28,11 +28,8 @@ public:
   // name may not hold, at most 31 characters; "Sheet1" when nothing is left.
   static std::string SheetNameFor(const std::string& target);
 
-  // A number cell's value as the workbook holds it: printf's "%.16G" in the C locale.
-  static std::string NumberText(double x);
-
 private:
-  // tempFolder: where the library keeps its temporary sheet; empty for the system's default.
+  // tempFolder: where the library keeps its temporary files; empty for the system's default.
   bool WriteWorkbook(const TSorData& trace, const std::string& file, const std::string& sheetName,
                      const std::string& tempFolder);
 

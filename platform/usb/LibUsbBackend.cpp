@@ -3,7 +3,15 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+std::string UsbFailureText(int usbError, int systemError) {
+  if ((usbError == LIBUSB_ERROR_IO || usbError == LIBUSB_ERROR_OTHER) && systemError != 0)
+    return std::strerror(systemError);
+  return libusb_strerror(usbError);
+}
 
 namespace {
 
@@ -28,11 +36,14 @@ public:
                                  static_cast<unsigned>(timeOutMs > 0 ? timeOutMs : 1));
     return r == 0 && done == n ? n : -1;
   }
-  int Read(std::uint8_t* buffer, int n, int timeOutMs) override {
+  int Read(std::uint8_t* buffer, int n, int timeOutMs, std::string& failure) override {
     int done = 0;
+    errno = 0;
     int r = libusb_bulk_transfer(handle, endpointIn, buffer, n, &done,
                                  static_cast<unsigned>(timeOutMs > 0 ? timeOutMs : 1));
-    if (r == 0 || r == LIBUSB_ERROR_TIMEOUT) return done;
+    const int systemError = errno;
+    if (r == 0 || r == LIBUSB_ERROR_TIMEOUT) return done;  // nothing (more) within the time-out
+    failure = UsbFailureText(r, systemError);
     return -1;
   }
 

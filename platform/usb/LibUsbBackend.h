@@ -7,6 +7,11 @@
 
 struct libusb_context;
 
+// The system's text for a failed transfer: the USB library's text for its error code, or the
+// system's text for the errno the call set when the library reports a failure of the system
+// under it (an input/output or other error with errno set; 0: none set).
+std::string UsbFailureText(int usbError, int systemError);
+
 class TLibUsbBackend final : public TUsbBackend {
 public:
   TLibUsbBackend();

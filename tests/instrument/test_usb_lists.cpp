@@ -52,7 +52,7 @@ public:
     asked = true;
     return n;
   }
-  int Read(std::uint8_t* buffer, int n, int timeOutMs) override {
+  int Read(std::uint8_t* buffer, int n, int timeOutMs, std::string&) override {
     backend.readTimeOuts.push_back(timeOutMs);
     const FakeDevice& d = backend.devices[path];
     if (!asked || d.silent) {

@@ -13,6 +13,10 @@
 #include "sim/PtyInstrument.h"
 #include "tests/support/TempDir.h"
 
+// The program's beep for the modules, as this suite offers it: how often it was asked for.
+int g_hostBeeps = 0;
+extern "C" __attribute__((visibility("default"))) void QvHostBeep() { ++g_hostBeeps; }
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -175,9 +179,30 @@ TEST_F(ComOnPty, ResetDrainsTheStartupText) {
   EXPECT_EQ(reply, 0x5A);
 }
 
+// The reset ends with the program's beep when the beep flag is set, in either reset form,
+// and without it when the flag is clear.
+TEST_F(ComOnPty, ResetBeepsExactlyWhenTheFlagIsSet) {
+  com.PostResetWait = 0;
+  const struct {
+    std::int16_t flag;
+    int mode;
+    int beeps;
+  } cases[] = {{400, 0, 1}, {0, 0, 0}, {1, 1, 1}, {0, 1, 0}, {-1, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flag " << c.flag << ", mode " << c.mode);
+    com.BeepFlag = c.flag;
+    com.ResetMode = c.mode;
+    g_hostBeeps = 0;
+    EXPECT_EQ(com.Reset(), 1);
+    EXPECT_EQ(g_hostBeeps, c.beeps);
+  }
+}
+
 TEST_F(ComOnPty, ResetOnAClosedPortFails) {
   com.Close();
+  g_hostBeeps = 0;
   EXPECT_EQ(com.Reset(), 0);
+  EXPECT_EQ(g_hostBeeps, 0);  // no reset, no beep
   EXPECT_EQ(com.Error, TPort::kSetStateFailed);
   std::uint8_t byte = 0;
   EXPECT_EQ(com.Write(&byte, 1), 0);

@@ -25,6 +25,9 @@
 #include "tests/support/MarkedRecord.h"
 #include "tests/support/TempDir.h"
 
+// The suite's stand-in for the program's beep (test_com.cpp): how often a module asked for it.
+extern int g_hostBeeps;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,7 +69,9 @@ protected:
 
 TEST_F(Portscout, OpensResetsAndFillsBytes0To21) {
   MarkedRecord rec;
+  g_hostBeeps = 0;
   ASSERT_EQ(Identify(rec), 0);
+  EXPECT_EQ(g_hostBeeps, 1);  // the module's reset asked the program for its beep
   const unsigned char expected[22] = {
       0x5A, 107,                                        // link reply, status
       0xFA, 0x00, 0xD2, 0x04,                           // device type 250, serial 1234

@@ -21,6 +21,7 @@ struct FakeUsbDevice {
   bool Silent = false;              // nothing ever comes back
   bool OpenFails = false;
   bool ReadFails = false;
+  std::string ReadFailure = "Input/Output Error";  // the system's text a failed read gives
   std::deque<int> Chunks;           // sizes of the next transfers in, then whatever is asked
   std::vector<std::uint8_t> Pending;  // bytes waiting to be read
   std::vector<std::uint8_t> Received;  // bytes written to it, the identity query excepted
@@ -82,10 +83,17 @@ public:
     }
     return n;
   }
-  int Read(std::uint8_t* buffer, int n, int timeOutMs) override {
+  int Read(std::uint8_t* buffer, int n, int timeOutMs, std::string& failure) override {
     backend.Deadlines.push_back(timeOutMs);
     FakeUsbDevice* d = Device();
-    if (d == nullptr || d->ReadFails) return -1;
+    if (d == nullptr) {
+      failure = "No such device (it may have been disconnected)";
+      return -1;
+    }
+    if (d->ReadFails) {
+      failure = d->ReadFailure;
+      return -1;
+    }
     if (d->Silent) return 0;
     int size = n;
     if (!d->Chunks.empty()) {

@@ -130,7 +130,7 @@ TEST(Prompter, AModulesBoxFromAWorkerIsShownByTheWindowThread) {
   TRecordingPrompter prompter;
   std::thread::id shownBy;
   prompter.onAsk = [&shownBy](const TPromptRequest&) { shownBy = std::this_thread::get_id(); };
-  std::thread worker([] { QvHostMessage("The USB read failed.", "GetLastError", 0); });
+  std::thread worker([] { QvHostMessage("Pipe error", "GetLastError", 0); });
   worker.join();
   EXPECT_TRUE(prompter.requests.empty()) << "posted, not shown in the worker";
   QElapsedTimer waited;
@@ -138,7 +138,7 @@ TEST(Prompter, AModulesBoxFromAWorkerIsShownByTheWindowThread) {
   while (prompter.requests.empty() && waited.elapsed() < 5000) QApplication::processEvents();
   ASSERT_EQ(prompter.requests.size(), 1u);
   EXPECT_EQ(prompter.requests[0].caption, "GetLastError");
-  EXPECT_EQ(prompter.requests[0].text, "The USB read failed.");
+  EXPECT_EQ(prompter.requests[0].text, "Pipe error");
   EXPECT_EQ(prompter.requests[0].icon, TPromptIcon::Information);
   EXPECT_EQ(prompter.requests[0].buttons, TPromptButtons::Ok);
   EXPECT_EQ(shownBy, std::this_thread::get_id());

@@ -11,10 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <libusb.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "core/system/TLogFile.h"
 #include "instrument/Cp210xdevice.h"
 #include "modules/ident/bridgescout/TUsb2.h"
 #include "modules/ident/usbscout/TUsb.h"
+#include "platform/usb/LibUsbBackend.h"
 #include "tests/support/FakeUsbBackend.h"
 #include "tests/support/SysfsFixture.h"
 #include "tests/support/TempDir.h"
@@ -107,33 +113,77 @@ TEST_F(UsbOpen, SilentDeviceGivesZeroWithThePortTimeOut) {
   }
 }
 
-TEST_F(UsbOpen, ReadFailureIsZeroAndLogged) {
+// A failed read shows the system's text for its failure in the program's information box,
+// as the backend gives it (the USB library's text for its error, or the system's for the errno
+// under it), and logs nothing; nothing within the time-out is no failure and shows nothing.
+TEST_F(UsbOpen, ReadFailureShowsTheSystemsTextAndLogsNothing) {
+  const std::string timedOut = std::strerror(ETIMEDOUT);
+  const std::string pipeError = libusb_strerror(LIBUSB_ERROR_PIPE);
+  ASSERT_NE(timedOut, pipeError);
+  const struct {
+    int usbError, systemError;
+    std::string text;
+  } cases[] = {{LIBUSB_ERROR_IO, ETIMEDOUT, timedOut}, {LIBUSB_ERROR_PIPE, 0, pipeError}};
   TTempDir dir;
   usb.Add("usb:1-1");
   {
     TLogFile log(dir.File("log.txt").c_str());
     TLogFile* before = g_Log;
     g_Log = &log;
-    TUsb port(&usb, kIds);
-    ASSERT_EQ(port.Open(), 0);
-    Device().ReadFails = true;
-    std::uint8_t buffer[4];
-    g_hostMessages.clear();
-    EXPECT_EQ(port.Read(buffer, 4), 0);
-    EXPECT_EQ(port.Read(buffer, -4), 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text);
+      for (bool pipeDevice : {false, true}) {
+        TUsb device(&usb, kIds);
+        TUsb2 pipe(&usb, kIds);
+        TPort* port = pipeDevice ? static_cast<TPort*>(&pipe) : &device;
+        if (pipeDevice) {
+          Device().Identity = "ABCDEFGHIJKLMNOP";
+          pipe.SetParams("ABCDEFGHIJKLMNOP", 9600, 300);
+        }
+        ASSERT_EQ(port->Open(), 0);
+        Device().ReadFails = true;
+        Device().ReadFailure = UsbFailureText(c.usbError, c.systemError);
+        std::uint8_t buffer[4];
+        g_hostMessages.clear();
+        EXPECT_EQ(port->Read(buffer, 4), 0);
+        EXPECT_EQ(port->Read(buffer, -4), 0);
+        // Each failure asks the program for its information box, with the system's text.
+        EXPECT_EQ(g_hostMessages, std::vector<std::string>(2, "GetLastError|" + c.text + "|0"));
+        Device().ReadFails = false;
+        Device().Silent = true;  // nothing within the time-out is no failure
+        g_hostMessages.clear();
+        EXPECT_EQ(port->Read(buffer, 4), 0);
+        EXPECT_TRUE(g_hostMessages.empty());
+        Device().Silent = false;
+        port->Close();
+      }
+    }
     g_Log = before;
-    // Each failure asks the program for its information box.
-    EXPECT_EQ(g_hostMessages, std::vector<std::string>(2, "GetLastError|The USB read failed.|0"));
-    Device().ReadFails = false;
-    Device().Silent = true;  // nothing within the time-out is no failure
-    g_hostMessages.clear();
-    EXPECT_EQ(port.Read(buffer, 4), 0);
-    EXPECT_TRUE(g_hostMessages.empty());
   }
   std::ifstream in(dir.File("log.txt"));
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_NE(text.str().find("GetLastError"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("GetLastError"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("USB"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find(timedOut), std::string::npos) << text.str();
+}
+
+// The system's text for a failed transfer: the USB library's for its own errors, the system's
+// for the errno under an input/output or other error of the library.
+TEST(UsbTransport, FailureTexts) {
+  const struct {
+    int usbError, systemError;
+    std::string text;
+  } cases[] = {
+      {LIBUSB_ERROR_PIPE, 0, libusb_strerror(LIBUSB_ERROR_PIPE)},
+      {LIBUSB_ERROR_TIMEOUT, 0, libusb_strerror(LIBUSB_ERROR_TIMEOUT)},
+      {LIBUSB_ERROR_NO_DEVICE, ENODEV, libusb_strerror(LIBUSB_ERROR_NO_DEVICE)},
+      {LIBUSB_ERROR_IO, 0, libusb_strerror(LIBUSB_ERROR_IO)},
+      {LIBUSB_ERROR_IO, EPROTO, std::strerror(EPROTO)},
+      {LIBUSB_ERROR_OTHER, ETIMEDOUT, std::strerror(ETIMEDOUT)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UsbFailureText(c.usbError, c.systemError), c.text) << c.usbError;
+  EXPECT_NE(UsbFailureText(LIBUSB_ERROR_PIPE, 0), UsbFailureText(LIBUSB_ERROR_TIMEOUT, 0));
 }
 
 TEST_F(UsbOpen, WritesGoToTheDeviceAndFailWithoutOne) {

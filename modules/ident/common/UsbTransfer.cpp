@@ -1,6 +1,9 @@
 #include "modules/ident/common/UsbTransfer.h"
 
-#include "core/system/TLogFile.h"
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "platform/HostMessage.h"
 #include "platform/UsbBackend.h"
 
@@ -8,11 +11,10 @@ namespace {
 
 constexpr int kShortChunk = 64;
 
-int Failed() {
-  // The user sees the failure in a box the program shows for the module (the module has
-  // no toolkit); the log keeps it too.
-  if (g_Log != nullptr) g_Log->Error('P', "GetLastError: ", "the USB read failed");
-  HostMessage("The USB read failed.", "GetLastError", hmInformation);
+// The user sees the system's text for the failure in a box the program shows for the module
+// (the module has no toolkit); nothing is logged.
+int Failed(const std::string& failure) {
+  HostMessage(failure.empty() ? std::strerror(EIO) : failure.c_str(), "GetLastError", hmInformation);
   return 0;
 }
 
@@ -39,15 +41,17 @@ int UsbWriteAll(TUsbPipe* pipe, const std::uint8_t* buffer, int n, int timeOutMs
 int UsbReadLoop(TUsbPipe* pipe, std::uint8_t* buffer, int n, int timeOutMs, bool shortChunkRule) {
   if (pipe == nullptr || buffer == nullptr) return 0;
   if (n < 0) {
-    int got = pipe->Read(buffer, -n, timeOutMs);
-    return got < 0 ? Failed() : got;
+    std::string failure;
+    int got = pipe->Read(buffer, -n, timeOutMs, failure);
+    return got < 0 ? Failed(failure) : got;
   }
   int wanted = n;
   int last = 0;
   std::uint8_t* at = buffer;
   while (wanted > 0) {
-    int got = pipe->Read(at, wanted, timeOutMs);
-    if (got < 0) return Failed();
+    std::string failure;
+    int got = pipe->Read(at, wanted, timeOutMs, failure);
+    if (got < 0) return Failed(failure);
     if (got == 0) return 0;
     last = got;
     int counted = got > wanted ? wanted : got;

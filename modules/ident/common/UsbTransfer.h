@@ -15,7 +15,8 @@ int UsbWriteAll(TUsbPipe* pipe, const std::uint8_t* buffer, int n, int timeOutMs
 // is still wanted; the count of the last transfer is returned.
 // shortChunkRule (TUsb): a transfer shorter than what is still wanted and shorter than 64
 // bytes counts as one byte, so the next one lands right after its first byte.
-// A failed transfer is logged, shown in the program's "GetLastError" box and gives 0.
+// A failed transfer shows the system's text for its failure in the program's "GetLastError"
+// box (nothing is logged) and gives 0.
 int UsbReadLoop(TUsbPipe* pipe, std::uint8_t* buffer, int n, int timeOutMs, bool shortChunkRule);
 
 // The least deadline of a transfer, ms: a stored time-out of 0 must not mean "no wait".

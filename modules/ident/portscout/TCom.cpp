@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/DynamicLibrary.h"
+#include "platform/HostMessage.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
@@ -90,8 +91,9 @@ int TCom::Reset() {
     for (int n = 0; n < kDrainLimit && ReadByte(&byte) != 0; ++n) {
     }
   }
-  // The beep flag asks for a sound after each reset; a module has no sound device of
-  // its own here, so the flag is kept for the interface and nothing is played.
+  // The beep flag asks for the simple beep after each reset: the program's, or the
+  // terminal's bell in a tool.
+  if (BeepFlag != 0) HostBeep();
   if (ResetMode == 1) Line.SetDtr(false);
   return 1;
 }

@@ -52,23 +52,6 @@ public:
     return {};
   }
 
-  // The deflate option bits (1 and 2) of the named member's general-purpose flag, as the
-  // zip writer records its compression level (6: fastest, 0: default); -1 when not there.
-  int DeflateOption(const std::string& name) const {
-    size_t end = bytes.size() < 22 ? std::string::npos : bytes.size() - 22;
-    while (end != std::string::npos && U32(end) != 0x06054b50) end = end == 0 ? std::string::npos : end - 1;
-    if (end == std::string::npos) return -1;
-    size_t at = U32(end + 16);
-    for (uint16_t k = 0, n = U16(end + 10); k < n && at + 46 <= bytes.size(); ++k) {
-      uint16_t flag = U16(at + 8);
-      uint16_t nameLength = U16(at + 28), extra = U16(at + 30), comment = U16(at + 32);
-      std::string member(bytes.data() + at + 46, nameLength);
-      at += 46u + nameLength + extra + comment;
-      if (member == name) return flag & 6;
-    }
-    return -1;
-  }
-
   // The first member that is not whole (it does not inflate to the size and CRC the central
   // directory records, or its local header says otherwise), or "" when every one is; "(none)"
   // when there is no directory to read.

@@ -20,9 +20,9 @@
 
 #include "app/files/TExcel.h"
 #include "app/files/TraceText.h"
-#include "app/files/XlsxFastPaths.h"
 #include "tests/files/TraceFixture.h"
 #include "tests/files/io/XlsxReader.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace files_test {
@@ -154,20 +154,6 @@ TEST(ExcelExportTest, TheDistanceColumnIsHeadedByTheUnitItHolds) {
   }
 }
 
-TEST(ExcelExportTest, TheSheetIsDeflatedAtTheFastestLevel) {
-  // The export asks the zip writer for its fastest level (most of a long export's time is
-  // spent deflating): the sheet's zip entry records that level, and its cells read back.
-  TTempDir dir;
-  std::string target = dir.File("a.xlsx");
-  TExcel excel;
-  ASSERT_TRUE(excel.SaveTraceAs(*MakeTrace(Ramp(300)), target)) << excel.GetLastError();
-  XlsxReader book(target);
-  EXPECT_EQ(book.BrokenMember(), "");
-  EXPECT_EQ(book.DeflateOption("xl/worksheets/sheet1.xml"), 6);
-  EXPECT_EQ(book.Cells()["B1"], "300");
-  EXPECT_EQ(book.Cells().count("C302"), 1u);
-}
-
 TEST(ExcelExportTest, AnExistingWorkbookIsReplacedAndNoTemporaryFileStays) {
   TTempDir dir;
   std::string target = dir.File("a.xlsx");
@@ -199,23 +185,56 @@ TEST(ExcelExportTest, ATargetThatCannotBeWrittenIsAnErrorAndLeavesNothingBehind)
   EXPECT_NE(excel.GetLastError().find("Error while saving Excel book"), std::string::npos);
 }
 
-// The library's temporary files are kept in memory; when one cannot grow (here capped below
-// what the sheet needs, as when memory runs out), the export fails with its error and the old
-// workbook stays, although the library itself reports the workbook closed.
-TEST(ExcelExportTest, ATemporaryFileThatCannotGrowFailsTheExport) {
+// A 16k-point trace read back from the zip: every cell holds the trace's own numbers (the
+// index, the distance in km to six decimals, the level the raw value stands for).
+TEST(ExcelExportTest, ALongTracesCellsAreItsPoints) {
   TTempDir dir;
-  const std::string target = dir.File("capped.xlsx");
-  std::ofstream(target) << "old workbook";
-  auto trace = MakeTrace(Ramp(300000));  // a sheet of some 36 MB
-  SetMemoryFileCap(4u << 20);
+  const std::vector<uint16_t> raw = Ramp(16384);
+  auto trace = MakeTrace(raw);
+  const std::string target = dir.File("long.xlsx");
   TExcel excel;
-  const bool saved = excel.SaveTraceAs(*trace, target);
-  SetMemoryFileCap(0);
-  EXPECT_FALSE(saved);
-  EXPECT_EQ(excel.GetLastError(), "Error while saving Excel book " + target);
-  EXPECT_EQ(ReadAll(target), "old workbook");
-  // Without the cap the same export saves.
-  EXPECT_TRUE(excel.SaveTraceAs(*trace, target)) << excel.GetLastError();
+  ASSERT_TRUE(excel.SaveTraceAs(*trace, target)) << excel.GetLastError();
+  XlsxReader book(target);
+  ASSERT_EQ(book.BrokenMember(), "");
+  std::map<std::string, std::string> cells = book.Cells();
+  EXPECT_EQ(cells["B1"], "16384");
+  EXPECT_EQ(cells["B2"], "km");
+  ASSERT_EQ(cells.size(), 5u + 3u * raw.size());
+  for (int32_t i = 0; i < static_cast<int32_t>(raw.size()); ++i) {
+    const std::string row = std::to_string(i + 3);
+    ASSERT_EQ(std::stod(cells["A" + row]), i) << row;
+    ASSERT_EQ(std::stod(cells["B" + row]), RoundToSixDecimals(trace->TimeToDistance(trace->PointToTime(i)))) << row;
+    ASSERT_EQ(std::stod(cells["C" + row]), -raw[static_cast<size_t>(i)] / 1000.0) << row;
+  }
+  EXPECT_GT(std::stod(cells["B16386"]), 60.0);  // the distances do grow: 2 us a point
+}
+
+// The library's temporary files cannot grow beyond a limit (as in a full folder): the sheet's
+// temporary file stops short, and the library zips what it holds and reports the workbook
+// written. The export still fails with its error and the old workbook stays; without the
+// limit the same export saves.
+TEST(ExcelExportTest, ATemporaryFileThatCannotGrowFailsTheExport) {
+  auto trace = MakeTrace(Ramp(100000));  // a sheet of some 12 MB, zipped some 2 MB
+  for (size_t limit : {size_t{64} << 10, size_t{4} << 20}) {
+    SCOPED_TRACE(limit);
+    TTempDir dir;
+    const std::string target = dir.File("full.xlsx");
+    std::ofstream(target) << "old workbook";
+    TExcel excel;
+    bool saved;
+    {
+      TFileSizeLimit full(limit);
+      saved = excel.SaveTraceAs(*trace, target);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(excel.GetLastError(), "Error while saving Excel book " + target);
+    EXPECT_TRUE(ReadAll(target) == "old workbook");
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+    EXPECT_TRUE(excel.SaveTraceAs(*trace, target)) << excel.GetLastError();
+    EXPECT_EQ(XlsxReader(target).Cells()["B1"], "100000");
+  }
 }
 
 // A workbook whose name is as long as the folder allows saves, new and over an old one.
@@ -240,49 +259,6 @@ TEST(ExcelExportTest, ATraceTooLongForASheetLeavesTheOldWorkbookWhole) {
   EXPECT_FALSE(excel.SaveTraceAs(*trace, target));
   EXPECT_NE(excel.GetLastError().find("too many points"), std::string::npos);
   EXPECT_EQ(ReadAll(target), "old workbook");
-}
-
-// The export prints its number cells itself: exactly as printf's "%.16G" does, for the
-// numbers a table holds and for any double.
-TEST(ExcelExportTest, NumbersArePrintedAsPrintfDoes) {
-  std::vector<double> values = {0.0, -0.0, 1, -1, 0.5, 12.345, -12.345, 2000.001, 0.0001, 0.00001, 1e15,
-                                9999999999999998.0, 1e16, 1e17, 123456789012345678.0, 1e-300, 5e-324,
-                                1.7976931348623157e308, 0.1, 1.0 / 3, -65.535, 262143, 999999.999999,
-                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN()};
-  std::mt19937_64 random(47);
-  for (int i = 0; i < 200000; ++i) {
-    uint64_t bits = random();
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    values.push_back(x);
-    values.push_back(static_cast<double>(static_cast<int64_t>(random() % 2000001) - 1000000) / 1000);
-    values.push_back(static_cast<double>(random() % 100000000) / 1e6);
-  }
-  // The table's numbers: six decimals, near powers of ten and the least that prints without an
-  // exponent, half-way between two sixteen-digit numbers, and their neighbours.
-  for (double x : {0.0001, 0.0000999999999999999, 0.00009999999999999999, 1e-4 - 1e-20, 9.999999999999999,
-                   9.9999999999999999, 99999999.999999, 999999999.999999, 1e9, 1e9 - 1e-7, 8.123456, 9.000001,
-                   -9.999999, 0.000101, 0.00010000000000000001, 99.9999995, 1234.5678905})
-    values.push_back(x);
-  for (int i = 0; i < 200000; ++i) {
-    const double six = static_cast<double>(static_cast<int64_t>(random() % 2000000000000001) - 1000000000000000) / 1e6;
-    for (double x : {six, std::nextafter(six, 1e300), std::nextafter(six, -1e300), six * 1e-3, six / 7})
-      values.push_back(x);
-    values.push_back(std::ldexp(static_cast<double>(random() % (1ull << 53)), -static_cast<int>(random() % 80)));
-    // Half a sixteen-digit step beside a six-decimal number, where "%.16G" rounds either way.
-    const double magnitude = std::pow(10.0, static_cast<int>(random() % 13) - 4);
-    const double near = std::round(six * 1e6) / 1e6 * magnitude / 1000;
-    const double halfStep = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(near))) - 15);
-    for (double x : {near + halfStep, near - halfStep, std::nextafter(near + halfStep, 0.0),
-                     std::nextafter(near - halfStep, 1e300)})
-      values.push_back(x);
-  }
-  for (double x : values) {
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%.16G", x);
-    ASSERT_EQ(TExcel::NumberText(x), expected) << x;
-  }
 }
 
 TEST(ExcelExportTest, SheetNames) {
