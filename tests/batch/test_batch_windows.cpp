@@ -339,7 +339,7 @@ TEST_F(BatchReportTest, OrganisationFromTheSettings) {
     const QString pdf = QString::fromStdString(dir.File("settings.pdf"));
     ASSERT_TRUE(form.SavePdf(pdf)) << form.LastError.toStdString();
     const QString text = PdfText(pdf);
-    if (c.address) EXPECT_TRUE(text.contains(QString::fromUtf8(c.address))) << text.toStdString();
+    if (c.address) { EXPECT_TRUE(text.contains(QString::fromUtf8(c.address))) << text.toStdString(); }
     EXPECT_EQ(bluePixels(form) > 100, c.logoShown);
   }
 }

@@ -341,7 +341,7 @@ TEST_F(TChildFixture, StatusPanelsHoldTheirWholeTexts) {
     const int indent = metrics.horizontalAdvance('x') / 2;
     EXPECT_LE(panel.frameWidth() + indent + metrics.horizontalAdvance(text), panel.contentsRect().right() + 1)
         << i << " " << text.toStdString();
-    if (i + 1 < 8) EXPECT_LT(panel.geometry().right(), Window->StatusPanels[i + 1]->geometry().left()) << i;
+    if (i + 1 < 8) { EXPECT_LT(panel.geometry().right(), Window->StatusPanels[i + 1]->geometry().left()) << i; }
     // The last letter: dark pixels between the advance of the text without it and with it.
     const QImage image = panel.grab().toImage();
     ASSERT_TRUE(image.save(QString::fromStdString(dir.File("panel" + std::to_string(i) + ".png"))));

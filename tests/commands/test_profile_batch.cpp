@@ -160,7 +160,7 @@ TEST_F(TCommandsFixture, BatchAddCommandFollowsTheAddMode) {
     Window->RunDialog = AnswerAddData(typed, c.ok, &shown, &fields);
     Run(1102);
     EXPECT_EQ(shown, c.dialogs);
-    if (c.dialogs) EXPECT_EQ(fields, 4);
+    if (c.dialogs) { EXPECT_EQ(fields, 4); }
     ASSERT_EQ(static_cast<int>(Main.BatchAdds.size()), c.adds);
     if (c.adds) {
       EXPECT_EQ(Main.BatchAdds[0].Trace, trc);

@@ -104,7 +104,7 @@ TEST(DrawScreenshot, CorpusTraceWithAnnotationsAndTheOverviewStrip) {
         const TColor c = at(plot, x, y);
         label += c != plot->Color && c != 0x800000;
       }
-    if (!item.End || item.Reflectance != 0) EXPECT_GT(label, 5) << item.X;
+    if (!item.End || item.Reflectance != 0) { EXPECT_GT(label, 5) << item.X; }
   }
   EXPECT_GE(labelled, 2);
 

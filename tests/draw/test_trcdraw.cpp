@@ -85,7 +85,7 @@ TEST(TraceDrawing, ManyPointsInViewGiveTwoStrokesPerColumn) {
   ASSERT_LE(lines.size(), 2u * 600);
   for (size_t k = 0; k < lines.size(); k += 2) {
     EXPECT_EQ(lines[k].first, lines[k + 1].first) << k;
-    if (k > 0) EXPECT_EQ(lines[k].first, lines[k - 1].first + 1) << k;
+    if (k > 0) { EXPECT_EQ(lines[k].first, lines[k - 1].first + 1) << k; }
   }
   EXPECT_LT(lines.back().first, 600);
 }

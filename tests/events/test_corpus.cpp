@@ -76,7 +76,7 @@ TEST(EventsTableCorpus, MarkersOfEventsWithoutStoredPositions) {
     EXPECT_LE(km(0), km(1)) << r;
     if (e.IsEndCode()) continue;  // the end event's right pair goes to the trace end
     EXPECT_NEAR(km(3), at + pulseKm, 2 * onePixelKm) << r;
-    if (r + 1 < keys) EXPECT_NEAR(km(4), d.TimeToDistance(d.KeyEvents->events.Get(r + 1)->EPT), 2 * onePixelKm) << r;
+    if (r + 1 < keys) { EXPECT_NEAR(km(4), d.TimeToDistance(d.KeyEvents->events.Get(r + 1)->EPT), 2 * onePixelKm) << r; }
     for (int k = 0; k < 5; ++k) EXPECT_EQ(e.ML[k], 0) << r;  // shown, not written
   }
 }

@@ -344,7 +344,7 @@ TEST_F(Estimates, ByTimeFromServiceFifteenOrOwn) {
     EXPECT_EQ(w->Table(0).NAVRifTime, c.n);
     EXPECT_EQ(w->cbxNum->itemText(0).toStdString(), std::to_string(c.n));
     EXPECT_FALSE(w->cbxNum->isEnabled());
-    if (c.svc15) EXPECT_EQ(get("svc15.in"), c.time ? 15 : 5) << "whole seconds to the module";
+    if (c.svc15) { EXPECT_EQ(get("svc15.in"), c.time ? 15 : 5) << "whole seconds to the module"; }
   }
 }
 

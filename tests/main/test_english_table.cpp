@@ -72,8 +72,8 @@ TEST(EnglishTable, HoldsEveryTextTheProgramAsksFor) {
   LoadBuiltInTexts(strings);
   for (const auto& [id, where] : asked) EXPECT_TRUE(strings.ids.count(id)) << "text " << id << " asked in " << where;
   for (const TMainActionDef& def : MainActionTable()) {
-    if (def.captionId) EXPECT_TRUE(strings.ids.count(def.captionId)) << def.name;
-    if (def.hintId) EXPECT_TRUE(strings.ids.count(def.hintId)) << def.name;
+    if (def.captionId) { EXPECT_TRUE(strings.ids.count(def.captionId)) << def.name; }
+    if (def.hintId) { EXPECT_TRUE(strings.ids.count(def.hintId)) << def.name; }
   }
   for (const TMainMenuDef& def : MainMenuTable()) EXPECT_TRUE(strings.ids.count(def.captionId)) << def.name;
 }

@@ -633,7 +633,7 @@ TEST_F(MainCommandsTest, TheLargeZoomButtonsCarryTheZoomStepsAndFitAt1200Pixels)
   // Nothing of either row is pushed into an overflow menu.
   for (QToolBar* bar : {window->ToolBar, window->ToolBarZoom})
     for (QAction* action : bar->actions())
-      if (QWidget* button = bar->widgetForAction(action)) EXPECT_TRUE(button->isVisible()) << action->text().toStdString();
+      if (QWidget* button = bar->widgetForAction(action)) { EXPECT_TRUE(button->isVisible()) << action->text().toStdString(); }
   const struct {
     const char* action;
     const char* popup;
@@ -784,7 +784,7 @@ TEST_F(MainCommandsTest, SavingWritesTheWorkbookBesideTheTraceOnlyWhenTheExportI
     window->TraceWindows().front()->Save(false);
     const fs::path workbook = dir.Path() / "sample-1310.xlsx";
     EXPECT_EQ(fs::exists(workbook), excel != 0);
-    if (excel) EXPECT_EQ(ReadFile(workbook).substr(0, 2), "PK");  // a zip container
+    if (excel) { EXPECT_EQ(ReadFile(workbook).substr(0, 2), "PK"); }  // a zip container
     EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
   }
 }

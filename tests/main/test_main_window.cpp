@@ -217,8 +217,9 @@ TEST_F(MainWindowTest, WithoutTraceWindowsTheTraceMenusAreOffAndProxiesDisabled)
     QAction* action = window.Action(def.name);
     ASSERT_NE(action, nullptr) << def.name;
     EXPECT_EQ(action->data().toInt(), def.tag) << def.name;
-    if (def.kind == TActionKind::Proxy || def.kind == TActionKind::Disabled)
+    if (def.kind == TActionKind::Proxy || def.kind == TActionKind::Disabled) {
       EXPECT_FALSE(action->isEnabled()) << def.name;
+    }
   }
   EXPECT_EQ(window.Action("actFileOpen")->shortcut(), QKeySequence("Ctrl+O"));
   EXPECT_EQ(window.Action("actModeFix")->shortcut(), QKeySequence("Ctrl+Return"));
@@ -263,8 +264,8 @@ TEST_F(MainWindowTest, LanguageFileChangesEveryMenuAndActionText) {
     EXPECT_EQ(window.Menu(def.name)->title(), QString("T%1").arg(def.captionId)) << def.name;
   for (const TMainActionDef& def : MainActionTable()) {
     QAction* action = window.Action(def.name);
-    if (def.captionId) EXPECT_EQ(action->text(), QString("T%1").arg(def.captionId)) << def.name;
-    if (def.hintId) EXPECT_EQ(action->toolTip(), QString("T%1").arg(def.hintId)) << def.name;
+    if (def.captionId) { EXPECT_EQ(action->text(), QString("T%1").arg(def.captionId)) << def.name; }
+    if (def.hintId) { EXPECT_EQ(action->toolTip(), QString("T%1").arg(def.hintId)) << def.name; }
   }
 }
 
@@ -401,8 +402,8 @@ TEST(EnglishTable, HoldsEveryMenuAndActionTextOnce) {
   std::set<int> defined;
   for (const TStringResourceItem& item : EnglishTexts()) EXPECT_TRUE(defined.insert(item.id).second) << item.id;
   for (const TMainActionDef& def : MainActionTable()) {
-    if (def.captionId) EXPECT_TRUE(defined.count(def.captionId)) << def.name;
-    if (def.hintId) EXPECT_TRUE(defined.count(def.hintId)) << def.name;
+    if (def.captionId) { EXPECT_TRUE(defined.count(def.captionId)) << def.name; }
+    if (def.hintId) { EXPECT_TRUE(defined.count(def.hintId)) << def.name; }
   }
   for (int id : {5, 2510, 2520, 3001, 3103, 3204, 3501, 3607, 23001, 1000}) EXPECT_TRUE(defined.count(id)) << id;
 }

@@ -237,7 +237,7 @@ TEST_F(AutoSetupTest, ASingleModeEndOfTypeOIsAcceptedOnlyWhenTheTraceReachesTheN
     ProbeEvents() = {{c.code, c.km, c.attenuation}};
     auto probe = Probe(c.km);
     EXPECT_EQ(modules->AutoSetup(probe.get(), 0), c.result);
-    if (c.result == 0) EXPECT_EQ(modules->FAutoRange, c.km == 10 ? 20 : 80);
+    if (c.result == 0) { EXPECT_EQ(modules->FAutoRange, c.km == 10 ? 20 : 80); }
   }
   // A multimode unit keeps an 'O' end.
   UseUnit("MM/0.85/1.30", 850, 1300);

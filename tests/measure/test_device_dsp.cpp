@@ -243,7 +243,7 @@ TEST_F(DeviceDSP, BlockTransferBytesAndSplits) {
     std::vector<std::uint8_t> out(std::size_t(c.count) * 3);
     EXPECT_EQ(dsp.BlockTransfer(out.data(), c.memory, 0x1234, 0, c.count), c.count * (c.memory == 'P' ? 3 : 2));
     EXPECT_EQ(sim.BlockCommands, c.transfers) << c.blockSize << c.memory << c.count;
-    if (c.memory == 'D') EXPECT_EQ(out[0], 0x11);  // words come back high byte first
+    if (c.memory == 'D') { EXPECT_EQ(out[0], 0x11); }  // words come back high byte first
   }
   port.BlockSize = 0;
   EXPECT_EQ(dsp.BlockTransfer(buffer, 'D', 0, 0, 0), 0);

@@ -355,7 +355,7 @@ TEST_P(MatchRatioGroups, WeightFollowsTheThirds) {
   double ratio = 0;
   const int weight = a.MatchRatio(b, 1.0, 1.5, ratio);
   EXPECT_NEAR(weight, c.weight, c.weight > 100 ? 1 : 0);
-  if (c.weight > 0) EXPECT_NEAR(ratio, 8.0, 1e-9);
+  if (c.weight > 0) { EXPECT_NEAR(ratio, 8.0, 1e-9); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -166,7 +166,7 @@ TEST_F(TracecardModule, OkInFileModeWritesTheFieldIntoTheFile) {
   ASSERT_EQ(oldBlocks.size(), newBlocks.size());
   ASSERT_TRUE(newBlocks.count("Odd"));
   for (const auto& [id, bytes] : oldBlocks)
-    if (id != "GenParams" && id != "Cksum") EXPECT_EQ(newBlocks[id], bytes) << id;
+    if (id != "GenParams" && id != "Cksum") { EXPECT_EQ(newBlocks[id], bytes) << id; }
 }
 
 TEST_F(TracecardModule, CancelWritesNothing) {

@@ -66,14 +66,14 @@ TEST_P(Layout, PartsFollowTheViewRequest) {
   rig.device.LayoutSections(A, v);
   EXPECT_EQ(!A.Low.Empty() || !A.High.Empty(), c.outer);
   EXPECT_EQ(A.Main.Count == 0, c.mainEmpty);
-  if (c.mainStep) EXPECT_EQ(A.Main.Step, c.mainStep);
+  if (c.mainStep) { EXPECT_EQ(A.Main.Step, c.mainStep); }
   EXPECT_GE(A.Main.Step, 1);
   EXPECT_EQ(A.Main.Data.size(), static_cast<std::size_t>(A.Main.Count));
   EXPECT_EQ(A.LowerLevel, c.lowerLevel);
   if (c.outer) {
     // Both outer parts take the same step, even above 1; the main part follows the low one.
     EXPECT_EQ(A.Low.Step, A.High.Step);
-    if (A.Low.Step > 1) EXPECT_EQ(A.Low.Step % 2, 0);
+    if (A.Low.Step > 1) { EXPECT_EQ(A.Low.Step % 2, 0); }
     EXPECT_EQ(A.Main.Start, A.Low.End());
     EXPECT_LE(A.Main.End(), A.High.Start + A.Main.Step);
     EXPECT_GT(A.Low.Count, 0);
@@ -82,7 +82,7 @@ TEST_P(Layout, PartsFollowTheViewRequest) {
   // The noise window ends with the window.
   EXPECT_GT(A.NoiseLength, 0);
   EXPECT_LE(A.NoiseStart + A.NoiseLength, rig.device.WindowPoints);
-  if (A.Main.Step > 1 && A.Main.Count > 0) EXPECT_EQ(A.Main.Step % 2, 0);
+  if (A.Main.Step > 1 && A.Main.Count > 0) { EXPECT_EQ(A.Main.Step % 2, 0); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -113,7 +113,7 @@ TEST_P(Modes, AgreeWithThePlainTrace) {
   ASSERT_LT(plain.slope, 0);
   Result r = Measure(GetParam());
   EXPECT_EQ(r.lastState, 7);
-  if (GetParam().compare) EXPECT_NEAR(r.slope, plain.slope, 0.05 * std::fabs(plain.slope)) << GetParam().name;
+  if (GetParam().compare) { EXPECT_NEAR(r.slope, plain.slope, 0.05 * std::fabs(plain.slope)) << GetParam().name; }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -499,8 +499,8 @@ TEST_P(ExtraPassZ, ReadsTheOddSamplesFromTheSameStart) {
   const auto& requests = rig.sim.TraceRequests;
   ASSERT_EQ(requests.size(), static_cast<std::size_t>((m > 0) + (odds > 0)));
   auto first = [](const std::vector<std::uint8_t>& r) { return r[4] << 8 | r[5]; };
-  if (m > 0) EXPECT_EQ(first(requests.front()), base + c.a / 2 + i0);
-  if (odds > 0) EXPECT_EQ(first(requests.back()), base + c.a / 2);
+  if (m > 0) { EXPECT_EQ(first(requests.front()), base + c.a / 2 + i0); }
+  if (odds > 0) { EXPECT_EQ(first(requests.back()), base + c.a / 2); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExtraPassZ,

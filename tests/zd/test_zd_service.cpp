@@ -224,7 +224,7 @@ TEST_P(Power, Service14) {
   int value = 0;
   int mode = c.mode;
   EXPECT_EQ(rig.device.ServiceFunction(14, &value, &mode), c.answer);
-  if (c.answer) EXPECT_EQ(value, c.value);
+  if (c.answer) { EXPECT_EQ(value, c.value); }
   EXPECT_EQ(rig.device.ErrorByte(), 0);
 }
 

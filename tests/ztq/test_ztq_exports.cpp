@@ -71,8 +71,8 @@ TEST_F(ZtqMemory, AttachFailures) {
     p.Open();
     EXPECT_EQ(host.Attach(&p, &info), c.expected);
     // Nothing but the hello byte and INFO went out after the drain.
-    if (c.expected == 4 && c.greeting > 10000) EXPECT_EQ(std::count(p.Written().begin(), p.Written().end(), 'I'), 0);
-    if (c.busy == 6) EXPECT_EQ(d.Commands.size(), 6u);
+    if (c.expected == 4 && c.greeting > 10000) { EXPECT_EQ(std::count(p.Written().begin(), p.Written().end(), 'I'), 0); }
+    if (c.busy == 6) { EXPECT_EQ(d.Commands.size(), 6u); }
   }
 }
 
@@ -103,8 +103,8 @@ TEST_F(ZtqMemory, ServicesAsATable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(host.ServiceFunction(c.code, c.value, c.record), c.result);
-    if (c.code == 1) EXPECT_STREQ(text->c_str(), "ZTQ Sim");
-    if (c.code == 2) EXPECT_STREQ(text->c_str(), "ZTQ-0077");
+    if (c.code == 1) { EXPECT_STREQ(text->c_str(), "ZTQ Sim"); }
+    if (c.code == 2) { EXPECT_STREQ(text->c_str(), "ZTQ-0077"); }
   }
   EXPECT_EQ(unit, host.Unit);
   EXPECT_EQ(value, 7);

@@ -185,7 +185,7 @@ TEST_F(ZtqProtocol, SetParametersReadsPieceByPiece) {
     EXPECT_EQ(ztq.Points, c.points);
     EXPECT_EQ(ztq.DividerA, c.a);
     EXPECT_EQ(ztq.DividerB, c.b);
-    if (c.a) EXPECT_DOUBLE_EQ(ztq.PointSpacing, 2.0 * 12.5 * c.b / c.a);
+    if (c.a) { EXPECT_DOUBLE_EQ(ztq.PointSpacing, 2.0 * 12.5 * c.b / c.a); }
     std::uint8_t b;
     while (port.ReadByte(&b)) {
     }

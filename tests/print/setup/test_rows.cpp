@@ -95,8 +95,8 @@ TEST_F(Rows, SwitchedOffTables) {
       (out.compare(at, 8, "captions") == 0 ? masters : printed)++;
     EXPECT_EQ(printed, c.rows) << out;
     EXPECT_GE(masters, c.masters) << out;
-    if (!c.sections) EXPECT_EQ(out.find("LS"), std::string::npos) << out;
-    if (!c.events) EXPECT_EQ(out.find("|R|"), std::string::npos) << out;
+    if (!c.sections) { EXPECT_EQ(out.find("LS"), std::string::npos) << out; }
+    if (!c.events) { EXPECT_EQ(out.find("|R|"), std::string::npos) << out; }
   }
 }
 
