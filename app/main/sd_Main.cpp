@@ -650,7 +650,14 @@ bool TfrmMain::event(QEvent* event) {
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (FFirstActivation == 1) QTimer::singleShot(0, this, &TfrmMain::FormActivate);
+  if (FFirstActivation == 1) {
+    QTimer::singleShot(0, this, &TfrmMain::FormActivate);
+  } else if (!FAutoEnded && IsUnattendedRun(FCommandLine)) {
+    // Without the analysis module the start-up actions are skipped, the automatic measurement
+    // among them: the unattended run has failed, and must end rather than wait for nobody.
+    if (g_Log) g_Log->Error('M', "automatic measurement failed:", "no analysis module");
+    FinishAutoRun(false);
+  }
 }
 
 void TfrmMain::FormActivate() {

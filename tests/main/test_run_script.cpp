@@ -209,6 +209,30 @@ TEST(Readme, SaysWhatAnUnattendedRunAnswersWithoutAnInstrument) {
   EXPECT_NE(readme.find("\"" + line + "\" (category M, an error)"), std::string::npos);
 }
 
+// Without the analysis module the start-up actions are skipped, the automatic measurement
+// among them: an unattended run still ends, as failed, instead of waiting for nobody.
+TEST(UnattendedRun, WithoutTheAnalysisModuleEndsAsFailed) {
+  TTempDir folder;
+  fs::copy_file(fs::path(QV_BIN_DIR) / "quorvex", folder.Path() / "quorvex");
+  fs::copy_file(kRoot / "data" / "quorvex.ini", folder.Path() / "quorvex.ini");
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(folder.Path().string()));
+  program.start(QString::fromStdString(folder.File("quorvex")), {"/AUTO"});
+  const bool finished = program.waitForFinished(60000);
+  if (!finished) program.kill();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
+  const std::string log = ReadText(folder.Path() / "quorvex.log");
+  EXPECT_NE(log.find("error loading module:"), std::string::npos) << log;
+  const std::string line = "automatic measurement failed: no analysis module";
+  EXPECT_NE(log.find("M E\t " + line), std::string::npos) << log;
+  EXPECT_NE(ReadText(kRoot / "README.md").find("\"" + line + "\""), std::string::npos);
+}
+
 // The README's language file example, written in its code page, is read by the program's
 // language reader as the README says; and no language file ships.
 TEST(Readme, DescribesLanguageFilesAsTheReaderTakesThem) {
