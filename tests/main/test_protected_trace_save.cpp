@@ -46,6 +46,19 @@ protected:
   }
   void TearDown() override { SetFileReplaceFault(nullptr); }
 
+  // The main window shown and active with the trace opened from its command line; its trace
+  // window, or null.
+  TfrmChild* Start(TfrmMain& window) {
+    window.SetCommandLine({trace.string()});
+    window.resize(1000, 700);
+    window.show();
+    window.activateWindow();
+    window.FormActivate();
+    if (!QTest::qWaitForWindowActive(&window)) return nullptr;
+    QApplication::processEvents();
+    return window.ActiveTraceWindow();
+  }
+
   // Ctrl+S as the window system delivers it, to the active main window.
   void PressCtrlS(TfrmMain& window) {
     QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
@@ -59,14 +72,7 @@ protected:
 
 TEST_F(ProtectedTraceSaveTest, CtrlSOverARefusedFileShowsTheWriteErrorAndKeepsTheFile) {
   TfrmMain window(dir.Path().string());
-  window.SetCommandLine({trace.string()});
-  window.resize(1000, 700);
-  window.show();
-  window.activateWindow();
-  window.FormActivate();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  QApplication::processEvents();
-  TfrmChild* child = window.ActiveTraceWindow();
+  TfrmChild* child = Start(window);
   ASSERT_NE(child, nullptr);
   TTrc* trc = child->Traces->GetTrace(0);
   ASSERT_NE(trc, nullptr);
@@ -119,14 +125,7 @@ TEST_F(ProtectedTraceSaveTest, AProtectedOlderFormatFileIsRefusedWithoutASorFile
          "ext_01=trc|Older traces (*.trc)\n";
   fs::copy_file(fs::path(QV_BIN_DIR) / "trc2sor.so", dir.Path() / "trc2sor.so");
   TfrmMain window(dir.Path().string());
-  window.SetCommandLine({trace.string()});
-  window.resize(1000, 700);
-  window.show();
-  window.activateWindow();
-  window.FormActivate();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  QApplication::processEvents();
-  TfrmChild* child = window.ActiveTraceWindow();
+  TfrmChild* child = Start(window);
   ASSERT_NE(child, nullptr);
   TTrc* trc = child->Traces->GetTrace(0);
   ASSERT_NE(trc, nullptr);

@@ -181,6 +181,19 @@ TEST(Readme, QuotesTheBridgesGreetingBytes) {
   EXPECT_NE(readme.find("the 6-byte\ngreeting"), std::string::npos);
 }
 
+// Runs the program copied into folder as "quorvex /AUTO", offscreen; true when it ended by
+// itself within a minute.
+bool RunUnattended(const TTempDir& folder, QProcess& program) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(folder.Path().string()));
+  program.start(QString::fromStdString(folder.File("quorvex")), {"/AUTO"});
+  const bool finished = program.waitForFinished(60000);
+  if (!finished) program.kill();
+  return finished && program.exitStatus() == QProcess::NormalExit;
+}
+
 // An unattended run of the real program in a program folder of its own, without an
 // instrument: the exit code and the log line are the ones the README quotes.
 TEST(Readme, SaysWhatAnUnattendedRunAnswersWithoutAnInstrument) {
@@ -192,15 +205,7 @@ TEST(Readme, SaysWhatAnUnattendedRunAnswersWithoutAnInstrument) {
   for (const char* name : {"automat.so", "tracecardlib.so", "portscout.so"})
     fs::copy_file(fs::path(QV_BIN_DIR) / name, folder.Path() / name);
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  program.setProcessEnvironment(env);
-  program.setWorkingDirectory(QString::fromStdString(folder.Path().string()));
-  program.start(QString::fromStdString(folder.File("quorvex")), {"/AUTO"});
-  const bool finished = program.waitForFinished(60000);
-  if (!finished) program.kill();
-  ASSERT_TRUE(finished);
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  ASSERT_TRUE(RunUnattended(folder, program));
   const std::string log = ReadText(folder.Path() / "quorvex.log");
   const std::string line = "automatic measurement failed: no instrument connected";
   EXPECT_NE(log.find("M E\t " + line), std::string::npos) << log;
@@ -216,15 +221,7 @@ TEST(UnattendedRun, WithoutTheAnalysisModuleEndsAsFailed) {
   fs::copy_file(fs::path(QV_BIN_DIR) / "quorvex", folder.Path() / "quorvex");
   fs::copy_file(kRoot / "data" / "quorvex.ini", folder.Path() / "quorvex.ini");
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  program.setProcessEnvironment(env);
-  program.setWorkingDirectory(QString::fromStdString(folder.Path().string()));
-  program.start(QString::fromStdString(folder.File("quorvex")), {"/AUTO"});
-  const bool finished = program.waitForFinished(60000);
-  if (!finished) program.kill();
-  ASSERT_TRUE(finished);
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  ASSERT_TRUE(RunUnattended(folder, program));
   EXPECT_EQ(program.exitCode(), 1);
   const std::string log = ReadText(folder.Path() / "quorvex.log");
   EXPECT_NE(log.find("error loading module:"), std::string::npos) << log;
