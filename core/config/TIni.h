@@ -25,6 +25,7 @@ public:
   // value null: a bare key. Name and value are cleaned as texts from outside.
   TIniKey(const char* name, const char* value);
   TIniKey(const TIniKey& other) = default;
+  TIniKey& operator=(const TIniKey& other) = default;
 
   const TString& Name() const { return name; }
   bool HasValue() const { return value.has_value(); }

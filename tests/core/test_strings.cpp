@@ -26,7 +26,8 @@ TEST(TString, AppendCompareConvert) {
   TString b = a + "c" + TString("D");
   EXPECT_EQ(b, "AbcD");
   EXPECT_EQ(b.Length(), 4);
-  a = a;  // self-assignment leaves the text
+  const TString& same = a;
+  a = same;  // self-assignment leaves the text
   EXPECT_EQ(a, "Ab");
   a = a.c_str();  // assigning its own buffer
   EXPECT_EQ(a, "Ab");

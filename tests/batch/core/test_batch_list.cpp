@@ -308,7 +308,7 @@ TEST(BatchList, AddAllTakesEveryTraceWithoutAnalysis) {
 
 namespace {
 // The address space this process uses now, in bytes.
-size_t AddressSpaceInUse() {
+[[maybe_unused]] size_t AddressSpaceInUse() {
   std::ifstream statm("/proc/self/statm");
   size_t pages = 0;
   statm >> pages;
