@@ -252,9 +252,11 @@ TEST(TextFunnel, NoProgramTextIsDecodedOutsideTheFunnel) {
   EXPECT_TRUE(found.empty()) << "8-bit program text decoded outside ui/ProgramText:\n" << Listed(found);
 }
 
-TEST(TextFunnel, EveryAllowedPlaceStillExists) {
-  // An entry whose line is gone would let a new decode of the same spelling through unseen.
-  for (const Allowed& a : kAllowed) {
+// Every listed place is still in its file: an entry whose line is gone would let a new
+// decode of the same spelling through unseen.
+template <size_t N>
+void ExpectEveryPlaceExists(const Allowed (&places)[N]) {
+  for (const Allowed& a : places) {
     std::ifstream in(kSources / a.file);
     ASSERT_TRUE(in) << a.file;
     std::string text;
@@ -263,6 +265,8 @@ TEST(TextFunnel, EveryAllowedPlaceStillExists) {
     EXPECT_TRUE(seen) << a.file << ": " << a.line;
   }
 }
+
+TEST(TextFunnel, EveryAllowedPlaceStillExists) { ExpectEveryPlaceExists(kAllowed); }
 
 TEST(TextFunnel, APlantedStrayDecodeIsFound) {
   // A copy of a real window source with one decode that skips the road: the scan names it,
@@ -295,16 +299,7 @@ TEST(TextFunnel, LanguageTextsReachQtByTheLanguage) {
   EXPECT_TRUE(found.empty()) << "language texts decoded as trace texts (code page 1251):\n" << Listed(found);
 }
 
-TEST(TextFunnel, EveryKeptLanguagePlaceStillExists) {
-  for (const Allowed& a : kKeptLanguageBytes) {
-    std::ifstream in(kSources / a.file);
-    ASSERT_TRUE(in) << a.file;
-    std::string text;
-    bool seen = false;
-    while (!seen && std::getline(in, text)) seen = text.find(a.line) != std::string::npos;
-    EXPECT_TRUE(seen) << a.file << ": " << a.line;
-  }
-}
+TEST(TextFunnel, EveryKeptLanguagePlaceStillExists) { ExpectEveryPlaceExists(kKeptLanguageBytes); }
 
 TEST(TextFunnel, PlantedLanguageTextsDecodedAsTraceTextsAreFound) {
   // A window and a report row that hand language texts to the trace decode: captions by id
