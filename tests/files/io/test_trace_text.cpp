@@ -209,6 +209,28 @@ TEST(ExcelExportTest, ALongTracesCellsAreItsPoints) {
   EXPECT_GT(std::stod(cells["B16386"]), 60.0);  // the distances do grow: 2 us a point
 }
 
+// A file whose segment counts (NPPW) fall short of the points it holds: the text table and the
+// workbook list every point held at its own distance, exactly as for the same trace whose
+// counts agree (the last segment carries on at its own spacing).
+TEST(TraceTextTest, PointsPastTheSegmentCountAreExportedAtTheirOwnDistances) {
+  const std::vector<uint16_t> raw = Ramp(5002);
+  auto agreeing = MakeTrace(raw, 50000);
+  auto shortCount = MakeTrace(raw, 50000);
+  shortCount->FxdParams->NPPW[0] = 10;
+  ASSERT_EQ(TraceTablePoints(*shortCount), 5002);
+  EXPECT_EQ(TraceTableText(*shortCount), TraceTableText(*agreeing));
+  const double last = TraceTableDistance(*shortCount, 5001);
+  EXPECT_GT(last, 100 * TraceTableDistance(*shortCount, 10));
+  TTempDir dir;
+  TExcel excel;
+  ASSERT_TRUE(excel.SaveTraceAs(*shortCount, dir.File("short.xlsx"))) << excel.GetLastError();
+  XlsxReader book(dir.File("short.xlsx"));
+  ASSERT_EQ(book.BrokenMember(), "");
+  std::map<std::string, std::string> cells = book.Cells();
+  EXPECT_EQ(cells["B1"], "5002");
+  EXPECT_EQ(std::stod(cells["B5004"]), last);
+}
+
 // The library's temporary files cannot grow beyond a limit (as in a full folder): the sheet's
 // temporary file stops short, and the library zips what it holds and reports the workbook
 // written. The export still fails with its error and the old workbook stays; without the
