@@ -19,6 +19,7 @@
 #include "app/batch/sd_Batch.h"
 #include "app/batch/sd_PrintR.h"
 #include "core/BatchFixture.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
 #include "ui/report/TReportRender.h"
@@ -27,17 +28,6 @@ using namespace batch_test;
 
 namespace {
 
-QString PdfText(const QString& pdf) {
-#ifdef QV_PDFTOTEXT
-  QProcess p;
-  p.start(QV_PDFTOTEXT, {"-layout", pdf, "-"});
-  EXPECT_TRUE(p.waitForFinished(30000));
-  return QString::fromUtf8(p.readAllStandardOutput());
-#else
-  (void)pdf;
-  return {};
-#endif
-}
 
 // Batch texts are code page 1251 bytes.
 std::string Cp(const char* utf8) { return BatchFromQt(QString::fromUtf8(utf8)); }

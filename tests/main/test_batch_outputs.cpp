@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "../support/PdfText.h"
 #include "../support/TempDir.h"
 #include "app/batch/Trcbatch.h"
 #include "app/main/sd_Main.h"
@@ -50,18 +51,6 @@ QString RtfText(const std::string& rtf) {
   return text;
 }
 
-QString PdfText(const QString& pdf) {
-#ifdef QV_PDFTOTEXT
-  QProcess p;
-  p.start(QV_PDFTOTEXT, {"-layout", pdf, "-"});
-  EXPECT_TRUE(p.waitForFinished(30000));
-  return QString::fromUtf8(p.readAllStandardOutput());
-#else
-  ADD_FAILURE() << "pdftotext (poppler-utils, scripts/packages.txt) is needed to read the printed page";
-  (void)pdf;
-  return {};
-#endif
-}
 
 class BatchOutputsTest : public testing::Test {
 protected:

@@ -19,6 +19,7 @@
 #include "app/print/TModulePrint.h"
 #include "app/print/sd_Print.h"
 #include "tests/print/ReportFixture.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
 #include "ui/report/TReportRender.h"
@@ -54,17 +55,7 @@ protected:
     prefs.PrintExSetupFile = "test._pe";
   }
 
-  QString Text(const QString& pdf) {
-#ifdef QV_PDFTOTEXT
-    QProcess p;
-    p.start(QV_PDFTOTEXT, {"-layout", pdf, "-"});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return QString::fromUtf8(p.readAllStandardOutput());
-#else
-    (void)pdf;
-    return {};
-#endif
-  }
+  QString Text(const QString& pdf) { return PdfText(pdf); }
 
   ReportLanguage language;
   TTempDir dir;
