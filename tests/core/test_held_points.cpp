@@ -11,16 +11,12 @@
 
 #include "core/sor/TSorData.h"
 #include "tests/support/SorCorpus.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 // One segment of NPPW 10, 50 ns pulses, 0.5 ns between points, group index 1.4682, and 5002
 // points falling 0.2 dB per point from -3 dB (stored 3000 + i).
@@ -61,7 +57,7 @@ TEST(HeldPoints, CraftedFileOfTenSegmentPointsAndFiveThousandHeld) {
     MakeShortSegmentTrace(made);
     ASSERT_EQ(made.SaveToFile(path.c_str(), "wb"), 0);
   }
-  const std::vector<uint8_t> written = FileBytes(path);
+  const std::string written = FileBytes(path);
 
   TSorData t;
   ASSERT_TRUE(Read(path, t));

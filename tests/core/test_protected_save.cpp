@@ -15,16 +15,10 @@
 #include "core/sor/TSorFile.h"
 #include "core/system/TFileReplace.h"
 #include "tests/support/OtherUser.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat st{};
@@ -82,7 +76,7 @@ TEST(ProtectedTraceSave, AFileTheUserMayNotWriteIsNotReplaced) {
     if (c.own) {
       ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
     }
-    const std::string before = Bytes(path);
+    const std::string before = FileBytes(path);
     const int answer = other_user::Run([&] {
       TSorData t;
       Named(t, "new cable");
@@ -92,7 +86,7 @@ TEST(ProtectedTraceSave, AFileTheUserMayNotWriteIsNotReplaced) {
     if (c.result == TSorFile::ErrNone) {
       EXPECT_EQ(CableOf(path), "new cable");
     } else {
-      EXPECT_EQ(Bytes(path), before);
+      EXPECT_EQ(FileBytes(path), before);
     }
     EXPECT_EQ(ModeOf(path), c.mode);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
@@ -108,7 +102,7 @@ TEST(ProtectedTraceSave, AnInjectedRefusalKeepsTheFile) {
     TSorData old;
     Named(old, "old cable");
     ASSERT_EQ(old.SaveToFile(path.c_str(), "wb"), 0);
-    const std::string before = Bytes(path);
+    const std::string before = FileBytes(path);
     const mode_t mode = ModeOf(path);
     SetFileReplaceFault([&](TFileReplaceStep step, const char* file) {
       return step == TFileReplaceStep::Permission && std::filesystem::path(file).filename() == "kept.sor" ? error : 0;
@@ -118,7 +112,7 @@ TEST(ProtectedTraceSave, AnInjectedRefusalKeepsTheFile) {
     EXPECT_EQ(t.SaveToFile(path.c_str(), "wb"), TSorFile::ErrOpen) << error;
     EXPECT_EQ(t.SaveToFile(dir.File("other.sor").c_str(), "wb"), TSorFile::ErrNone);  // a new file is written
     SetFileReplaceFault(nullptr);
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(ModeOf(path), mode);
     EXPECT_EQ(CableOf(dir.File("other.sor")), "new cable");
   }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../support/PdfText.h"
+#include "../support/FileBytes.h"
 #include "../support/TempDir.h"
 #include "app/batch/Trcbatch.h"
 #include "app/main/sd_Main.h"
@@ -27,13 +28,6 @@ namespace fs = std::filesystem;
 // "Город, ул. Кабельная 1" in code page 1251, as the settings file holds it.
 const char kAddress1251[] = "\xC3\xEE\xF0\xEE\xE4, \xF3\xEB. \xCA\xE0\xE1\xE5\xEB\xFC\xED\xE0\xFF 1";
 const char kAddress[] = "Город, ул. Кабельная 1";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The text of an RTF document with its "\uN?" escapes turned back into characters.
 QString RtfText(const std::string& rtf) {
@@ -95,7 +89,7 @@ TEST_F(BatchOutputsTest, TheRtfDocumentCarriesTheLogoAndTheAddress) {
     const QString path = QString::fromStdString(dir.File("passport.rtf"));
     window->Hooks.ChooseRtfFile = [&] { return path; };
     window->Action("actBatchSaveRTF")->trigger();
-    const std::string rtf = ReadFile(path.toStdString());
+    const std::string rtf = FileBytes(path.toStdString());
     ASSERT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf.substr(0, 40);
     EXPECT_EQ(RtfText(rtf).contains(QString::fromUtf8(kAddress)), organisation);
     EXPECT_EQ(rtf.find("\\pict") != std::string::npos, organisation);  // the logo
@@ -124,7 +118,7 @@ TEST_F(BatchOutputsTest, ThePrintedPassportCarriesTheLogoAndTheAddress) {
   EXPECT_TRUE(text.contains(QString::fromUtf8(kAddress))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Сопроводительный паспорт"))) << text.toStdString();
   // The logo is an image of the page: the PDF holds an image object.
-  EXPECT_NE(ReadFile(pdf.toStdString()).find("/Subtype /Image"), std::string::npos);
+  EXPECT_NE(FileBytes(pdf.toStdString()).find("/Subtype /Image"), std::string::npos);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../support/SorCorpus.h"
+#include "../support/FileBytes.h"
 #include "../support/TempDir.h"
 #include "app/main/sd_Main.h"
 #include "core/system/TFileReplace.h"
@@ -25,13 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ProtectedTraceSaveTest : public testing::Test {
 protected:
@@ -81,7 +75,7 @@ TEST_F(ProtectedTraceSaveTest, CtrlSOverARefusedFileShowsTheWriteErrorAndKeepsTh
   child->Modified = true;
   // The commands follow the open window on the main window's idle update.
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.Action("actFileSave")->isEnabled(); }, 5000));
-  const std::string before = Bytes(trace);
+  const std::string before = FileBytes(trace);
   prompter.requests.clear();
 
   for (int error : {EACCES, EROFS}) {
@@ -96,7 +90,7 @@ TEST_F(ProtectedTraceSaveTest, CtrlSOverARefusedFileShowsTheWriteErrorAndKeepsTh
     EXPECT_EQ(prompter.requests[0].text, "Error writing file.");
     EXPECT_EQ(prompter.requests[0].caption.toStdString(), trace.string());
     EXPECT_EQ(prompter.requests[0].icon, TPromptIcon::Error);
-    EXPECT_EQ(Bytes(trace), before);
+    EXPECT_EQ(FileBytes(trace), before);
     EXPECT_TRUE(child->Modified);
     EXPECT_EQ(std::string(trc->FileName.c_str()), trace.string());  // nothing saved beside it
     EXPECT_EQ(std::distance(fs::directory_iterator(trace.parent_path()), {}), 1);
@@ -139,7 +133,7 @@ TEST_F(ProtectedTraceSaveTest, AProtectedOlderFormatFileIsRefusedWithoutASorFile
   PressCtrlS(window);
   ASSERT_TRUE(prompter.requests.empty());
   ASSERT_TRUE(fs::exists(older));
-  const std::string before = Bytes(older);
+  const std::string before = FileBytes(older);
 
   child->Modified = true;
   prompter.requests.clear();
@@ -151,7 +145,7 @@ TEST_F(ProtectedTraceSaveTest, AProtectedOlderFormatFileIsRefusedWithoutASorFile
   ASSERT_EQ(prompter.requests.size(), 1u);
   EXPECT_EQ(prompter.requests[0].text, "Error writing file.");
   EXPECT_EQ(prompter.requests[0].caption.toStdString(), older.string());
-  EXPECT_EQ(Bytes(older), before);
+  EXPECT_EQ(FileBytes(older), before);
   EXPECT_TRUE(child->Modified);
   EXPECT_FALSE(fs::exists(older.string() + ".sor"));
   EXPECT_EQ(std::string(trc->FileName.c_str()), older.string());
