@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../support/TempDir.h"
+#include "MainWindowStart.h"
 #include "app/files/TQtOpenDialog.h"
 #include "app/main/sd_Main.h"
 #include "ui/TPrompter.h"
@@ -38,16 +39,7 @@ protected:
         << "[preferences]\nRemindSave=0\nConfirmExit=0\nMaximizeNew=0\nCheckDevice=0\nKeepWorkDir=0\n";
     fs::copy_file(fs::path(QV_BIN_DIR) / "sample-1550.sor", dir.Path() / "a.sor");
   }
-  std::unique_ptr<TfrmMain> Start(QSize size) {
-    auto window = std::make_unique<TfrmMain>(dir.Path().string());
-    window->resize(size);
-    window->show();
-    window->FormActivate();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QApplication::processEvents();
-    return window;
-  }
+  std::unique_ptr<TfrmMain> Start(QSize size) { return StartMainWindow(dir.Path().string(), size); }
   // Ctrl+O with the open dialog answering a.sor.
   void PressOpen(TfrmMain& window) {
     const QString path = QString::fromStdString(dir.File("a.sor"));

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "../support/TempDir.h"
+#include "MainWindowStart.h"
 #include "app/files/TQtOpenDialog.h"
 #include "app/main/sd_Main.h"
 #include "core/config/TIni.h"
@@ -43,16 +44,7 @@ protected:
   // The process's working folder belongs to the test program: it gets its own back.
   void TearDown() override { QDir::setCurrent(before); }
 
-  std::unique_ptr<TfrmMain> Start() {
-    auto window = std::make_unique<TfrmMain>(dir.Path().string());
-    window->resize(1200, 800);
-    window->show();
-    window->FormActivate();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QApplication::processEvents();
-    return window;
-  }
+  std::unique_ptr<TfrmMain> Start() { return StartMainWindow(dir.Path().string(), QSize(1200, 800)); }
   static QWidget* Focus(QWidget& fallback) {
     return QApplication::focusWidget() ? QApplication::focusWidget() : &fallback;
   }
