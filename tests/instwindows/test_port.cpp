@@ -161,7 +161,8 @@ TEST_F(PortWindow, OkWritesComAndTcp) {
 }
 
 // A save the folder or the file system refuses shows box 3103, whoever runs the test: the
-// refusal is injected where the save creates and renames its file (root is refused nothing).
+// refusal is injected where the save creates and renames its file (root is refused nothing);
+// a refused new file is refused the write over the old one as well.
 // Other failures pass without a message; the window closes either way.
 TEST_F(PortWindow, SaveWithoutPermissionShowsTheBox) {
   struct Case {
@@ -178,7 +179,9 @@ TEST_F(PortWindow, SaveWithoutPermissionShowsTheBox) {
   for (const Case& c : cases) {
     prompter.requests.clear();
     auto w = Open(old);
-    SetFileReplaceFault([&](TFileReplaceStep step, const char*) { return step == c.step ? c.error : 0; });
+    SetFileReplaceFault([&](TFileReplaceStep step, const char*) {
+      return step == c.step || (c.step == TFileReplaceStep::Create && step == TFileReplaceStep::Rewrite) ? c.error : 0;
+    });
     w->btnOk->click();
     SetFileReplaceFault(nullptr);
     EXPECT_EQ(ReadText(Ini()), old);
