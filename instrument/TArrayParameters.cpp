@@ -619,7 +619,9 @@ int TArrayParameters::ReadMainSection(const char* path) {
 
 int TArrayParameters::WriteDeviceFile(const char* path, const char* unit, const char* section) {
   TIni ini(path ? path : "");
-  if (!LoadForWriting(ini)) return FileResult = 1;  // the other units' choices are not lost
+  // The other units' choices are not lost: a file that is there but cannot be read is not
+  // replaced (4 when the user may not read it).
+  if (!LoadForWriting(ini)) return FileResult = static_cast<std::uint8_t>(UnreadableSaveResult(ini));
   TIniSection* main = ini.GetSection("MAIN");
   main->WriteString("OMID", unit ? unit : "");
   main->WriteString("LaserName", section ? section : "");
@@ -631,7 +633,7 @@ int TArrayParameters::WriteDeviceFile(const char* path, const char* unit, const 
 
 int TArrayParameters::WriteDeviceFileN(const char* path, const char* unit, const char* section, int n) {
   TIni ini(path ? path : "");
-  if (!LoadForWriting(ini)) return FileResult = 1;
+  if (!LoadForWriting(ini)) return FileResult = static_cast<std::uint8_t>(UnreadableSaveResult(ini));
   TIniSection* main = ini.GetSection("MAIN");
   main->WriteString("OMID", unit ? unit : "");
   main->WriteString(Numbered("LaserName", n).c_str(), section ? section : "");

@@ -396,6 +396,8 @@ bool LoadForWriting(TIni& ini) {
   return ::lstat(ini.FileName().c_str(), &st) != 0;  // nothing there yet
 }
 
+int UnreadableSaveResult(const TIni& ini) { return ::access(ini.FileName().c_str(), R_OK) != 0 ? 4 : 1; }
+
 int TIni::LoadFromResource(const void*, const char* name, const char* type) {
   const TIniResource* resource = FindIniResource(name, type);
   if (!resource)

@@ -182,6 +182,10 @@ private:
 // what it holds with the writer's few keys. Every settings writer that keeps the rest of its
 // file goes through here.
 bool LoadForWriting(TIni& ini);
+// The save result of a writer that LoadForWriting stopped: 4 (no permission) when the user may
+// not read the file, which is then not the user's to write either; 1 for anything else there
+// (a folder, a file larger than a settings file may be).
+int UnreadableSaveResult(const TIni& ini);
 
 // Texts compiled into a binary, found by name and type (the language resources of type
 // "RESLANG"). Each binary, the program and every module, has its own list; a deliverable

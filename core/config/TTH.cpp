@@ -1,7 +1,5 @@
 #include "core/config/TTH.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "core/config/TIni.h"
@@ -44,7 +42,7 @@ int TTH::ReadWrite(const char* section, const char* mode) {
   }
   // A file that exists but cannot be read is not replaced by one holding only this
   // section: that would lose the thresholds of every other unit.
-  if (!LoadForWriting(ini)) return ::access(path.c_str(), R_OK) != 0 ? 4 : 1;
+  if (!LoadForWriting(ini)) return UnreadableSaveResult(ini);
   WriteSection(*ini.GetSection(section));
   return ini.Save();
 }

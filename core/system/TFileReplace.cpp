@@ -72,6 +72,42 @@ int WriteRefusal(const std::string& target) {
   return e;
 }
 
+// The folder refuses a new file beside target, so the file itself is written over: opened
+// for writing (the system's own check of its mode and owner), written from the start, cut to
+// the new length and flushed. Not atomic: a failure on the way leaves the file part old,
+// part new, and is answered frWriteFailed. A settings file gets its new mode (read and write
+// for the owner) before it is opened, and back its old one when it is then refused.
+TFileReplaceResult RewriteInPlace(const std::string& target, const char* bytes, size_t n, mode_t oldMode,
+                                  mode_t newMode) {
+  const int refused = errno;
+  if (int e = Injected(TFileReplaceStep::Rewrite, target)) {
+    errno = e;
+    return Refused(e) ? frDenied : frCannotCreate;
+  }
+  if (newMode != oldMode && ::chmod(target.c_str(), newMode) != 0) {
+    errno = refused;
+    return frDenied;
+  }
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    const int e = errno;
+    if (newMode != oldMode) ::chmod(target.c_str(), oldMode);
+    errno = e;
+    return Refused(e) ? frDenied : frCannotCreate;
+  }
+  bool ok = WriteAll(fd, bytes, n, target);
+  int error = ok ? 0 : errno;
+  if (ok && ::ftruncate(fd, static_cast<off_t>(n)) != 0) error = errno;
+  if (!error) {
+    if (int e = Injected(TFileReplaceStep::Sync, target)) error = e;
+    else if (::fsync(fd) != 0) error = errno;
+  }
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error) return frOk;
+  errno = error;
+  return frWriteFailed;
+}
+
 }  // namespace
 
 int FileReplaceRefusal(const char* path) {
@@ -110,9 +146,11 @@ TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n
         errno = e;
         return Refused(e) ? frDenied : frCannotCreate;
       }
-    } else if ((mode | S_IRUSR | S_IWUSR) != mode) {
+    } else {
       // The new file gets read and write for the owner. Whether this process may set a mode
-      // on the file is asked without changing it: setting the mode it already has.
+      // on the file is asked of every existing file, without changing it: setting the mode it
+      // already has. Only the owner (or root) may, so another user's settings file is never
+      // taken over, even where its mode and the folder would let it be written.
       int e = Injected(TFileReplaceStep::Permission, target);
       if (!e && ::chmod(target.c_str(), mode) != 0) e = errno;
       if (Refused(e)) {
@@ -134,7 +172,11 @@ TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n
       fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
       if (fd >= 0) break;
     }
-    if (errno != EEXIST) return Refused(errno) ? frDenied : frCannotCreate;
+    if (errno != EEXIST) {
+      if (exists && (errno == EACCES || errno == EPERM))
+        return RewriteInPlace(target, static_cast<const char*>(bytes), bytes ? n : 0, st.st_mode & 07777, mode);
+      return Refused(errno) ? frDenied : frCannotCreate;
+    }
   }
   if (fd < 0) return frCannotCreate;
   if (exists) {

@@ -3,6 +3,10 @@
 // flushed to disk and then renamed over the target. A reader sees the old file or the new
 // one, never a part; a failed save leaves the old file as it was, its permissions included.
 // Through a symbolic link the file it points at is replaced, and the link stays.
+// Where the folder refuses the temporary file (no write permission for the user in it) but the
+// existing target may be written, the target itself is written over instead: written from
+// its start, cut to the new length and flushed. That write is not atomic; its failure is
+// frWriteFailed.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -22,8 +26,8 @@ enum class TFileReplaceAccess {
   // a file that may be written keeps its mode.
   AsUser,
   // Settings files: a read-only file of the user's own is replaced as well, and the new file
-  // gets read and write for the owner. Refused (frDenied) only when the file's mode may not
-  // be changed.
+  // gets read and write for the owner. Refused (frDenied) when the file's mode may not be
+  // changed, which the system allows its owner only: another user's file is never taken over.
   ClearReadOnly,
 };
 
@@ -48,10 +52,11 @@ std::string FileReplaceTempName(const char* path);
 
 // The steps of a replace that a full disk, a read-only file system, a protected file or a
 // folder without write permission make fail. Permission is asked for an existing file: under
-// AsUser whether it may be written, under ClearReadOnly whether its mode may be changed
-// (only when the mode lacks read or write for the owner). A process running as root meets none of the permission
-// refusals, so tests inject them here.
-enum class TFileReplaceStep { Permission, Create, Write, Sync, Rename };
+// AsUser whether it may be written, under ClearReadOnly whether its mode may be changed.
+// Rewrite is the opening of the existing file itself for the write in place, after the
+// temporary file was refused (Write and Sync are asked again for that write). A process
+// running as root meets none of the permission refusals, so tests inject them here.
+enum class TFileReplaceStep { Permission, Create, Write, Sync, Rename, Rewrite };
 // Asked before each step with the file being replaced (its real path); a non-zero answer is
 // the errno the step then fails with, without running. Empty (the default): every step runs. For tests;
 // set it while no save runs.

@@ -178,8 +178,16 @@ void TfrmPort::FillUsbDevices() {
 }
 
 void TfrmPort::btnOkClick() {
+  const auto refused = [this] {
+    ShowLanguageError(this, 3103, "Error writing file: no write permissions.", LanguageText(3001, "Error!"));
+  };
   TIni ini(IniPath.c_str());
-  if (!LoadForWriting(ini)) return;  // the program's other settings are never lost
+  // The program's other settings are never lost: a file that is there but cannot be read is
+  // not replaced, and one the user may not read is a save refused for want of permission.
+  if (!LoadForWriting(ini)) {
+    if (UnreadableSaveResult(ini) == 4) refused();
+    return;
+  }
   QString type = cbxPort->currentIndex() >= 0 ? cbxPort->currentText() : QString();
   ini.WriteString("hardware", "port_type", Std(type).c_str());
   ini.WriteString("hardware", "serialNZd56", "00000");
@@ -203,8 +211,7 @@ void TfrmPort::btnOkClick() {
       ini.WriteString("hardware", "port_name", i >= 0 ? Devices->GetIdentity(i).c_str() : "");
     }
   }
-  if (ini.Save() == 4)
-    ShowLanguageError(this, 3103, "Error writing file: no write permissions.", LanguageText(3001, "Error!"));
+  if (ini.Save() == 4) refused();
 }
 
 void TfrmPort::btnReconnectClick() {

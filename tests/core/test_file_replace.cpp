@@ -98,7 +98,8 @@ TEST(FileReplace, AFullDiskLeavesTheFileAndItsModeAsTheyWere) {
 }
 
 // Refusals for want of permission answer frDenied, whatever step of a settings save meets
-// them; other failures do not. The old file stays whole and no temporary file is left.
+// them; other failures do not. The old file stays whole and no temporary file is left. A
+// refused temporary file is refused the write in place too (the file itself is not writable).
 TEST(FileReplace, PermissionRefusalsAnswerDenied) {
   struct Case {
     TFileReplaceStep step;
@@ -118,11 +119,15 @@ TEST(FileReplace, PermissionRefusalsAnswerDenied) {
     const std::string path = dir.File("quorvex.ini");
     Write(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);  // a permission change is needed
-    TInjectedFault fault(c.step, c.error);
+    SetFileReplaceFault([&](TFileReplaceStep s, const char*) {
+      return s == c.step || (c.step == TFileReplaceStep::Create && s == TFileReplaceStep::Rewrite) ? c.error : 0;
+    });
     errno = 0;
-    EXPECT_EQ(ReplaceFileWith(path.c_str(), "new", 3, TFileReplaceAccess::ClearReadOnly), c.result)
-        << int(c.step) << " " << c.error;
-    EXPECT_EQ(errno, c.error);
+    const TFileReplaceResult result = ReplaceFileWith(path.c_str(), "new", 3, TFileReplaceAccess::ClearReadOnly);
+    const int error = errno;
+    SetFileReplaceFault(nullptr);
+    EXPECT_EQ(result, c.result) << int(c.step) << " " << c.error;
+    EXPECT_EQ(error, c.error);
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(ModeOf(path), 0444u);
     EXPECT_EQ(FilesIn(dir), 1);
@@ -173,6 +178,10 @@ TEST(FileReplace, ADocumentTheUserMayNotWriteStaysAsItWas) {
       {"another's, writable for all", false, 0666, doc, frOk, 0666},
       {"own settings, read-only", true, 0444, settings, frOk, 0644},
       {"another's settings, read-only", false, 0444, settings, frDenied, 0444},
+      // Another user's settings file is never taken over, even where its mode and the folder
+      // would let the user write it: only its owner may change its mode.
+      {"another's settings, readable", false, 0644, settings, frDenied, 0644},
+      {"another's settings, writable for all", false, 0666, settings, frDenied, 0666},
   };
   int run = 0;
   for (const Case& c : cases) {
@@ -236,8 +245,12 @@ TEST(FileReplace, InjectedRefusalsOfADocument) {
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(ModeOf(path), 0644u);
     EXPECT_EQ(FilesIn(dir), 1);
-    // The settings save does not ask about a file that is writable for its owner already.
-    EXPECT_EQ(ReplaceFileWith(path.c_str(), "ini", 3, TFileReplaceAccess::ClearReadOnly), frOk);
+    // The settings save asks about every existing file, one writable for its owner as well;
+    // a failure that is no refusal lets it go on.
+    EXPECT_EQ(ReplaceFileWith(path.c_str(), "ini", 3, TFileReplaceAccess::ClearReadOnly),
+              c.result == frDenied ? frDenied : frOk)
+        << c.error;
+    EXPECT_EQ(Read(path), c.result == frDenied ? "old" : "ini");
     // A new file is not asked about.
     EXPECT_EQ(ReplaceFileWith(dir.File("new.sor").c_str(), "new", 3, TFileReplaceAccess::AsUser), frOk);
   }
@@ -276,4 +289,149 @@ TEST(FileReplace, TheTemporaryNameIsKnownBeforehand) {
   EXPECT_NE(seen, second);
   EXPECT_FALSE(seen.empty());
   EXPECT_EQ(Read(second), "someone's");
+}
+
+// The settings save of another user's file, in a folder the user may write: answered 4, and
+// the file stays as it was, its content, mode and owner.
+TEST(FileReplace, AnotherUsersSettingsFileIsNotTakenOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a file to another owner";
+  TTempDir dir;
+  other_user::GiveFolder(dir.Path());
+  const std::string path = dir.File("quorvex.ini");
+  Write(path, "[s]\r\nk=old\r\n\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  const int answer = other_user::Run([&] {
+    TIni ini(path.c_str());
+    if (ini.Load()) return 100;
+    ini.WriteString("s", "k", "new");
+    return ini.Save();
+  });
+  EXPECT_EQ(answer, 4);
+  EXPECT_EQ(Read(path), "[s]\r\nk=old\r\n\r\n");
+  struct stat st{};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(FilesIn(dir), 1);
+}
+
+// A file the user may write, in a folder the user may not write into (no temporary file can
+// be made beside it), is written over where it stands: documents and settings alike, a
+// read-only settings file of the user's own after it got read and write for its owner. A file
+// the user may not write, or a new file, is still refused. Run as a user who is not root.
+TEST(FileReplace, AWritableFileInALockedFolderIsRewrittenInPlace) {
+  struct Case {
+    const char* what;
+    bool exists;
+    mode_t mode;
+    TFileReplaceAccess access;
+    TFileReplaceResult result;
+    mode_t after;
+  };
+  const TFileReplaceAccess doc = TFileReplaceAccess::AsUser, settings = TFileReplaceAccess::ClearReadOnly;
+  const Case cases[] = {
+      {"document, writable", true, 0644, doc, frOk, 0644},
+      {"document, writable for the owner only", true, 0600, doc, frOk, 0600},
+      {"settings, writable", true, 0640, settings, frOk, 0640},
+      {"settings, read-only", true, 0444, settings, frOk, 0644},
+      {"document, read-only", true, 0444, doc, frDenied, 0444},
+      {"new document", false, 0, doc, frDenied, 0},
+      {"new settings", false, 0, settings, frDenied, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempDir dir;
+    other_user::GiveFolder(dir.Path());
+    other_user::TLockedFolder locked(dir.Path());
+    const std::string path = locked.File("trace.sor");
+    // Longer than the new content: what is left of the old one goes.
+    if (c.exists) {
+      Write(path, "old content");
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+      ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+    }
+    locked.Lock();
+    const int answer = other_user::Run([&] {
+      errno = 0;
+      const TFileReplaceResult r = ReplaceFileWith(path.c_str(), "new", 3, c.access);
+      if (r == frDenied && errno != EACCES && errno != EPERM) return 100 + errno;
+      return static_cast<int>(r);
+    });
+    EXPECT_EQ(answer, c.result);
+    if (c.exists) {
+      EXPECT_EQ(Read(path), c.result == frOk ? "new" : "old content");
+      EXPECT_EQ(ModeOf(path), c.after);
+      struct stat st{};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, other_user::ChildUid());
+    }
+    EXPECT_EQ(locked.Count(), c.exists ? 1 : 0);
+  }
+}
+
+// A write in place that fails on the way (here the disk is full) is reported as a failed
+// write, never as success.
+TEST(FileReplace, AFailedWriteInPlaceIsReported) {
+  TTempDir dir;
+  other_user::GiveFolder(dir.Path());
+  other_user::TLockedFolder locked(dir.Path());
+  const std::string path = locked.File("quorvex.ini");
+  Write(path, std::string(3000, 'o'));
+  ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+  locked.Lock();
+  for (TFileReplaceAccess access : {TFileReplaceAccess::AsUser, TFileReplaceAccess::ClearReadOnly}) {
+    const int answer = other_user::Run([&] {
+      TFileSizeLimit full(1000);
+      errno = 0;
+      const TFileReplaceResult r = ReplaceFileWith(path.c_str(), std::string(5000, 'x').data(), 5000, access);
+      if (r == frWriteFailed && errno != EFBIG) return 100 + errno;
+      return static_cast<int>(r);
+    });
+    EXPECT_EQ(answer, frWriteFailed) << int(access);
+  }
+  EXPECT_EQ(locked.Count(), 1);
+}
+
+// The same, injected: a refused temporary file makes the replace write the file itself, whose
+// opening, write and flush are steps of their own; a refusal of the file itself answers
+// frDenied and leaves it as it was.
+TEST(FileReplace, InjectedRefusalsOfTheWriteInPlace) {
+  struct Case {
+    TFileReplaceStep step;  // refused besides the temporary file
+    int error;
+    TFileReplaceResult result;
+  };
+  const Case cases[] = {
+      {TFileReplaceStep::Rename, 0, frOk},  // nothing else refused
+      {TFileReplaceStep::Rewrite, EACCES, frDenied},
+      {TFileReplaceStep::Rewrite, EROFS, frDenied},
+      {TFileReplaceStep::Write, ENOSPC, frWriteFailed},
+      {TFileReplaceStep::Sync, EIO, frWriteFailed},
+  };
+  for (const Case& c : cases) {
+    for (TFileReplaceAccess access : {TFileReplaceAccess::AsUser, TFileReplaceAccess::ClearReadOnly}) {
+      TTempDir dir;
+      const std::string path = dir.File("trace.sor");
+      Write(path, "old content");
+      ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+      SetFileReplaceFault([&](TFileReplaceStep step, const char*) {
+        return step == TFileReplaceStep::Create ? EACCES : step == c.step ? c.error : 0;
+      });
+      errno = 0;
+      EXPECT_EQ(ReplaceFileWith(path.c_str(), "new", 3, access), c.result) << int(c.step) << " " << c.error;
+      const int error = errno;
+      SetFileReplaceFault(nullptr);
+      if (c.result != frOk) {
+        EXPECT_EQ(error, c.error);
+      }
+      if (c.result == frOk) {
+        EXPECT_EQ(Read(path), "new");
+      }
+      if (c.result == frDenied) {
+        EXPECT_EQ(Read(path), "old content");
+      }
+      EXPECT_EQ(ModeOf(path), 0640u);
+      EXPECT_EQ(FilesIn(dir), 1);
+    }
+  }
 }

@@ -14,6 +14,7 @@
 #include "core/sor/TSorData.h"
 #include "core/sor/TSorFile.h"
 #include "core/system/TFileReplace.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
@@ -116,4 +117,37 @@ TEST(ProtectedTraceSave, AnInjectedRefusalKeepsTheFile) {
     EXPECT_EQ(ModeOf(path), mode);
     EXPECT_EQ(CableOf(dir.File("other.sor")), "new cable");
   }
+}
+
+// A trace the user may write, in a folder the user may not write into, is saved over where it
+// stands; a save that fails on the way (a full disk) answers that a write failed.
+TEST(ProtectedTraceSave, AWritableTraceInALockedFolderIsSaved) {
+  TTempDir dir;
+  other_user::GiveFolder(dir.Path());
+  other_user::TLockedFolder locked(dir.Path());
+  const std::string path = locked.File("kept.sor");
+  TSorData old;
+  Named(old, "old cable");
+  ASSERT_EQ(old.SaveToFile(path.c_str(), "wb"), 0);
+  ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  locked.Lock();
+  EXPECT_EQ(other_user::Run([&] {
+              TSorData t;
+              Named(t, "new cable");
+              return t.SaveToFile(path.c_str(), "wb");
+            }),
+            TSorFile::ErrNone);
+  EXPECT_EQ(CableOf(path), "new cable");
+  EXPECT_EQ(ModeOf(path), 0644u);
+  EXPECT_EQ(locked.Count(), 1);
+
+  EXPECT_EQ(other_user::Run([&] {
+              TFileSizeLimit full(100);
+              TSorData t;
+              Named(t, "third cable");
+              return t.SaveToFile(path.c_str(), "wb");
+            }),
+            TSorFile::ErrWrite);
+  EXPECT_EQ(locked.Count(), 1);
 }

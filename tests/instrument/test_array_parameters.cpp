@@ -12,6 +12,7 @@
 #include "InstrumentTestSupport.h"
 #include "core/config/TIni.h"
 #include "instrument/TArrayParameters.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 using namespace instrument_test;
@@ -461,4 +462,33 @@ TEST(ArrayParameters, AnUnreadableDeviceFileIsNeverOverwritten) {
   EXPECT_EQ(b.t.WriteDeviceFileN(path.c_str(), "U", "S", 2), 1);
   EXPECT_EQ(b.t.FileResult, 1);
   EXPECT_EQ(std::filesystem::file_size(path), text.size());
+}
+
+// A device file the user may not read is not the user's to write either: both writers answer 4
+// (no permission), as the thresholds file's writer does, and leave it as it was. Run as a user
+// who is not root.
+TEST(ArrayParameters, AnUnreadableDeviceFileAnswersNoPermission) {
+  TTempDir dir;
+  other_user::GiveFolder(dir.Path());
+  const std::string path = dir.File("device.ini");
+  const std::string text = "[MAIN]\r\nOMID=other\r\n";
+  std::ofstream(path, std::ios::binary) << text;
+  ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  const std::function<int(TArrayParameters&)> writers[] = {
+      [&](TArrayParameters& t) { return t.WriteDeviceFile(path.c_str(), "U", "S"); },
+      [&](TArrayParameters& t) { return t.WriteDeviceFileN(path.c_str(), "U", "S", 2); },
+  };
+  for (const auto& write : writers) {
+    // The answer and the file result, as one number.
+    EXPECT_EQ(other_user::Run([&] {
+                Builtin b(500);
+                b.t.FileResult = 0;
+                return 10 * write(b.t) + b.t.FileResult;
+              }),
+              44);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(ReadText(path), text);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  }
 }

@@ -7,6 +7,12 @@
 // what the test scripted.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +26,7 @@
 #include "instrument/TXKMDevInfo.h"
 #include "instrument/otdr/TOTDR.h"
 #include "platform/DynamicLibrary.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
 
@@ -112,6 +119,28 @@ public:
   std::string Path(const std::string& name) const { return dir.File(name); }
   std::string Read(const std::string& name) const { return ReadText(dir.File(name)); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(dir.File(name)); }
+
+  // Hands the program folder and its files to the user a test child runs as (a user who is
+  // not root, tests/support/OtherUser.h), with a device parameter file of `text` that this
+  // user may not read (mode 000).
+  void UnreadableDeviceFile(const std::string& text) {
+    Write("device.ini", text);
+    other_user::GiveFolder(dir.Path());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      ASSERT_EQ(::chown(entry.path().c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+    ASSERT_EQ(::chmod(Path("device.ini").c_str(), 0), 0);
+  }
+  // What a window run in a test child said and how it closed, as one small number: 1 when it
+  // closed with OK, plus 10 for each box of text 3103 captioned 3001 (a save refused for want
+  // of permission), plus 100 when any other box showed.
+  int Said(const QDialog& window) const {
+    int refused = 0, other = 0;
+    for (const TPromptRequest& r : prompter.requests) {
+      if (r.text == "Error writing file: no write permissions." && r.caption == "Error!") ++refused;
+      else ++other;
+    }
+    return (other ? 100 : 0) + 10 * std::min(refused, 9) + (window.result() == QDialog::Accepted ? 1 : 0);
+  }
 
   TTempDir dir;
   std::unique_ptr<TOTDR> otdr;

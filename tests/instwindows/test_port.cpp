@@ -25,6 +25,7 @@
 #include "instrument/Cp210xdevice.h"
 #include "instrument/otdr/TOTDR.h"
 #include "instrument/windows/sd_Port.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/SysfsFixture.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
@@ -161,7 +162,8 @@ TEST_F(PortWindow, OkWritesComAndTcp) {
 }
 
 // A save the folder or the file system refuses shows box 3103, whoever runs the test: the
-// refusal is injected where the save creates and renames its file (root is refused nothing).
+// refusal is injected where the save creates and renames its file (root is refused nothing);
+// a refused new file is refused the write over the old one as well.
 // Other failures pass without a message; the window closes either way.
 TEST_F(PortWindow, SaveWithoutPermissionShowsTheBox) {
   struct Case {
@@ -178,7 +180,9 @@ TEST_F(PortWindow, SaveWithoutPermissionShowsTheBox) {
   for (const Case& c : cases) {
     prompter.requests.clear();
     auto w = Open(old);
-    SetFileReplaceFault([&](TFileReplaceStep step, const char*) { return step == c.step ? c.error : 0; });
+    SetFileReplaceFault([&](TFileReplaceStep step, const char*) {
+      return step == c.step || (c.step == TFileReplaceStep::Create && step == TFileReplaceStep::Rewrite) ? c.error : 0;
+    });
     w->btnOk->click();
     SetFileReplaceFault(nullptr);
     EXPECT_EQ(ReadText(Ini()), old);
@@ -203,6 +207,27 @@ TEST_F(PortWindow, UnreadableSettingsAreNeverOverwritten) {
   w->btnOk->click();
   EXPECT_EQ(ReadText(Ini()), big);
   EXPECT_TRUE(prompter.requests.empty());
+}
+
+// A quorvex.ini the user may not read is not the user's to write either: OK says so with box
+// 3103, leaves the file as it was and closes. Run as a user who is not root.
+TEST_F(PortWindow, UnreadableSettingsAreSaid) {
+  const std::string old = "[hardware]\r\nport_type=TCP\r\n\r\n";
+  auto w = Open(old);
+  other_user::GiveFolder(dir.Path());
+  ASSERT_EQ(::chown(Ini().c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+  ASSERT_EQ(::chmod(Ini().c_str(), 0), 0);
+  // The boxes shown, then 1 when the window closed with OK.
+  EXPECT_EQ(other_user::Run([&] {
+              w->btnOk->click();
+              std::string said;
+              for (const auto& r : prompter.requests) said += r.text.toStdString() + "|" + r.caption.toStdString() + ";";
+              if (said != "Error writing file: no write permissions.|Error!;") return prompter.requests.empty() ? 2 : 3;
+              return w->result() == QDialog::Accepted ? 1 : 4;
+            }),
+            1);
+  ASSERT_EQ(::chmod(Ini().c_str(), 0644), 0);
+  EXPECT_EQ(ReadText(Ini()), old);
 }
 
 TEST_F(PortWindow, ReleaseAndReconnect) {

@@ -134,6 +134,22 @@ TEST_F(SetupQN, OkWritesGoldenFiles) {
   instwin_test::ExpectGolden("qn_thresh.ini", Read("ThresH.ini"));
 }
 
+// A device parameter file the user may not read is not replaced: OK says so with box 3103 and
+// closes, as after any refused save. Run as a user who is not root.
+TEST_F(SetupQN, AnUnreadableDeviceFileIsSaid) {
+  const std::string device = "[MAIN]\nOMID=SM\nLaserName=SM\n[other]\nx=1\n";
+  UnreadableDeviceFile(device);
+  EXPECT_EQ(other_user::Run([&] {
+              auto w = Open();
+              w->btnOk->click();
+              return Said(*w);
+            }),
+            11);
+  ASSERT_EQ(::chmod(Path("device.ini").c_str(), 0644), 0);
+  EXPECT_EQ(Read("device.ini"), device);
+  EXPECT_TRUE(Exists("meas.ini"));  // written before
+}
+
 TEST_F(SetupQN, CancelWritesNothing) {
   auto w = Open();
   w->cbxLmax->setCurrentIndex(3);

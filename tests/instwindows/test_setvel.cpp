@@ -224,6 +224,21 @@ TEST_F(SetupVel, OkWritesGoldenFiles) {
   instwin_test::ExpectGolden("vel_thresh.ini", Read("ThresH.ini"));
 }
 
+// A device parameter file the user may not read is not replaced: OK says so with one box 3103
+// and closes, as after any refused save. Run as a user who is not root.
+TEST_F(SetupVel, AnUnreadableDeviceFileIsSaid) {
+  UnreadableDeviceFile(kDevice);
+  EXPECT_EQ(other_user::Run([&] {
+              auto w = Open();  // nothing read: every wavelength is off
+              Check(w->WavelengthBoxes[0], true);
+              w->btnOk->click();
+              return Said(*w);
+            }),
+            11);
+  ASSERT_EQ(::chmod(Path("device.ini").c_str(), 0644), 0);
+  EXPECT_EQ(Read("device.ini"), kDevice);
+}
+
 TEST_F(SetupVel, CancelRestoresEveryWorkingSection) {
   Write("device.ini", kDevice);
   Write("ThresH.ini", "[SM1.31]\nTHLoss=0.31\n[SM1.55]\nTHLoss=0.55\n[SM1.55temp]\nTHLoss=3\n[SM1.625]\nTHLoss=0.62\n");

@@ -97,9 +97,10 @@ TEST_F(MainWindowTest, CommandLineTakesTitleAndPortAndWritesQuorvexIniAtOnce) {
 TEST_F(MainWindowTest, UnwritableQuorvexIniIsReportedAndTheValueStillHolds) {
   MakeFolder(true);
   TfrmMain window(dir.Path().string());
-  // The folder refuses a new quorvex.ini, for root as well.
+  // The folder refuses a new quorvex.ini and the old one may not be written, for root as well.
   SetFileReplaceFault([](TFileReplaceStep step, const char* path) {
-    return step == TFileReplaceStep::Create && fs::path(path).filename() == "quorvex.ini" ? EACCES : 0;
+    const bool refused = step == TFileReplaceStep::Create || step == TFileReplaceStep::Rewrite;
+    return refused && fs::path(path).filename() == "quorvex.ini" ? EACCES : 0;
   });
   window.SetCommandLine({"-n", "ttyS3"});
   window.FormActivate();

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "core/config/TIni.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherUser.h"
 #include "settings_util.h"
 
 using namespace settings_test;
@@ -301,6 +303,50 @@ TEST(TIni, SaveFailuresReportOne) {
   EXPECT_EQ(ini.Save(dir.File("missing/x.ini").c_str()), 1);       // no such folder
   EXPECT_EQ(ini.Save(dir.Path().c_str()), 1);                        // a folder
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
+}
+
+// A settings file of the user's own, in a folder the user may not write into, is saved where
+// it stands (a read-only one becomes writable for its owner first), whether it is named
+// directly or through a link; a save that fails on the way answers 1. Run as a user who is
+// not root.
+TEST(TIni, SaveInALockedFolderWritesTheFileItself) {
+  for (mode_t mode : {0644, 0444}) {
+    SCOPED_TRACE(mode);
+    TTempDir dir;
+    other_user::GiveFolder(dir.Path());
+    other_user::TLockedFolder locked(dir.Path());
+    const std::string path = locked.File("quorvex.ini"), link = locked.File("link.ini");
+    WriteFile(path, "[s]\r\nk=old value\r\nother=kept\r\n\r\n");
+    std::filesystem::create_symlink(path, link);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+    locked.Lock();
+    for (const std::string& name : {path, link}) {
+      EXPECT_EQ(other_user::Run([&] {
+                  TIni ini(name.c_str());
+                  if (ini.Load()) return 100;
+                  ini.WriteString("s", "k", name == path ? "new" : "through the link");
+                  return ini.Save();
+                }),
+                0);
+      EXPECT_EQ(ReadFile(path), std::string("[s]\r\nk=") + (name == path ? "new" : "through the link") +
+                                    "\r\nother=kept\r\n\r\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(locked.Count(), 2);
+
+    EXPECT_EQ(other_user::Run([&] {
+                TFileSizeLimit full(10);
+                TIni ini(path.c_str());
+                ini.WriteString("s", "k", std::string(100, 'x').c_str());
+                return ini.Save();
+              }),
+              1);
+    EXPECT_EQ(locked.Count(), 2);
+  }
 }
 
 TEST(TIni, EmbeddedTexts) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace other_user {
@@ -59,5 +60,31 @@ inline void GiveFolder(const std::filesystem::path& folder) {
                                            std::filesystem::perms::group_exec,
                                std::filesystem::perm_options::replace);
 }
+
+// A folder inside `parent` that the child may read and pass through but not write into: no
+// new file, no rename. Its mode alone keeps the child out, whether the child is nobody (the
+// folder is root's) or the folder's own owner. Files are put in before Lock; the folder is
+// opened again when the object goes, so that it can be removed.
+class TLockedFolder {
+public:
+  explicit TLockedFolder(const std::filesystem::path& parent) : path_(parent / "locked") {
+    std::filesystem::create_directory(path_);
+  }
+  ~TLockedFolder() { std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add); }
+  TLockedFolder(const TLockedFolder&) = delete;
+  TLockedFolder& operator=(const TLockedFolder&) = delete;
+
+  void Lock() {
+    using std::filesystem::perms;
+    std::filesystem::permissions(path_, perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                                            perms::others_read | perms::others_exec,
+                                 std::filesystem::perm_options::replace);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  int Count() const { return static_cast<int>(std::distance(std::filesystem::directory_iterator(path_), {})); }
+
+private:
+  std::filesystem::path path_;
+};
 
 }  // namespace other_user
