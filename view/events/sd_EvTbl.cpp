@@ -422,11 +422,15 @@ void TfrmEventsTable::pgcEventsChange() {
 }
 
 void TfrmEventsTable::SelectCell(int row) {
-  if (row == SelectedRow || !isActiveWindow()) return;
+  if (row == SelectedRow) return;
   const TPage page = CurrentPage();
   if (!Bound() || page == TPage::QN) return;
+  // Whoever moved the current row (a click or key in the grid, an icon picked on the plot's
+  // strip), the edit follows it: a change made for the row it showed goes to that row first.
+  EditCommentExit();
   LoadComment(page, row);
-  if (isVisible()) Window->ShowEventAtMarkers(row, page == TPage::Sor, 0);
+  // A row picked in the active table is shown on the plot; one picked on the plot is there.
+  if (isVisible() && isActiveWindow()) Window->ShowEventAtMarkers(row, page == TPage::Sor, 0);
 }
 
 void TfrmEventsTable::LoadComment(TPage page, int row) {
