@@ -1162,7 +1162,7 @@ int TfrmMain::PrintTraces(TTrcList* list, TRect* valueRect, int mode, TRect* vie
 int TfrmMain::TraceListSelection() const { return lbxTrcList->currentRow(); }
 
 void TfrmMain::EventsTableShow() {
-  if (FEventsTable) FEventsTable->show();
+  if (FEventsTable) FEventsTable->ShowActive();
 }
 
 // The table itself is the active window (a tool window may count as active with its owner).

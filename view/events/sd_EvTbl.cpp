@@ -214,6 +214,13 @@ TfrmEventsTable::~TfrmEventsTable() {
   EditComment->removeEventFilter(this);
 }
 
+void TfrmEventsTable::ShowActive() {
+  show();
+  raise();
+  activateWindow();
+  CurrentGrid()->setFocus();
+}
+
 // ---- binding -------------------------------------------------------------------------
 
 void TfrmEventsTable::ShowTrace(TTrc* trc, TfrmChild* window) {
