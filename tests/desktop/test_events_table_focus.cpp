@@ -31,7 +31,7 @@ TEST_F(EventsTableDesktop, TGivesTheTableTheKeyboard) {
 
   Keys({"t"});
   ASSERT_TRUE(Table().isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([] { return Active() != nullptr && Active()->objectName() == "frmEventsTable"; }))
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Active() == &Table(); }))
       << "the main window stayed active after T";
   QTableWidget* grid = Table().grdEventsSOR;
   ASSERT_GT(grid->rowCount(), 2);
