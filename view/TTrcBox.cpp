@@ -158,6 +158,8 @@ void TTrcBox::Activate(int on) {
     DoExit();
 }
 
+bool TTrcBox::Activated() const { return TKeyHook::Owner() == this; }
+
 // ---- view window ---------------------------------------------------------------------
 
 TAxisWindow TTrcBox::AxisX() const {

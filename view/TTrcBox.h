@@ -125,6 +125,8 @@ public:
   int GetReadyForDrawing() const { return FReadyForDrawing; }
   // Gives (non-zero) or takes away the arrow keys: the plot of the active window owns them.
   void Activate(int on);
+  // Whether the plot holds the program's key hook (the arrow keys are its own).
+  bool Activated() const;
 
   // ---- view operations ----
   void AdjustBordersX();

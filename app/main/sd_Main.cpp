@@ -905,9 +905,11 @@ void TfrmMain::StartAutoMeasurement() {
 
 void TfrmMain::FinishAutoRun(bool succeeded) {
   // Ends without the close sequence's saving: neither preferences nor placement are
-  // written; the objects are still freed in order when the window goes.
+  // written; the objects are still freed in order when the window goes. The end is the
+  // window's own: a window gone before it comes takes it along, so that it never ends a
+  // loop of a later window.
   FAutoEnded = true;
-  QTimer::singleShot(0, qApp, [succeeded] { QCoreApplication::exit(succeeded ? 0 : 1); });
+  QTimer::singleShot(0, this, [succeeded] { QCoreApplication::exit(succeeded ? 0 : 1); });
 }
 
 // --- closing --------------------------------------------------------------------------
@@ -1160,7 +1162,7 @@ int TfrmMain::PrintTraces(TTrcList* list, TRect* valueRect, int mode, TRect* vie
 int TfrmMain::TraceListSelection() const { return lbxTrcList->currentRow(); }
 
 void TfrmMain::EventsTableShow() {
-  if (FEventsTable) FEventsTable->show();
+  if (FEventsTable) FEventsTable->ShowActive();
 }
 
 // The table itself is the active window (a tool window may count as active with its owner).

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTest>
 
 #include "ChildFixture.h"
 #include "tests/support/TempDir.h"
 #include "core/config/TLenUnit.h"
 #include "ui/TColor.h"
+#include "ui/TKeyHook.h"
 #include "view/child/ChildTexts.h"
 
 using namespace child_test;
@@ -352,4 +354,30 @@ TEST_F(TChildFixture, StatusPanelsHoldTheirWholeTexts) {
       for (int y = 0; y < image.height(); ++y) dark += qGray(image.pixel(x, y)) < 100;
     EXPECT_GT(dark, 0) << i << " " << text.toStdString();
   }
+}
+
+// The plot of the active window takes the arrow keys back on a press of the mouse in it,
+// also when its window stayed active meanwhile (no activation comes to give them back); a
+// plot of a window that is not the active one leaves the keys where they are.
+TEST_F(TChildFixture, APressOnTheActiveWindowsPlotTakesTheKeysBack) {
+  Open(StepTrace());
+  const QPoint inside(Box().MarkersBox->width() / 3, Box().MarkersBox->height() / 3);
+  struct TCase {
+    const char* name;
+    bool active;
+    bool plotHasKeys;
+  } cases[] = {{"active window", true, true}, {"inactive window", false, false}};
+  for (const TCase& c : cases) {
+    Main.Active = c.active;
+    Box().Activate(false);  // a command took the keys (the events table was shown)
+    ASSERT_EQ(TKeyHook::Owner(), nullptr) << c.name;
+    QTest::mousePress(Box().MarkersBox, Qt::LeftButton, Qt::NoModifier, inside);
+    QTest::mouseRelease(Box().MarkersBox, Qt::LeftButton, Qt::NoModifier, inside);
+    EXPECT_EQ(TKeyHook::Owner() == &Box(), c.plotHasKeys) << c.name;
+    if (!c.plotHasKeys) continue;
+    const int32_t before = Box().MarkersBox->GetMarker(1)->GetPosition();
+    QTest::keyClick(Window->windowHandle(), Qt::Key_Left);  // to the window, as the platform delivers keys
+    EXPECT_LT(Box().MarkersBox->GetMarker(1)->GetPosition(), before) << c.name;
+  }
+  Main.Active = true;
 }

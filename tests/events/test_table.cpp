@@ -223,16 +223,26 @@ TEST_F(TTableFixture, CommentsGoToTheEventTheyWereReadFrom) {
   EXPECT_TRUE(Window->Modified);
   EXPECT_FALSE(Table->CommentChanged);
 
-  // The trace window selects another row while the table is not active: the edit still shows
-  // event 2's comment, and that is where a change goes, not to the new current row.
+  // The trace window selects another row while the table is not active: what was typed went
+  // to event 2 when the table went inactive, and the edit follows the new current row.
   Table->EditComment->setFocus();
   QTest::keyClicks(Table->EditComment, "x");
   ASSERT_TRUE(Activate(Window.get()));
   Table->SelectEvent(true, 3);
   EXPECT_EQ(Table->grdEventsSOR->currentRow(), 3);
-  EXPECT_EQ(Table->SelectedRow, 2);
+  EXPECT_EQ(Table->SelectedRow, 3);
+  EXPECT_EQ(Table->EditComment->text(), "");
   EXPECT_EQ(std::string(Key(2).CMT.c_str()), "\xec\xf3\xf4\xf2\xe0 \xb9" "1x");  // written when the table went inactive
   EXPECT_EQ(std::string(Key(3).CMT.c_str()), "");
+  // A change now goes to the row the edit shows, event 3, also when another row becomes
+  // current while the edit still has the focus.
+  ASSERT_TRUE(Activate(Table.get()));
+  Table->EditComment->setFocus();
+  QTest::keyClicks(Table->EditComment, "y");
+  Table->SelectEvent(true, 1);
+  EXPECT_EQ(std::string(Key(3).CMT.c_str()), "y");
+  EXPECT_EQ(Table->EditComment->text(), QString::fromStdString(Key(1).CMT.c_str()));
+  EXPECT_EQ(std::string(Key(2).CMT.c_str()), "\xec\xf3\xf4\xf2\xe0 \xb9" "1x");
 
   // Sections keep their own comments.
   ASSERT_TRUE(Activate(Table.get()));

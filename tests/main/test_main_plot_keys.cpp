@@ -21,7 +21,8 @@ TEST_F(MainPlotKeys, AfterTheEventsTableAClickBackOnThePlotGivesTheArrowKeysBack
   // T: the events table comes up and keeps the focus; arrows there are the table's.
   Press(Qt::Key_T);
   ASSERT_TRUE(window->FEventsTable->isVisible());
-  ActivateTable();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window->FEventsTable; }))
+      << "T left the table inactive";
   Press(Qt::Key_Down);
   Press(Qt::Key_Left);
   EXPECT_EQ(MarkerAt(3), marker3);

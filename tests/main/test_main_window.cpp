@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -324,6 +325,28 @@ TEST_F(MainWindowTest, UnattendedRunEndsWithoutSavingPreferences) {
   EXPECT_EQ(ReadKey("trc_user.ini", "preferences", "WPS"), "0, 1, 2, 3, 4");
   // No box waited: the unattended prompter answered, nothing reached the test's prompter.
   EXPECT_TRUE(prompter.requests.empty());
+  TPrompter::Install(&prompter);
+}
+
+// The end of a failed unattended run is the end of its window: once the window is gone, the
+// program's later windows and modal loops run to their own end.
+TEST_F(MainWindowTest, TheEndOfAnUnattendedRunGoesWithItsWindow) {
+  MakeFolder(true);
+  {
+    TfrmMain window(dir.Path().string());
+    window.SetCommandLine({"/auto"});
+    window.FormActivate();  // no instrument: the run fails and asks the program to end
+  }
+  QEventLoop modal;  // what a later dialog's exec runs, until it is closed
+  QTimer::singleShot(50, &modal, [&modal] { modal.exit(7); });
+  const int ended = modal.exec();
+  EXPECT_EQ(ended, 7) << "a loop of a later window ended by the gone window's exit";
+  if (ended != 7) {
+    // An exit that reached the loops leaves every later loop ending at once: the
+    // application's own loop, run to an end, clears that for the tests after this one.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+  }
   TPrompter::Install(&prompter);
 }
 

@@ -113,6 +113,7 @@ TfrmChild::TfrmChild(MainContext& main, QWidget* parent) : QWidget(parent), main
   TrcBox->SetOnNeedValueForPosition([this](int32_t p) { return TrcBoxNeedValueForPosition(p); });
   TrcBox->OnPaint = [this](TMarkersBox* sender) { TrcBoxPaint(sender); };
   TrcBox->SetOnTrcEventMarkSelected([this](int mark, bool& canDraw) { TrcBoxEventMarkSelected(mark, canDraw); });
+  TrcBox->MarkersBox->installEventFilter(this);  // a press on the plot gives it the keys back
 
   // The bottom panel: the view-area texts at the left, buffer and template names at the right.
   panBottom = new QFrame(this);
@@ -191,6 +192,7 @@ TfrmChild::~TfrmChild() {
   TrcBox->OnPaint = nullptr;
   TrcBox->OnMarkerPositionChanged = nullptr;
   TrcBox->OnViewAreaChanged = nullptr;
+  TrcBox->MarkersBox->removeEventFilter(this);
 }
 
 TTrc* TfrmChild::ActiveWithPoints() const {
@@ -773,6 +775,15 @@ bool TfrmChild::event(QEvent* event) {
   // program): the active trace window's plot takes the arrow keys again.
   if (event->type() == QEvent::WindowActivate && !closed && IsActive()) TrcBox->Activate(true);
   return QWidget::event(event);
+}
+
+bool TfrmChild::eventFilter(QObject* watched, QEvent* event) {
+  // A click on the active window's plot gives it the arrow keys again when a command or
+  // another window took them while the program's window stayed active (no activation comes).
+  if (watched == TrcBox->MarkersBox && event->type() == QEvent::MouseButtonPress && !closed && IsActive() &&
+      !TrcBox->Activated())
+    TrcBox->Activate(true);
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfrmChild::closeEvent(QCloseEvent* event) {

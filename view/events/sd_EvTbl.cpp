@@ -214,6 +214,13 @@ TfrmEventsTable::~TfrmEventsTable() {
   EditComment->removeEventFilter(this);
 }
 
+void TfrmEventsTable::ShowActive() {
+  show();
+  raise();
+  activateWindow();
+  CurrentGrid()->setFocus();
+}
+
 // ---- binding -------------------------------------------------------------------------
 
 void TfrmEventsTable::ShowTrace(TTrc* trc, TfrmChild* window) {
@@ -422,11 +429,15 @@ void TfrmEventsTable::pgcEventsChange() {
 }
 
 void TfrmEventsTable::SelectCell(int row) {
-  if (row == SelectedRow || !isActiveWindow()) return;
+  if (row == SelectedRow) return;
   const TPage page = CurrentPage();
   if (!Bound() || page == TPage::QN) return;
+  // Whoever moved the current row (a click or key in the grid, an icon picked on the plot's
+  // strip), the edit follows it: a change made for the row it showed goes to that row first.
+  EditCommentExit();
   LoadComment(page, row);
-  if (isVisible()) Window->ShowEventAtMarkers(row, page == TPage::Sor, 0);
+  // A row picked in the active table is shown on the plot; one picked on the plot is there.
+  if (isVisible() && isActiveWindow()) Window->ShowEventAtMarkers(row, page == TPage::Sor, 0);
 }
 
 void TfrmEventsTable::LoadComment(TPage page, int row) {

@@ -81,6 +81,9 @@ public:
   QPointer<TfrmChild> EditedWindow;
 
   // ---- operations ----
+  // Shows the table as the active window with the current page's grid taking the keys (a
+  // window manager leaves a newly shown tool window inactive, its owner keeping them).
+  void ShowActive();
   // Binds the table to a window's trace, or unbinds it (null).
   void ShowTrace(TTrc* trc, TfrmChild* window);
   void FillSorGrid();
