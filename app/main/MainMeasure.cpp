@@ -48,11 +48,6 @@ namespace {
 
 QString Txt(int32_t id, const char* builtIn) { return LanguageText(id, builtIn); }
 
-TUnitOTDR* UnitOf(TOTDR* device) {
-  if (!device) return nullptr;
-  return device->ModuleUnit ? device->ModuleUnit : device->OwnUnit;
-}
-
 // The parameter set of the tables' choices for the unit's current module, into FMEAS.
 void WriteMeasFile(TOTDR& device, const TArrayParameters& table, const TUnitOTDR& unit) {
   if (!device.DevInfo) return;
@@ -354,13 +349,13 @@ int TfrmMain::NextSeriesMeasurement() {
   if (!FDevice || !FParameters) return 0;
   const int previous = FSeriesIndex;
   FSeriesIndex = previous + 1;
-  TUnitOTDR* unit = UnitOf(FDevice.get());
+  TUnitOTDR* unit = FDevice->OwnUnit;
   TString section = unit ? unit->GetCurrentModuleName() : TString();
   const int n = FSeriesStop ? 0 : FSeriesIndex + 1;
   const int r = FParameters->ReadDeviceFile(FDevice->DeviceFile.c_str(), unit ? unit->ID.c_str() : "", section, n);
   if (r >= 0) FSeriesIndex = 0;
   if (unit) {
-    unit->SelectModule(section.c_str());
+    FDevice->SelectUnitModule(section.c_str());
     WriteMeasFile(*FDevice, *FParameters, *unit);
   }
   if (FSeriesIndex != 0) {
@@ -438,10 +433,10 @@ int TfrmMain::ConnectDevice() {
   }
   if (FDeviceConnected) {
     FParameters = std::make_unique<TArrayParameters>(FDevice->Model, FDevice->ModelFile.c_str());
-    if (TUnitOTDR* unit = UnitOf(FDevice.get())) {
+    if (TUnitOTDR* unit = FDevice->OwnUnit) {
       TString section = unit->GetCurrentModuleName();
       FParameters->ReadDeviceFile(FDevice->DeviceFile.c_str(), unit->ID.c_str(), section, 1);
-      unit->SelectModule(section.c_str());
+      FDevice->SelectUnitModule(section.c_str());
       WriteMeasFile(*FDevice, *FParameters, *unit);
     }
     UpdateDevicePanel(0);
@@ -482,12 +477,12 @@ void TfrmMain::UpdateDevicePanel(int mode) {
   }
   SText[8]->setText(Txt(31008, "Manual measurement"));
   if (mode == 1) FParameters = std::make_unique<TArrayParameters>(FDevice->Model, FDevice->ModelFile.c_str());
-  TUnitOTDR* unit = UnitOf(FDevice.get());
+  TUnitOTDR* unit = FDevice->OwnUnit;
   if (!unit) return;
   const char* id = unit->ID.c_str();
   TString section = unit->GetCurrentModuleName();
   FParameters->ReadDeviceFile(FDevice->DeviceFile.c_str(), id, section, 1);
-  unit->SelectModule(section.c_str());
+  FDevice->SelectUnitModule(section.c_str());
   const bool automatic = FParameters->flAuto != 0;
   if (automatic) SText[8]->setText(Txt(31009, "Auto measurement"));
   const QString autoText = Txt(26010, "Auto");
@@ -525,7 +520,7 @@ void TfrmMain::UpdateDevicePanel(int mode) {
     s6 += QString::asprintf("%.3lf ", FParameters->GetGroupIndex());
     section = unit->GetCurrentModuleName();
     const int r = FParameters->ReadDeviceFile(FDevice->DeviceFile.c_str(), id, section, n + 1);
-    unit->SelectModule(section.c_str());  // the wrap selects wavelength 1 again
+    FDevice->SelectUnitModule(section.c_str());  // the wrap selects wavelength 1 again
     if (r >= 0) break;
   }
   SText[1]->setText(s1.trimmed());

@@ -26,12 +26,6 @@
 
 namespace {
 
-// The unit the measurement module reported, else the program's own copy of unit.ini.
-TUnitOTDR* UnitOf(const TOTDR* device) {
-  if (!device) return nullptr;
-  return device->ModuleUnit ? device->ModuleUnit : device->OwnUnit;
-}
-
 bool IsMultimode(const TUnitOTDR* unit) { return unit && unit->ID.Length() > 0 && unit->ID.c_str()[0] == 'M'; }
 bool IsSingleMode(const TUnitOTDR* unit) { return unit && unit->ID.Length() > 0 && unit->ID.c_str()[0] == 'S'; }
 
@@ -68,8 +62,9 @@ int ExaminedEvent(const TSorData& probe, bool& found) {
 
 int TModules::AutoSetupApply() {
   TOTDR* device = FAutoDevice;
-  TUnitOTDR* unit = UnitOf(device);
-  if (!device || !unit) return 0;
+  // The program's copy of the unit: the main window selects each wavelength's module there.
+  TUnitOTDR* unit = device ? device->OwnUnit : nullptr;
+  if (!unit) return 0;
   TArrayParameters table(device->Model, device->ModelFile.c_str());
   table.SelectRange(FAutoRange, 1);
   table.L1 = 0;
@@ -95,8 +90,8 @@ void TModules::AutoSetupTake() {
 
 int TModules::AutoSetupProbe(const char* suffix, bool at1550) {
   TOTDR* device = FAutoDevice;
-  TUnitOTDR* unit = UnitOf(device);
-  if (!device || !unit) return 0;
+  TUnitOTDR* unit = device ? device->OwnUnit : nullptr;
+  if (!unit) return 0;
   TArrayParameters table(device->Model, device->ModelFile.c_str());
   table.ReadMeasSection(device->AutoMeasFile.c_str(), suffix);
   if (IsMultimode(unit)) table.SelectPulse(300);
@@ -161,7 +156,7 @@ int TModules::AutoSetup(TSorData* probe, int mode) {
     FAutoStep = 0;
     return 0;
   }
-  TUnitOTDR* unit = UnitOf(FAutoDevice);
+  TUnitOTDR* unit = FAutoDevice->OwnUnit;
   const bool multimode = IsMultimode(unit);
 
   // The thresholds the probe is analysed with.
@@ -264,7 +259,7 @@ int TModules::CheckSetupLevel(TSorData* probe) {
   if (!probe || !probe->FxdParams || !probe->GenParams) return 1;
   if (probe->FxdParams->GetPulseWidthAtTime(0) != 300) return 1;
   double cal = 0;
-  if (TUnitOTDR* unit = UnitOf(FAutoDevice))
+  if (TUnitOTDR* unit = FAutoDevice ? FAutoDevice->OwnUnit : nullptr)
     for (int i = 0; unit->Modules && i < unit->TL; ++i)
       if (unit->Modules[i].NW == probe->GenParams->NW) cal = unit->Modules[i].P1;
   const double expected = 5 * std::log10(0.3) - cal - 0.5;

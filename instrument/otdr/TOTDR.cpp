@@ -231,6 +231,15 @@ int TOTDR::ServiceFunction(std::uint8_t code, void* a, void* b) {
   return Entries.ServiceFunction(code, static_cast<int*>(a), b);
 }
 
+void TOTDR::SelectUnitModule(const char* name) {
+  if (OwnUnit) OwnUnit->SelectModule(name);
+  if (ModuleUnit) {
+    // The module reads its unit during its calls (the power monitor's among them).
+    std::lock_guard<std::mutex> hold(ModuleLock);
+    ModuleUnit->SelectModule(name);
+  }
+}
+
 TUnitOTDR* TOTDR::GetModuleUnit() {
   void* first = nullptr;
   TUnitOTDR* unit = nullptr;

@@ -61,6 +61,12 @@ public:
   int MeasStep(int* state);
   int ServiceFunction(std::uint8_t code, void* a, void* b);
   TUnitOTDR* GetModuleUnit();
+  // Makes the named optical module the current one of the own unit, which the parameter
+  // tables, the thresholds of a pass and the fibre type go by, and of the measurement
+  // module's unit when there is one: a driver that takes the wavelength from its unit rather
+  // than from the parameter file then measures at the one chosen. An unknown name changes
+  // neither.
+  void SelectUnitModule(const char* name);
   void ClosePort();
   bool IsFastMode() const { return Averaging == 0; }
   void StartConnection();

@@ -277,6 +277,45 @@ TEST_F(AutoSetupTest, FallbackForgetAndSeriesReapply) {
   EXPECT_EQ(AnalysisCalls, 0);
 }
 
+// The set-up goes by the program's own copy of the unit, the one whose module the main window
+// selects for each wavelength, also when the measurement module's unit object says otherwise.
+TEST_F(AutoSetupTest, TheParametersAreFilledForTheOwnUnitsCurrentModule) {
+  auto probe = Probe(10, 300);
+  const double actual = probe->GetLevelAtDistance(0.15, 1);
+  const double base = 5 * std::log10(0.3) - 0.5;  // expected level without calibration
+  // The module's object: on the other wavelength, with a calibration that would put the
+  // probe 1 dB below its expected level; the own unit's puts it 2 dB above.
+  TUnitOTDR moduleUnit("SM/1.31/1.55", 1310, 1550);
+  device->ModuleUnit = &moduleUnit;
+  for (int i = 0; i < 2; ++i) {
+    moduleUnit.Modules[i].P1 = base - actual - 1.0;
+    device->OwnUnit->Modules[i].P1 = base - actual + 2.0;
+  }
+  moduleUnit.CurModule = 0;
+  device->OwnUnit->SelectModule("SM1.55");
+  auto laser = [this] {
+    TIni ini(dir.File("meas500.ini").c_str());
+    const TIniSection* s = ini.Load() == 0 ? ini.FindSection("MEAS") : nullptr;
+    const TIniKey* k = s ? s->FindKey("NumLaser") : nullptr;
+    return k ? std::atoi(k->Value().c_str()) : -1;
+  };
+  // A series pass re-applies the choice for the selected wavelength.
+  modules->FAutoDevice = device.get();
+  modules->FAutoRange = 10;
+  modules->FAutoPulse = 100;
+  modules->FAutoAverages = 4;
+  EXPECT_EQ(modules->AutoSetup(device.get(), 3), 0);
+  EXPECT_EQ(laser(), 1);
+  // A probe that found its end: the chosen parameters for that wavelength, too.
+  device->OwnUnit->SelectModule("SM1.31");
+  modules->AutoSetup(device.get(), 1);
+  moduleUnit.CurModule = 1;
+  ProbeEvents() = {{"1E9999", 10, 0.2}};
+  EXPECT_EQ(modules->CheckSetupLevel(probe.get()), 1);  // the own unit's calibration
+  EXPECT_EQ(modules->AutoSetup(probe.get(), 0), 0);
+  EXPECT_EQ(laser(), 0);
+}
+
 TEST_F(AutoSetupTest, TheLevelCheckRejectsA300NsProbeFarBelowItsCalibration) {
   modules->AutoSetup(device.get(), 1);
   auto probe = Probe(10, 300);

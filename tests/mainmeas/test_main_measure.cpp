@@ -5,9 +5,14 @@
 #include <QLabel>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "MainMeasFixture.h"
+#include "core/sor/TSorBlockFixedParameters.h"
 #include "core/sor/TSorBlockGeneralParameters.h"
+#include "core/sor/TSorBlockXKMParameters.h"
 #include "core/sor/TSorData.h"
 #include "core/sor/TSorFile.h"
 #include "ui/TColor.h"
@@ -264,6 +269,70 @@ TEST_F(MainMeasureTest, AStopDuringTheSecondPassEndsTheSeriesAfterItAndSelectsWa
   EXPECT_EQ(window->FSeriesStop, 0);
   EXPECT_EQ(std::string(window->DeviceObject()->ModuleUnit->GetCurrentModuleName().c_str()), a);
 }
+
+// Each pass of a series is finished with the thresholds of its own wavelength: the program's
+// copy of the unit follows the device file's wavelengths, and so do the measurement module's
+// unit and the parameter file the module reads. The unit measures at 1310 and 1550 nm; the
+// device file lists some of its wavelengths.
+struct WavelengthCase {
+  std::vector<std::string> lasers;  // the device file's wavelengths, in order
+  const char* modules;              // the unit's module measured at each pass
+};
+void PrintTo(const WavelengthCase& c, std::ostream* out) {
+  for (size_t i = 0; i < c.lasers.size(); ++i) *out << (i ? "," : "") << c.lasers[i];
+}
+
+class MainMeasureWavelengthTest : public MainMeasFixture, public ::testing::WithParamInterface<WavelengthCase> {};
+
+TEST_P(MainMeasureWavelengthTest, EachPassTakesTheThresholdsOfItsOwnWavelength) {
+  const WavelengthCase& c = GetParam();
+  // Four different values per section show a mix-up of any threshold.
+  struct Thresholds {
+    int32_t lt, rt, et, ct;
+  };
+  const std::map<std::string, Thresholds> expected = {{"SM1.31", {110, 41000, 1100, 210}},
+                                                      {"SM1.55", {330, 63000, 3300, 430}}};
+  WriteFile("ThresH.ini",
+            "[SM1.31]\r\nTHLoss=0.11\r\nTHRef=-41\r\nTHEnd=1.1\r\ndBkm=0.21\r\n"
+            "[SM1.55]\r\nTHLoss=0.33\r\nTHRef=-63\r\nTHEnd=3.3\r\ndBkm=0.43\r\n");
+  measure.SetText("unit.id", "SM/1.31/1.55");
+  measure.Set("unit.wl1", 1310);
+  measure.Set("unit.wl2", 1550);
+  WriteDeviceFile("SM/1.31/1.55", c.lasers);
+  std::string steps;
+  for (size_t i = 0; i < c.lasers.size(); ++i) steps += std::string(i ? "," : "") + "3:0,7:0";
+  measure.SetText("steps", steps);
+  Open();
+  measure.SetText("initmeasure.modules", "");
+  measure.SetText("initmeasure.lasers", "");
+  Act("actMeasProxy1")->trigger();
+  ASSERT_TRUE(WaitIdle());
+  TfrmChild* child = window->MeasWindow();
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(child->Traces->GetCount(), static_cast<int>(c.lasers.size()));
+  for (size_t i = 0; i < c.lasers.size(); ++i) {
+    SCOPED_TRACE(c.lasers[i]);
+    const Thresholds& want = expected.at(c.lasers[i]);
+    const TSorData& data = *child->Traces->GetTrace(static_cast<int>(i))->Data;
+    EXPECT_EQ(data.FxdParams->LT, want.lt);
+    EXPECT_EQ(data.FxdParams->RT, want.rt);
+    EXPECT_EQ(data.FxdParams->ET, want.et);
+    EXPECT_EQ(data.XKMParams->CT, want.ct);
+  }
+  // The module measured each pass at that wavelength, whether it goes by its unit or by the
+  // parameter file.
+  EXPECT_EQ(measure.Text("initmeasure.modules"), c.modules);
+  EXPECT_EQ(measure.Text("initmeasure.lasers"), c.modules);
+  // After the series both units are on the device file's first wavelength again.
+  const TOTDR* device = window->DeviceObject();
+  EXPECT_EQ(std::string(device->OwnUnit->GetCurrentModuleName().c_str()), c.lasers[0]);
+  EXPECT_EQ(std::string(device->ModuleUnit->GetCurrentModuleName().c_str()), c.lasers[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, MainMeasureWavelengthTest,
+                         ::testing::Values(WavelengthCase{{"SM1.31", "SM1.55"}, "0,1"},
+                                           WavelengthCase{{"SM1.55"}, "1"},  // the unit's second only
+                                           WavelengthCase{{"SM1.55", "SM1.31"}, "1,0"}));
 
 TEST_F(MainMeasureTest, TheDevicePanelListsEachWavelengthAndEndsOnAnUnreadableDeviceFile) {
   TUnitOTDR unit("SM/1.31/1.55", 1310, 1550);

@@ -9,7 +9,9 @@
 //   measurement set-up and the power monitor)
 // Recorded: initdevice.calls, initdevice.measfile, initdevice.dspfile, initdevice.filetype
 //   (texts), initdevice.port, initmeasure.calls, initmeasure.averaged, step.calls, step.in,
-//   svc17.calls, svc17.file (text), svc15.in
+//   svc17.calls, svc17.file (text), svc15.in; at each _InitMeasure the current module of the
+//   unit of service 3 and the NumLaser of the measurement parameter file, as the texts
+//   initmeasure.modules and initmeasure.lasers (comma-separated; -1 without a unit or file)
 // Measurement thread scripts: a step pair "T" throws; step.throwall 1 makes every step throw;
 //   step.hold 1 makes step n wait (at most 20 s) until step.release is at least n;
 //   step.endless 1 answers state 4 until it is handed 5 or 6, then 7; a step that
@@ -28,6 +30,7 @@
 #include "FakeScript.h"
 #include "core/sor/TSorData.h"
 #include "core/text/TString.h"
+#include "instrument/TParametersMF.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
@@ -59,9 +62,22 @@ QV_EXPORT int _InitDevice(TPort* port, TXKMDevInfo* info) {
   return static_cast<int>(s.Get("initdevice.result", 0));
 }
 
+namespace {
+void Append(FakeScript& s, const char* key, int value) {
+  const std::string list = s.Text(key, "");
+  s.SetText(key, list + (list.empty() ? "" : ",") + std::to_string(value));
+}
+}  // namespace
+
 QV_EXPORT int _InitMeasure(TSorData*, char averaged) {
-  Script().Add("initmeasure.calls", 1);
-  Script().Set("initmeasure.averaged", averaged);
+  FakeScript& s = Script();
+  s.Add("initmeasure.calls", 1);
+  s.Set("initmeasure.averaged", averaged);
+  // The wavelength a driver would measure at: its unit's module, or the file's laser.
+  Append(s, "initmeasure.modules", g_unit ? g_unit->CurModule : -1);
+  TParametersMF set;
+  const std::string file = s.Text("initdevice.measfile", "");
+  Append(s, "initmeasure.lasers", !file.empty() && set.ReadFile(file.c_str()) == 0 ? set.NumLaser : -1);
   return static_cast<int>(Script().Get("initmeasure.result", 0));
 }
 
