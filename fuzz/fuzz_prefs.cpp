@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ini.ParseText(text.data(), text.size());
   TSaveAsSetup setup;
   setup.Read(ini);
-  std::vector<TSaveAsEntry> entries(setup.Items.size(), TSaveAsEntry{"t", static_cast<int32_t>(size % 5) - 1});
-  ComposeSaveAsName("/f", setup, entries, ".sor");
+  std::vector<TSaveAsEntry> entries(setup.Items.size(), TSaveAsEntry{u"t", static_cast<int32_t>(size % 5) - 1});
+  ComposeSaveAsName(u"/f", setup, entries, u".sor");
 
   static ScratchFile scratch;
   const std::string& file = scratch.path;

@@ -54,19 +54,20 @@ int32_t TSaveAsSetup::VisibleCount() const {
   return static_cast<int32_t>(std::count_if(Items.begin(), Items.end(), [](const TSaveAsItem& i) { return i.Visible; }));
 }
 
-TString ComposeSaveAsName(const TString& folder, const TSaveAsSetup& setup, const std::vector<TSaveAsEntry>& entries,
-                          const TString& defaultExt) {
-  const char separator[2] = {kSaveAsSeparator, 0};
-  TString name = folder + separator;
+std::u16string ComposeSaveAsName(const std::u16string& folder, const TSaveAsSetup& setup,
+                                 const std::vector<TSaveAsEntry>& entries, const std::u16string& defaultExt) {
+  std::u16string name = folder + char16_t(kSaveAsSeparator);
   for (size_t i = 0; i < setup.Items.size() && i < entries.size(); ++i) {
     const TSaveAsItem& item = setup.Items[i];
     if (!item.Visible) continue;
     const TSaveAsEntry& entry = entries[i];
-    if (item.IsFreeText())
+    if (item.IsFreeText()) {
       name += entry.text;
-    else if (entry.selected >= 0 && entry.selected < static_cast<int32_t>(item.Values.size()))
-      name += item.Values[static_cast<size_t>(entry.selected)];
-    if (item.IsDirEnd) name += separator;
+    } else if (entry.selected >= 0 && entry.selected < static_cast<int32_t>(item.Values.size())) {
+      const TwString piece = item.Values[static_cast<size_t>(entry.selected)].ToWString();
+      name.append(piece.c_str(), static_cast<size_t>(piece.Length()));
+    }
+    if (item.IsDirEnd) name += char16_t(kSaveAsSeparator);
   }
   return name + defaultExt;
 }

@@ -5,6 +5,7 @@
 // ending a folder level. Reading and composing are plain functions, so they are tested
 // without the dialog.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/text/TString.h"
@@ -22,10 +23,10 @@ struct TSaveAsItem {
   bool IsFreeText() const { return ItemCount <= 0; }
 };
 
-// What the user gave for one item: the typed text of a free-text item, or the index of the
-// chosen entry of a list item.
+// What the user gave for one item: the typed text of a free-text item (UTF-16), or the index
+// of the chosen entry of a list item.
 struct TSaveAsEntry {
-  TString text;
+  std::u16string text;
   int32_t selected = 0;
 };
 
@@ -49,12 +50,14 @@ public:
   std::vector<TSaveAsItem> Items;  // in set-up order, the invisible ones included
 };
 
-// The file name: folder, a separator, then for each visible item its piece (the typed text,
-// or the value of the chosen entry; nothing for an entry out of range) followed by a
+// The file name, in UTF-16: folder (as the system names it), a separator, then for each
+// visible item its piece (the typed text, or the value of the chosen entry, decoded from code
+// page 1251 as the set-up file holds it; nothing for an entry out of range) followed by a
 // separator when the item ends a folder level, then the default extension. entries runs
-// parallel to setup.Items; a missing entry adds nothing.
-TString ComposeSaveAsName(const TString& folder, const TSaveAsSetup& setup, const std::vector<TSaveAsEntry>& entries,
-                          const TString& defaultExt);
+// parallel to setup.Items; a missing entry adds nothing. Composing in UTF-16 keeps folder
+// names of any script whole: the caller hands the name to the file system in its own spelling.
+std::u16string ComposeSaveAsName(const std::u16string& folder, const TSaveAsSetup& setup,
+                                 const std::vector<TSaveAsEntry>& entries, const std::u16string& defaultExt);
 
 // The folder separator of composed names.
 constexpr char kSaveAsSeparator = '/';

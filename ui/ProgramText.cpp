@@ -15,6 +15,9 @@ QString TraceToQt(const std::string& bytes) {
 }
 
 QString LanguageToQt(const TStringResource& strings, const TString& bytes) { return FromWide(strings.DecodeText(bytes)); }
+QString CharsetToQt(int charset, const std::string& bytes) {
+  return FromWide(TStringResource::DecodeCharset(TString(bytes.c_str(), static_cast<int32_t>(bytes.size())), charset));
+}
 QString LanguageToQt(const TString& bytes) {
   if (!g_StringResource) return TraceToQt(bytes);
   return LanguageToQt(*g_StringResource, bytes);

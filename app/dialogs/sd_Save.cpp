@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -15,18 +16,13 @@
 
 namespace {
 
-// 8-bit texts (code page 1251) to and from the toolkit's strings.
+// The set-up file's texts (code page 1251).
 QString ToQ(const TString& s) { return TraceToQt(s); }
-
-TString FromQ(const QString& s) {
-  std::u16string w = s.toStdU16String();
-  return TwString(w.c_str(), static_cast<int32_t>(w.size())).ToString();
-}
 
 }  // namespace
 
 TfrmSaveAsEx::TfrmSaveAsEx(QWidget* parent) : QDialog(parent) {
-  Folder = FromQ(QDir::currentPath());
+  Folder = QDir::currentPath();
   folderPicker = [](QWidget* owner, const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
   };
@@ -133,16 +129,19 @@ void TfrmSaveAsEx::ComposeName() {
   for (const TItem& item : ItemList) {
     setup.Items.push_back(item.setup);
     TSaveAsEntry entry;
-    if (item.edit) entry.text = FromQ(item.edit->text());
+    if (item.edit) entry.text = item.edit->text().toStdU16String();
     if (item.list) entry.selected = item.list->currentIndex();
     entries.push_back(entry);
   }
-  FileName = ComposeSaveAsName(Folder, setup, entries, DefaultExt);
-  EditFileName->setText(ToQ(FileName));
+  // Composed as shown; the caller gets the same path in the file system's spelling.
+  const QString shown = QString::fromStdU16String(
+      ComposeSaveAsName(Folder.toStdU16String(), setup, entries, FileNameToQt(DefaultExt).toStdU16String()));
+  FileName = QFile::encodeName(shown).constData();
+  EditFileName->setText(shown);
 }
 
 void TfrmSaveAsEx::BrowseForFolder() {
-  QString chosen = folderPicker ? folderPicker(this, ToQ(BrowseTitle), ToQ(Folder)) : QString();
-  if (!chosen.isEmpty()) Folder = FromQ(chosen);
+  QString chosen = folderPicker ? folderPicker(this, ToQ(BrowseTitle), Folder) : QString();
+  if (!chosen.isEmpty()) Folder = chosen;
   ComposeName();
 }

@@ -44,9 +44,9 @@ public:
   TString BrowseTitle;
   int32_t VisibleCount = 0;  // the dialog counts as set up when above 0
   TString SetupFile;         // full path of the set-up file
-  TString DefaultExt;        // appended to every composed name
-  TString FileName;          // the composed name, read by the caller after OK
-  TString Folder;            // the current folder at creation, then the user's choice
+  TString DefaultExt;        // appended to every composed name (a file name's spelling)
+  TString FileName;          // the composed name as the file system spells it, read by the caller after OK
+  QString Folder;            // the current folder at creation, then the user's choice
 
   // Asks for a folder: (parent, title, start folder) -> the chosen folder, empty when none.
   // A folder dialog by default; tests replace it.

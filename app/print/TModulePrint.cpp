@@ -203,8 +203,12 @@ void TModulePrint::AddImageItem(TReportBand* band, const TPrintSetupItem& s, int
 
 void TModulePrint::ExpandTemplate(TReportItem& item) {
   TTrc* trc = list ? list->GetTrace(currentTrace) : nullptr;
-  // The set-up file's own text is code page 1251; each field is decoded by its kind.
-  std::function<QString(const std::string&)> literal = [](const std::string& bytes) { return TraceToQt(bytes); };
+  // A literal is written for the item's font: decoded by its character set (the report
+  // font's, code page 1251, when the item names none). Each field is decoded by its kind.
+  const int charset = item.Font.Charset;
+  std::function<QString(const std::string&)> literal = [charset](const std::string& bytes) {
+    return CharsetToQt(charset, bytes);
+  };
   std::function<QString(int32_t, bool)> field = [&](int32_t code, bool caption) {
     return caption ? ReportFieldTextWithCaption(code, trc, valueRect, viewRect)
                    : ReportFieldText(code, trc, valueRect, viewRect);

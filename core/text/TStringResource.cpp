@@ -171,7 +171,11 @@ TString TStringResource::GetFontName() { return fontname; }
 TwString TStringResource::DecodeText(const TString& text) const { return Decode(text, charset); }
 
 TwString TStringResource::Decode(const TString& text, const TString& charset) {
-  return DecodeWith(CodesetOf(TStringResource::CharsetNumber(charset)), text);
+  return DecodeCharset(text, TStringResource::CharsetNumber(charset));
+}
+
+TwString TStringResource::DecodeCharset(const TString& text, int charsetNumber) {
+  return DecodeWith(CodesetOf(charsetNumber), text);
 }
 
 // The character-set number a "charset" value stands for: "1251" Cyrillic (204), "2312"

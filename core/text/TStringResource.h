@@ -49,6 +49,9 @@ public:
   TwString DecodeText(const TString& text) const;
   // text decoded by a "charset" value: "1251", "2312", or a character-set number 0..255.
   static TwString Decode(const TString& text, const TString& charset);
+  // text decoded by a character-set number 0..255 (a font's, as CharsetNumber gives); the
+  // default set, unknown numbers and numbers out of that range are code page 1251.
+  static TwString DecodeCharset(const TString& text, int charsetNumber);
 
   // The character-set number a "charset" value stands for: "1251" (blanks trimmed) 204,
   // "2312" 134, an integer 0..255 itself, anything else 1 (the default set).

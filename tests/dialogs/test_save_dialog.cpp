@@ -129,7 +129,7 @@ TEST(TfrmSaveAsEx, BrowseForFolder) {
 
 TEST(TfrmSaveAsEx, StartsInTheCurrentFolder) {
   TfrmSaveAsEx f;
-  EXPECT_EQ(f.Folder, QDir::currentPath().toStdString().c_str());
+  EXPECT_EQ(f.Folder, QDir::currentPath());
   EXPECT_EQ(f.VisibleCount, 0);
 }
 

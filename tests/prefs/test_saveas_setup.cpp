@@ -32,37 +32,40 @@ TEST(TSaveAsSetup, ShippedSampleGivesItsItems) {
   EXPECT_EQ(s.Items[0].Values[2], "BB");
   EXPECT_TRUE(s.Items[1].IsFreeText());
   // North, cable1, 1550 nm in the folder /data.
-  EXPECT_EQ(ComposeSaveAsName("/data", s, {{"", 0}, {"cable1", 0}, {"", 1}}, ".sor"), "/data/N/cable1_1550.sor");
+  EXPECT_EQ(ComposeSaveAsName(u"/data", s, {{u"", 0}, {u"cable1", 0}, {u"", 1}}, u".sor"), u"/data/N/cable1_1550.sor");
 }
 
 TEST(TSaveAsSetup, ComposeCases) {
   TSaveAsSetup s = FromText(
       "[global]\nCount=2\n"
-      "[1]\nItems=2\nIsDirEnd=1\nItem01=North|N\nItem02=Plain\n"
+      "[1]\nItems=3\nIsDirEnd=1\nItem01=North|N\nItem02=Plain\nItem03=\xDE\xE3|\xDE\xE3\n"  // Юг in code page 1251
       "[2]\nDescription=Cable\n");
   struct Case {
     const char* what;
-    const char* folder;
+    const char16_t* folder;
     std::vector<TSaveAsEntry> entries;
-    const char* name;
+    const char16_t* name;
   };
   const Case cases[] = {
-      {"a choice that ends a folder level, then free text", "/data", {{"", 0}, {"cable1", 0}}, "/data/N/cable1.sor"},
-      {"a choice without '|' stands for 0", "/data", {{"", 1}, {"c", 0}}, "/data/0/c.sor"},
-      {"an empty text adds nothing", "/data", {{"", 0}, {"", 0}}, "/data/N/.sor"},
-      {"a folder ending in a separator gives it twice", "/data/", {{"", 0}, {"c", 0}}, "/data//N/c.sor"},
-      {"a choice out of range adds nothing", "/data", {{"", 5}, {"c", 0}}, "/data//c.sor"},
-      {"a negative choice adds nothing", "/data", {{"", -1}, {"c", 0}}, "/data//c.sor"},
-      {"missing entries add nothing", "/d", {{"", 0}}, "/d/N/.sor"},
+      {"a choice that ends a folder level, then free text", u"/data", {{u"", 0}, {u"cable1", 0}}, u"/data/N/cable1.sor"},
+      {"a choice without '|' stands for 0", u"/data", {{u"", 1}, {u"c", 0}}, u"/data/0/c.sor"},
+      {"an empty text adds nothing", u"/data", {{u"", 0}, {u"", 0}}, u"/data/N/.sor"},
+      {"a folder ending in a separator gives it twice", u"/data/", {{u"", 0}, {u"c", 0}}, u"/data//N/c.sor"},
+      {"a choice out of range adds nothing", u"/data", {{u"", 5}, {u"c", 0}}, u"/data//c.sor"},
+      {"a negative choice adds nothing", u"/data", {{u"", -1}, {u"c", 0}}, u"/data//c.sor"},
+      {"missing entries add nothing", u"/d", {{u"", 0}}, u"/d/N/.sor"},
+      {"a piece of the set-up is read as code page 1251", u"/data", {{u"", 2}, {u"c", 0}}, u"/data/Юг/c.sor"},
+      {"folders and typed texts of any script stay whole", u"/数据/Отчёты", {{u"", 2}, {u"光缆", 0}},
+       u"/数据/Отчёты/Юг/光缆.sor"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ComposeSaveAsName(c.folder, s, c.entries, ".sor"), c.name) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(ComposeSaveAsName(c.folder, s, c.entries, u".sor"), c.name) << c.what;
 }
 
 TEST(TSaveAsSetup, InvisibleItemsAddNothing) {
   TSaveAsSetup s = FromText("[global]\nCount=3\n[1]\nVisible=0\nIsDirEnd=1\n[2]\nItems=1\nItem01=A|a\n[3]\nVisible=0\n");
   EXPECT_EQ(s.Items.size(), 3u);
   EXPECT_EQ(s.VisibleCount(), 1);
-  EXPECT_EQ(ComposeSaveAsName("/f", s, {{"hidden", 0}, {"", 0}, {"hidden", 0}}, ".sor"), "/f/a.sor");
+  EXPECT_EQ(ComposeSaveAsName(u"/f", s, {{u"hidden", 0}, {u"", 0}, {u"hidden", 0}}, u".sor"), u"/f/a.sor");
   TSaveAsSetup none = FromText("[global]\nCount=2\n[1]\nVisible=0\n[2]\nVisible=0\n");
   EXPECT_EQ(none.VisibleCount(), 0);  // counts as not set up
 }

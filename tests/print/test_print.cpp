@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -272,6 +273,74 @@ TEST_F(TraceReport, SetupItemsTextsAndPictures) {
     }
   EXPECT_GT(coloured, 100);  // the trace in its colour
   EXPECT_EQ(frm.PageFooterBand->Find("lblFooter")->Top, 5.29);  // below the footer's height
+}
+
+// Text items of a set-up file in their own character set: a GB2312 literal in an item of
+// character set 134, a code page 1251 literal in one of 204 and in one that names none. A
+// field beside a literal keeps its own kind (the trace's comment is code page 1251 whatever
+// the item's set).
+const char kCharsetItems[] =
+    "[header]\nHeight=0\nItems=3\n"
+    "Item01=5, 1, 0, 0|\"\xB2\xE2\xCA\xD4\xB1\xA8\xB8\xE6\" CMT|B|12|134\n"  // 测试报告 in GB2312
+    "Item02=5, 12, 0, 0|\"\xCE\xF2\xF7\xB8\xF2\"|B|12|204\n"                 // Отчёт in code page 1251
+    "Item03=5, 23, 0, 0|\"\xF2\xF0\xE0\xF1\xF1\xE0\"|B|12\n";                // трасса in code page 1251
+
+TEST_F(TraceReport, SetupTextItemsPrintInTheirOwnCharacterSet) {
+  UseSetup(kCharsetItems);
+  ASSERT_EQ(printer.Print(&list, &value, 9, &view), 1);
+  TfrmPrint& frm = *printer.ReportWindow();
+  struct Expected {
+    const char* item;
+    int charset;
+    QStringList lines;
+  } const cases[] = {
+      {"Item01", 134, {QString::fromUtf8("测试报告муфта")}},
+      {"Item02", 204, {QString::fromUtf8("Отчёт")}},
+      {"Item03", 204, {QString::fromUtf8("трасса")}},  // no set named: the report font's
+  };
+  for (const Expected& c : cases) {
+    TReportItem* item = frm.PageHeaderBand->Find(c.item);
+    ASSERT_NE(item, nullptr) << c.item;
+    EXPECT_EQ(item->Lines, c.lines) << c.item << ": " << item->Lines.join('|').toStdString();
+    EXPECT_EQ(item->Font.Charset, c.charset) << c.item;
+  }
+  const QString dump = DumpReportDocument(frm.RunReport());
+  for (const char* s : {"测试报告муфта", "Отчёт", "трасса"})
+    EXPECT_TRUE(dump.contains(QString::fromUtf8(s))) << s << "\n" << dump.toStdString();
+
+  // The document, read back as text.
+  const std::string path = dir.File("charsets.pdf");
+  ASSERT_EQ(printer.Export(&list, &value, &view, QString::fromStdString(path)), 1);
+  const QString text = Text(QString::fromStdString(path));
+  for (const char* s : {"测试报告муфта", "Отчёт", "трасса"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains(QString::fromUtf8("ІвКФ"))) << text.toStdString();
+}
+
+TEST_F(TraceReport, SetupTextItemsInTheirCharacterSetInThePreview) {
+  UseSetup(kCharsetItems);
+  // The preview runs modally; a user looks at it and closes it.
+  bool seen = false;
+  int ink = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    seen = true;
+    dialog->resize(900, 700);
+    QApplication::processEvents();
+    const QImage shot = dialog->grab().toImage();
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) ink += qGray(shot.pixel(x, y)) < 96;
+    shot.save(QString::fromStdString(dir.File("charsets_preview.png")));
+    dialog->reject();
+  });
+  ASSERT_EQ(printer.Print(&list, &value, kPrintPreview, &view), 1);
+  ASSERT_TRUE(seen) << "the preview was not shown";
+  EXPECT_GT(ink, 100);
+  // The pages the preview drew hold the items in their own sets.
+  const QString dump = DumpReportDocument(printer.ReportWindow()->RunReport());
+  for (const char* s : {"测试报告муфта", "Отчёт", "трасса"})
+    EXPECT_TRUE(dump.contains(QString::fromUtf8(s))) << s << "\n" << dump.toStdString();
 }
 
 TEST_F(TraceReport, PerTraceReportInColumns) {

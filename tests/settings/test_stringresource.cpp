@@ -156,6 +156,32 @@ TEST(TStringResource, DecodeByCharsetTable) {
     EXPECT_EQ(Wide(TStringResource::Decode(TString(c.bytes), TString(c.charset))), c.text) << c.charset;
 }
 
+// A font's character-set number (a print set-up item's) decodes as the same number in a
+// language's "charset" key; numbers that name no set are code page 1251.
+TEST(TStringResource, DecodeByCharsetNumber) {
+  struct Case {
+    int charset;
+    const char* bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {134, "\xB2\xE2\xCA\xD4\xB1\xA8\xB8\xE6", u"测试报告"},
+      {204, "\xE4\xE0", u"да"},
+      {1, "\xE4\xE0", u"да"},  // the default set
+      {0, "caf\xE9", u"café"},
+      {136, "\xA4\xA4", u"中"},  // Big5
+      {256, "\xE4\xE0", u"да"},
+      {-134, "\xE4\xE0", u"да"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Wide(TStringResource::DecodeCharset(TString(c.bytes), c.charset)), c.text) << c.charset;
+    if (c.charset >= 0 && c.charset <= 255) {
+      EXPECT_EQ(Wide(TStringResource::DecodeCharset(TString(c.bytes), c.charset)),
+                Wide(TStringResource::Decode(TString(c.bytes), TString(std::to_string(c.charset).c_str()))));
+    }
+  }
+}
+
 TEST(TStringResource, HeaderKeysOnlyFromLinesBeforeFirstSection) {
   TStringResource res;
   TIni withHead("");
