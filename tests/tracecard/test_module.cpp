@@ -355,6 +355,7 @@ TEST_F(TracecardModule, ALanguageThatCannotBeLoadedLeavesEnglish) {
     const char* entry;
   } cases[] = {{"!Russian", "R E\t Error loading resource:  !Russian"},
                {"nowhere", "R E\t Error loading resource file: "}};
+  std::ofstream(folder.File("quorvex.ini")) << "[common]\r\nloglevel=7\r\n";
   for (const auto& c : cases) {
     std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nLanguageFile=" << c.name << "\r\n";
     std::string cid;
@@ -366,6 +367,45 @@ TEST_F(TracecardModule, ALanguageThatCannotBeLoadedLeavesEnglish) {
     EXPECT_EQ(cid, "Cable ID:") << c.name;
     EXPECT_NE(ReadText(folder.File("quorvex.log")).find(c.entry), std::string::npos)
         << c.name << "\n" << ReadText(folder.File("quorvex.log"));
+  }
+}
+
+// The log a launcher's call opens writes at the level quorvex.ini `[common]` `loglevel` sets
+// (1 errors, 2 warnings, 4 messages; none without the key), as the program's own log does.
+TEST_F(TracecardModule, TheCallsLogKeepsTheLevelOfTheSettings) {
+  std::string path = Fixture("a.sor");
+  std::ofstream(folder.File("test.lng")) << "charset=1251\r\n\r\n[Texts]\r\n20101=Kabel:\r\n";
+  struct {
+    const char* settings;
+    const char* language;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"[common]\r\nloglevel=1\r\n", "test", {}, {"R M", "R E"}},
+      {"[common]\r\nloglevel=1\r\n", "nowhere", {"R E\t Error loading resource file: "}, {"R M"}},
+      {"[common]\r\nloglevel=4\r\n", "test", {"R M\t string resources loaded from file: " + folder.File("test.lng")},
+       {"R E"}},
+      {"[common]\r\nloglevel=0\r\n", "nowhere", {}, {"R M", "R E"}},
+      {"", "nowhere", {}, {"R M", "R E"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + c.language);
+    std::filesystem::remove(folder.File("quorvex.log"));
+    std::ofstream(folder.File("quorvex.ini")) << c.settings;
+    std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nLanguageFile=" << c.language << "\r\n";
+    bool shown = false;
+    Driver look(IsDialog, [&](QWidget* w) {
+      shown = true;
+      Child<QPushButton>(w, "btnCancel")->click();
+    });
+    host.Show(path.data(), nullptr, 1, 1);
+    EXPECT_TRUE(shown);
+    const std::string log = ReadText(folder.File("quorvex.log"));
+    for (const std::string& entry : c.present) EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n" << log;
+    for (const std::string& entry : c.absent) EXPECT_EQ(log.find(entry), std::string::npos) << entry << "\n" << log;
+    if (c.present.empty()) {
+      EXPECT_EQ(log, "");  // not even the header of a run
+    }
   }
 }
 
