@@ -262,6 +262,36 @@ TEST(TrcFromSor, EventRecords) {
 
 // The trailing bytes: from the noise table by the averages each sum reaches, or the last one
 // from the noise floor when the table is empty. Levels go through the unsigned setter.
+// Which events a trace gets back from its .trc: the start (key event 0) is not written, so the
+// first event after it is key event 0 of the trace read back; a key event whose fifth marker
+// is not set comes back as a loss section of the maker's events; the maker's own events come
+// back as they were.
+TEST(TrcFromSor, WhichEventsComeBack) {
+  TSorData t;
+  t.FxdParams->SetGroupIndex(1.5);
+  const double tk = t.DistanceToTime(1.0);
+  KeyEvent(t, 0, 0, 0, {});
+  KeyEvent(t, SorTrunc(2 * tk), 250, -45000,
+           {SorTrunc(1 * tk), SorTrunc(1.5 * tk), 0, SorTrunc(2.5 * tk), SorTrunc(2 * tk)});
+  KeyEvent(t, SorTrunc(4 * tk), 120, 0, {SorTrunc(3 * tk), SorTrunc(3.5 * tk), 0, SorTrunc(4.5 * tk), 0});
+  MakerEvent(t, "LS", 400, SorTrunc(5 * tk), SorTrunc(7 * tk));
+  MakerEvent(t, "2P", 330, SorTrunc(8 * tk), SorTrunc(8.5 * tk));
+
+  TSorData back;
+  ASSERT_TRUE(Converted(t).ToSor(&back));
+  ASSERT_EQ(back.KeyEvents->TNKE, 1);
+  EXPECT_NEAR(back.TimeToDistance(back.KeyEvents->events.Get(0)->EPT), 2.0, 1e-4);
+  ASSERT_EQ(back.XKMEvents->TNE, 3);
+  const TSorBlockXKMEvents1E* former = back.XKMEvents->events.Get(0);  // the key event at 4 km
+  EXPECT_EQ(former->LMT, "LS");
+  EXPECT_NEAR(back.TimeToDistance(former->ML[0]), 3.5, 1e-4);
+  EXPECT_NEAR(back.TimeToDistance(former->ML[1]), 4.5, 1e-4);
+  EXPECT_EQ(back.XKMEvents->events.Get(1)->LMT, "LS");
+  EXPECT_NEAR(back.XKMEvents->events.Get(1)->GetLoss(), 0.4, 1e-3);
+  EXPECT_EQ(back.XKMEvents->events.Get(2)->LMT, "2P");
+  EXPECT_NEAR(back.XKMEvents->events.Get(2)->GetLoss(), 0.33, 1e-3);
+}
+
 TEST(TrcFromSor, TrailingBytes) {
   {
     TSorData t;
