@@ -1,5 +1,6 @@
 #include "settings/TTrcPreferences.h"
 
+#include <cstring>
 #include <string>
 
 #include "settings/NumberList.h"
@@ -131,6 +132,10 @@ void TTrcPreferences::Load(const char* path) {
   ReadList(s, "VEL_WPS", VEL_WPS);
   for (const IntKey& k : kTail) this->*k.field = s->ReadInteger(k.name, k.def, 0);
   MoveOnClick = 1;  // the marker always jumps on a click; the dialog hides the choice
+}
+
+bool TTrcPreferences::IsLanguageFileName(const TString& name) {
+  return name.Length() > 0 && std::memchr(name.c_str(), '/', static_cast<size_t>(name.Length())) == nullptr;
 }
 
 int TTrcPreferences::Save(const char* path) const {

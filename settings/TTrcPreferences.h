@@ -22,6 +22,10 @@ public:
   // save result: 0 written, 1 not written, 4 access denied.
   int Save(const char* path = nullptr) const;
 
+  // True when `name` may name a language file: name.lng of the program folder, where the
+  // language files lie. A name holding a folder separator leads elsewhere and is refused.
+  static bool IsLanguageFileName(const TString& name);
+
   int32_t DistanceUnit;  // 0 km, 1 m, 2 ft, 3 kft, 4 mi
   int32_t FileAutonumbering;
   int32_t SaveAsEx;

@@ -407,9 +407,11 @@ void TfrmMain::LoadLanguage() {
     }
     return;
   }
-  const std::string path = FolderFile(FFolder, std::string(language.c_str()) + ".lng");
-  strings.FileName = path.c_str();
-  if (strings.LoadFromFile() != 0) {
+  // Language files lie in the program folder: a name that leads elsewhere is not loaded.
+  const bool inFolder = TTrcPreferences::IsLanguageFileName(language);
+  const std::string path = inFolder ? FolderFile(FFolder, std::string(language.c_str()) + ".lng") : language.c_str();
+  strings.FileName = inFolder ? path.c_str() : "";
+  if (!inFolder || strings.LoadFromFile() != 0) {
     TPrompter::Error(this, "Error loading resource file", QString::fromStdString(path));
     if (g_Log) g_Log->Error('R', "Error loading resource file:", path.c_str());
     strings.FileName = "";

@@ -9,9 +9,21 @@
 
 namespace {
 
+// A width or precision is printed as that many characters, so a text may not ask for more.
+constexpr int kMaxWidth = 64;
+
+// Steps over the digits at p; false when their number is above kMaxWidth.
+bool SkipWidth(const char*& p) {
+  int value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (value <= kMaxWidth) value = value * 10 + (*p - '0');
+  return value <= kMaxWidth;
+}
+
 // The argument kinds a format consumes, one letter each: 'i' integer (with its length
 // modifier), 'f' floating, 's' string, 'c' character, 'p' pointer, 'n' count, '*' a
-// width or precision. An incomplete or unknown conversion gives '?', which matches nothing.
+// width or precision. An incomplete or unknown conversion, or a width or precision above
+// kMaxWidth, gives '?', which matches nothing.
 std::string Conversions(const char* format) {
   std::string kinds;
   for (const char* p = format; *p; ++p) {
@@ -20,11 +32,11 @@ std::string Conversions(const char* format) {
     if (*p == '%') continue;
     while (*p && std::strchr("-+ #0'", *p)) ++p;
     if (*p == '*') { kinds += '*'; ++p; }
-    while (*p >= '0' && *p <= '9') ++p;
+    if (!SkipWidth(p)) return kinds + '?';
     if (*p == '.') {
       ++p;
       if (*p == '*') { kinds += '*'; ++p; }
-      while (*p >= '0' && *p <= '9') ++p;
+      if (!SkipWidth(p)) return kinds + '?';
     }
     std::string length;
     while (*p && std::strchr("hlLqjzt", *p)) length += *p++;

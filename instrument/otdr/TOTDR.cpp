@@ -1,5 +1,6 @@
 #include "instrument/otdr/TOTDR.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +34,13 @@ TString PlainText(int32_t id, const char* builtIn) {
   return TString(builtIn);
 }
 
-// printf into a text of the size it needs. The format is a built-in text or a language text
-// whose conversions match the built-in one's (LanguageFormat), so the arguments fit it.
+// The longest text Format gives: far beyond any device description or status line, and a
+// bound on what a text from outside can make it allocate.
+constexpr size_t kMaxFormatted = 64 * 1024;
+
+// printf into a text of the size it needs, up to kMaxFormatted characters (the rest is cut).
+// The format is a built-in text or a language text whose conversions match the built-in
+// one's (LanguageFormat), so the arguments fit it.
 TString Format(const TString& format, ...) {
   va_list args;
   va_start(args, format);
@@ -44,9 +50,10 @@ TString Format(const TString& format, ...) {
   va_end(args);
   std::string text;
   if (n > 0) {
-    text.resize(static_cast<size_t>(n) + 1);
+    const size_t size = std::min(static_cast<size_t>(n), kMaxFormatted);
+    text.resize(size + 1);
     std::vsnprintf(text.data(), text.size(), format.c_str(), again);
-    text.resize(static_cast<size_t>(n));
+    text.resize(size);
   }
   va_end(again);
   return TString(text.c_str(), static_cast<int32_t>(text.size()));

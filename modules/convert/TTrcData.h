@@ -72,7 +72,8 @@ public:
   // events of one list than a trace's 16-bit signed event counts can hold.
   bool ToSor(TSorData* trace) const;
   // The record from a trace; false (record left empty) when the trace holds more points or
-  // events than the format's 16-bit counts can announce.
+  // events than the format's 16-bit counts can announce. The points are the first group's
+  // levels in thousandths of a dB, whatever the group's scale factor.
   bool FromSor(const TSorData* trace);
 
   // 0 an event of the event table, 1 a loss section, 2 a two-point loss.

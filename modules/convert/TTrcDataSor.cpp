@@ -13,6 +13,17 @@ namespace {
 
 int16_t ClampI16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
+// A group's value as thousandths of a dB below the top, the unit of the format's points: the
+// value is the level times the group's scale factor, so it becomes value x 1000 / SF, to the
+// nearest. A scale factor of 0 (or below) gives the top; the result keeps to the 16 bits a
+// point has below the top.
+int32_t Thousandths(uint16_t value, int16_t sf) {
+  if (sf <= 0) return 0;
+  if (sf == 1000) return value;
+  const int64_t t = (static_cast<int64_t>(value) * 1000 + sf / 2) / sf;
+  return static_cast<int32_t>(std::min<int64_t>(t, UINT16_MAX));
+}
+
 // The number a text starts with (blanks and a '+' allowed before it), read without regard to
 // the process locale; 0 when it starts with none.
 double LeadingNumber(const std::string& text) {
@@ -283,7 +294,8 @@ bool TTrcData::FromSor(const TSorData* trace) {
   }
 
   points.resize(static_cast<size_t>(pointCount));
-  for (int64_t i = 0; i < pointCount; ++i) points[i] = static_cast<int16_t>(0x7FFF - group->values[i]);
+  for (int64_t i = 0; i < pointCount; ++i)
+    points[i] = static_cast<int16_t>(0x7FFF - Thousandths(group->values[i], group->SF));
 
   SetDateTime(static_cast<std::time_t>(f->DTS));
   reserved78 = 0;

@@ -302,7 +302,10 @@ void TfrmFileQN2::LoadLanguage() {
   prefs.Load();
   g_LenUnit->SetType(static_cast<std::uint8_t>(prefs.DistanceUnit));
   LoadFlashTexts(*g_StringResource);
-  if (prefs.LanguageFile.Length() > 0) {
+  // Language files lie in the program folder: a name that leads elsewhere is not loaded.
+  if (prefs.LanguageFile.Length() > 0 && !TTrcPreferences::IsLanguageFileName(prefs.LanguageFile)) {
+    if (g_Log) g_Log->Error('R', "Error loading resource file:", prefs.LanguageFile.c_str());
+  } else if (prefs.LanguageFile.Length() > 0) {
     const std::string file = FolderFile(ProgramFolder(), std::string(prefs.LanguageFile.c_str()) + ".lng");
     g_StringResource->FileName = file.c_str();
     if (g_StringResource->LoadFromFile() != 0 && g_Log)

@@ -240,6 +240,78 @@ TEST_F(Trc2SorModule, PeaksSurviveASaveAndAnOpen) {
   for (int32_t i : {0, 1, 3}) EXPECT_EQ(again.Data->GetLevel(i), 0.0) << i;
 }
 
+// A trace whose group has scale factor 1470 (values are levels times 1.47) saved as .trc and
+// opened again reads the same levels: every point 2.767 dB higher, as any .trc, and no steeper.
+TEST_F(Trc2SorModule, AScaledTraceKeepsItsLevelsThroughASaveAndAnOpen) {
+  TTrc document(StandardFile().c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  TSorBlockDataPoints1SF* g = document.Data->DataPts->groups.Get(0);
+  g->SF = 1470;
+  g->values = {4067, 8820, 14700, 29400, 44100};  // 2.767, 6, 10, 20 and 30 dB down
+  document.FileName = dir.File("scaled.trc").c_str();
+  ASSERT_EQ(host.Service(2, &document), 1);
+  TTrc again(dir.File("scaled.trc").c_str());
+  ASSERT_EQ(host.Service(1, &again), 1);
+  EXPECT_EQ(again.Data->DataPts->groups.Get(0)->values, (std::vector<uint16_t>{0, 3233, 7233, 17233, 27233}));
+  for (int32_t i = 0; i < 5; ++i)
+    EXPECT_NEAR(again.Data->GetLevel(i), document.Data->GetLevel(i) + 2.767, 0.0006) << i;
+}
+
+// A trace of the common scale factor 1000 is written as before: each point of the file is
+// 0x7FFF less the value, in the file's bytes.
+TEST_F(Trc2SorModule, AScaleFactor1000TraceIsWrittenPointForPoint) {
+  TTrc document(StandardFile().c_str());
+  ASSERT_EQ(host.Service(1, &document), 1);
+  TSorBlockDataPoints1SF* g = document.Data->DataPts->groups.Get(0);
+  ASSERT_EQ(g->SF, 1000);
+  g->values = {0, 1, 2767, 29000, 32767, 32768, 65535};
+  g->TPS = 7;
+  document.Data->DataPts->TNDP = 7;
+  document.FileName = dir.File("plain.trc").c_str();
+  ASSERT_EQ(host.Service(2, &document), 1);
+  const auto bytes = ReadBytes(dir.File("plain.trc"));
+  ASSERT_GE(bytes.size(), 82u);
+  const size_t comment = static_cast<size_t>(bytes[52] | bytes[53] << 8);
+  const size_t events = static_cast<size_t>(bytes[58] | bytes[59] << 8);
+  const size_t at = 82 + comment + events * 28;  // after the header, the comment and the events
+  ASSERT_EQ(bytes[64] | bytes[65] << 8, 7);
+  ASSERT_GE(bytes.size(), at + 14);
+  const std::vector<uint8_t> expected = {0xFF, 0x7F, 0xFE, 0x7F, 0x30, 0x75, 0xB7, 0x0E,
+                                         0x00, 0x00, 0xFF, 0xFF, 0x00, 0x80};
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + 14)),
+            expected);
+}
+
+// A real trace of scale factor 1470 (one maker's 1550 nm file): the markers at 0 and 2399 m
+// read the same level difference before the save as .trc and after the open.
+TEST_F(Trc2SorModule, ARealScaledTraceKeepsItsMarkerReadings) {
+  const std::filesystem::path file =
+      std::filesystem::path(QV_SOR_CORPUS) / "moosler_Sor-Viewer__JDSU_MTS6000_1550_G.sor";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no SOR corpus beside the project";
+  TTrc document;
+  {
+    TSorFile in(file.c_str(), "rb");
+    ASSERT_NO_THROW(document.Data->Read(in));
+    ASSERT_EQ(in.error, 0);
+  }
+  ASSERT_EQ(document.Data->DataPts->groups.Get(0)->SF, 1470);
+  // The readout of the trace window's length mode: level at the first marker less the second's.
+  auto readout = [](const TSorData& t) { return t.GetLevelAtDistance(0, 1) - t.GetLevelAtDistance(2.399, 1); };
+  const double before = readout(*document.Data);
+  EXPECT_NEAR(before, -4.97, 0.01);  // about 5 dB over the first 2.4 km
+  document.FileName = dir.File("scaled.trc").c_str();
+  ASSERT_EQ(host.Service(2, &document), 1);
+  TTrc again(dir.File("scaled.trc").c_str());
+  ASSERT_EQ(host.Service(1, &again), 1);
+  EXPECT_NEAR(readout(*again.Data), before, 0.002);
+  // Every point, not only those two.
+  const int32_t n = again.Data->DataPts->TNDP;
+  ASSERT_EQ(n, document.Data->DataPts->TNDP);
+  for (int32_t i = 0; i < n; ++i)
+    ASSERT_NEAR(again.Data->GetLevel(i), std::min(0.0, document.Data->GetLevel(i) + 2.767), 0.0006) << i;
+}
+
 // A save over a file the user may not write answers 0 (the program then saves as SOR beside
 // it) and leaves the file byte for byte, for a user who is not root: the user's own read-only
 // file, and another's file the user may only read.

@@ -163,6 +163,43 @@ TEST(TrcFromSor, PointsOnlyFromTheFirstGroup) {
   EXPECT_FALSE(d.FromSor(nullptr));
 }
 
+// The format holds levels in thousandths of a dB; a group's values are levels times its scale
+// factor. Each value becomes thousandths (value x 1000 / SF, to the nearest), then the format's
+// 0x7FFF - level; a scale factor of 0 gives every point the top.
+TEST(TrcFromSor, PointsAreThousandthsOfADbWhateverTheScaleFactor) {
+  struct {
+    int16_t sf;
+    std::vector<uint16_t> values;
+    std::vector<int16_t> points;
+  } cases[] = {
+      {1470, {0, 1, 2, 735, 1470, 2940, 14700, 65535}, {32767, 32766, 32766, 32267, 31767, 30767, 22767, -11815}},
+      {1000, {0, 1, 999, 29000, 32767, 65535}, {32767, 32766, 31768, 3767, 0, -32768}},
+      {500, {0, 1, 32767, 32768, 65535}, {32767, 32765, -32767, -32768, -32768}},  // held at the bottom
+      {0, {0, 1, 65535}, {32767, 32767, 32767}},
+      {-1000, {0, 1, 65535}, {32767, 32767, 32767}},  // no level below the top
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sf);
+    TSorData t;
+    SetPoints(t, c.values, static_cast<int32_t>(c.values.size()));
+    t.DataPts->groups.Get(0)->SF = c.sf;
+    EXPECT_EQ(Converted(t).points, c.points);
+  }
+}
+
+// A trace of scale factor 1000, the common one, is written point for point as 0x7FFF - value
+// over the whole range of values.
+TEST(TrcFromSor, ScaleFactor1000PointsAreTheValuesTurned) {
+  std::vector<uint16_t> values(65535);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint16_t>(i + 1);
+  TSorData t;
+  SetPoints(t, values, static_cast<int32_t>(values.size()));
+  ASSERT_EQ(t.DataPts->groups.Get(0)->SF, 1000);
+  const TTrcData d = Converted(t);
+  ASSERT_EQ(d.points.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(d.points[i], static_cast<int16_t>(0x7FFF - values[i])) << i;
+}
+
 // Key events from the second on, then every maker's event: 3 + 2 give four records.
 TEST(TrcFromSor, EventRecords) {
   TSorData t;
@@ -225,6 +262,36 @@ TEST(TrcFromSor, EventRecords) {
 
 // The trailing bytes: from the noise table by the averages each sum reaches, or the last one
 // from the noise floor when the table is empty. Levels go through the unsigned setter.
+// Which events a trace gets back from its .trc: the start (key event 0) is not written, so the
+// first event after it is key event 0 of the trace read back; a key event whose fifth marker
+// is not set comes back as a loss section of the maker's events; the maker's own events come
+// back as they were.
+TEST(TrcFromSor, WhichEventsComeBack) {
+  TSorData t;
+  t.FxdParams->SetGroupIndex(1.5);
+  const double tk = t.DistanceToTime(1.0);
+  KeyEvent(t, 0, 0, 0, {});
+  KeyEvent(t, SorTrunc(2 * tk), 250, -45000,
+           {SorTrunc(1 * tk), SorTrunc(1.5 * tk), 0, SorTrunc(2.5 * tk), SorTrunc(2 * tk)});
+  KeyEvent(t, SorTrunc(4 * tk), 120, 0, {SorTrunc(3 * tk), SorTrunc(3.5 * tk), 0, SorTrunc(4.5 * tk), 0});
+  MakerEvent(t, "LS", 400, SorTrunc(5 * tk), SorTrunc(7 * tk));
+  MakerEvent(t, "2P", 330, SorTrunc(8 * tk), SorTrunc(8.5 * tk));
+
+  TSorData back;
+  ASSERT_TRUE(Converted(t).ToSor(&back));
+  ASSERT_EQ(back.KeyEvents->TNKE, 1);
+  EXPECT_NEAR(back.TimeToDistance(back.KeyEvents->events.Get(0)->EPT), 2.0, 1e-4);
+  ASSERT_EQ(back.XKMEvents->TNE, 3);
+  const TSorBlockXKMEvents1E* former = back.XKMEvents->events.Get(0);  // the key event at 4 km
+  EXPECT_EQ(former->LMT, "LS");
+  EXPECT_NEAR(back.TimeToDistance(former->ML[0]), 3.5, 1e-4);
+  EXPECT_NEAR(back.TimeToDistance(former->ML[1]), 4.5, 1e-4);
+  EXPECT_EQ(back.XKMEvents->events.Get(1)->LMT, "LS");
+  EXPECT_NEAR(back.XKMEvents->events.Get(1)->GetLoss(), 0.4, 1e-3);
+  EXPECT_EQ(back.XKMEvents->events.Get(2)->LMT, "2P");
+  EXPECT_NEAR(back.XKMEvents->events.Get(2)->GetLoss(), 0.33, 1e-3);
+}
+
 TEST(TrcFromSor, TrailingBytes) {
   {
     TSorData t;
@@ -369,14 +436,17 @@ TEST(TrcFromSor, CorpusThroughTheOlderFormatAndBack) {
     // Averages to whole units of 4096; the date an hour early (read back as summer time).
     EXPECT_EQ(reread.FxdParams->NAV, std::clamp(original.FxdParams->NAV / 4096, 0, 65535) * 4096);
     EXPECT_EQ(reread.FxdParams->DTS, original.FxdParams->DTS - 3600);
-    // The points of the first group, each value 2767 lower (2.767 dB higher), held at the
-    // top (0).
+    // The points of the first group in thousandths of a dB (scale factor 1000), each 2767
+    // lower (2.767 dB higher), held at the top (0).
     const TSorBlockDataPoints1SF* g = original.DataPts->groups.Get(0);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(reread.DataPts->TNDP, std::min(original.DataPts->TNDP, g->TPS));
     const TSorBlockDataPoints1SF* r = reread.DataPts->groups.Get(0);
-    for (int32_t i = 0; i < reread.DataPts->TNDP; i += 97)
-      ASSERT_EQ(r->values[i], std::max(0, g->values[i] - 2767)) << i;
+    EXPECT_EQ(r->SF, 1000);
+    for (int32_t i = 0; i < reread.DataPts->TNDP; i += 97) {
+      const long thousandths = g->SF > 0 ? std::lround(g->values[i] * 1000.0 / g->SF) : 0;
+      ASSERT_EQ(r->values[i], std::max(0L, std::min(thousandths, 65535L) - 2767)) << i << " SF " << g->SF;
+    }
     // The span of the trace, to the spacing's precision.
     EXPECT_NEAR(reread.GetEndDistance() - reread.GetStartDistance(),
                 original.GetEndDistance() - original.GetStartDistance(), 1e-3);

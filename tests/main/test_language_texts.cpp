@@ -307,4 +307,33 @@ TEST_P(LanguageTexts, WindowsAndReportsShowTheLanguage) {
 INSTANTIATE_TEST_SUITE_P(RussianAndChinese, LanguageTexts, testing::ValuesIn(kLanguages),
                          [](const testing::TestParamInfo<Language>& info) { return std::string(info.param.file); });
 
+// Language files lie in the program folder: a name that leads out of it loads nothing, though
+// the file it names is there, and the program says so and speaks English.
+TEST(LanguageFile, ANameThatLeavesTheProgramFolderIsRefused) {
+  TTempDir dir;
+  TRecordingPrompter prompter;
+  TLenUnit* savedUnit = g_LenUnit;
+  TStringResource* savedStrings = g_StringResource;
+  const std::string outside = dir.Path().filename().string() + "-outside";
+  const fs::path planted = dir.Path().parent_path() / (outside + ".lng");
+  fs::copy_file(fs::path(QV_TEST_DATA) / "lang" / "russian.lng", planted, fs::copy_options::overwrite_existing);
+  std::ofstream(dir.File("quorvex.ini")) << "[common]\nloglevel=7\n";
+  std::ofstream(dir.File("trc_user.ini")) << "[preferences]\nConfirmExit=0\nCheckDevice=0\nLanguageFile=../" << outside
+                                          << "\n";
+  {
+    TfrmMain window(dir.Path().string());
+    ASSERT_NE(g_StringResource, nullptr);
+    EXPECT_EQ(std::string(g_StringResource->GetString(4100).c_str()), "&File");
+    int refused = 0;
+    for (const TPromptRequest& r : prompter.requests)
+      refused += r.text == "Error loading resource file" && r.caption.toStdString() == "../" + outside;
+    EXPECT_EQ(refused, 1);
+    window.FormCloseQuery();
+    window.FormClose();
+  }
+  fs::remove(planted);
+  g_LenUnit = savedUnit;
+  g_StringResource = savedStrings;
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../support/TempDir.h"
+#include "app/main/TStartArguments.h"
 #include "settings/EnglishTable.h"
 #include "core/config/TIni.h"
 #include "core/text/TStringResource.h"
@@ -160,6 +161,37 @@ TEST(Readme, QuotesTheProgramsOwnTexts) {
   page.replace(page.find("&&"), 2, "&");
   EXPECT_NE(readme.find("Setup > Preferences > " + page + " > \"" + english(28503) + "\""), std::string::npos);
   EXPECT_NE(readme.find("QV_JOBS="), std::string::npos);
+}
+
+// The README's command-line section explains each option the program takes, one line each,
+// and names the preferences pages as the program names them.
+TEST(Readme, ExplainsEveryOptionAndNamesThePreferencesPages) {
+  const std::string readme = ReadText(kRoot / "README.md");
+  const std::regex line("\n- `(-[a-z]) <[a-z]+>` — [^\n]+");
+  std::set<std::string> explained;
+  for (std::sregex_iterator it(readme.begin(), readme.end(), line), end; it != end; ++it) {
+    const std::string option = (*it)[1];
+    explained.insert(option);
+    // The program takes the word as an option whose value is the next word, not as a file.
+    TStartArguments arguments;
+    EXPECT_EQ(arguments.Take(option), TStartEffect::None) << option;
+    EXPECT_NE(arguments.Take("value"), TStartEffect::OpenFile) << option;
+  }
+  EXPECT_EQ(explained, (std::set<std::string>{"-n", "-p", "-s", "-h"}));
+
+  auto english = [](int id) {
+    for (const TStringResourceItem& item : EnglishTexts())
+      if (item.id == id) return std::string(item.text);
+    return std::string();
+  };
+  std::string pages;
+  for (int id : {28100, 28300, 28500, 28600}) {
+    std::string page = english(id);
+    const size_t amp = page.find("&&");  // "&&" is a plain "&"
+    if (amp != std::string::npos) page.replace(amp, 2, "&");
+    pages += (pages.empty() ? "\"" : ", \"") + page + "\"";
+  }
+  EXPECT_NE(readme.find("preferences dialog (four pages: " + pages + ")"), std::string::npos) << pages;
 }
 
 // The bridge's greeting and acknowledgement as the bridge checks and sends them, in hex.

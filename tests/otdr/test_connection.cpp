@@ -340,6 +340,32 @@ TEST_F(Connection, LanguageFormatsMustMatchTheBuiltInConversions) {
   EXPECT_NE(Logged().find("language format refused"), std::string::npos);
 }
 
+// A language text may not widen a conversion beyond 64 characters: each such text is refused
+// and the built-in text formats the description and the status line.
+TEST_F(Connection, LanguageFormatsWiderThanAnyTextAreRefused) {
+  InstallDefaults();
+  TStringResource strings;
+  strings.FileName = "test.lng";
+  strings.SetString(3601, "%s Nr.%s (%s Nr.%100000s)");
+  strings.SetString(3606, "%.100000s ok");
+  strings.SetString(3202, "Fehler %65d");
+  g_StringResource = &strings;
+  {
+    TOTDR otdr(Folder(), modules.get());
+    EXPECT_EQ(Run(otdr), 1);
+    EXPECT_EQ(otdr.Description, "A #7 (SM/1.55 #<OMSN>)");
+    EXPECT_EQ(otdr.StatusText, "A #7 (SM/1.55 #<OMSN>) has been initialized successfully!");
+  }
+  measure.Set("initdevice.result", 5);
+  {
+    TOTDR otdr(Folder(), modules.get());
+    EXPECT_EQ(Run(otdr), 2);
+    EXPECT_EQ(otdr.StatusText, "Can't initialize hardware.\nError code: 5.");
+  }
+  g_StringResource = nullptr;
+  EXPECT_NE(Logged().find("language format refused: text 3606"), std::string::npos) << Logged();
+}
+
 // No fixed buffers: long names and serials come through whole.
 TEST_F(Connection, LongTextsAreNotCut) {
   InstallDefaults();
@@ -350,6 +376,18 @@ TEST_F(Connection, LongTextsAreNotCut) {
   TOTDR otdr(Folder(), modules.get());
   ASSERT_EQ(Run(otdr), 1);
   EXPECT_EQ(std::string(otdr.Description.c_str()), name + " #7 (SM/1.55 #" + omsn + ")");
+}
+
+// A text formatted for the status line is held at 64 KiB, whatever the texts put into it: a
+// device name of 100000 characters gives a description and a status line of that length.
+TEST_F(Connection, AFormattedTextIsHeldAt64KiB) {
+  InstallDefaults();
+  measure.SetText("name", std::string(100000, 'N'));
+  TOTDR otdr(Folder(), modules.get());
+  ASSERT_EQ(Run(otdr), 1);
+  EXPECT_EQ(otdr.Description.Length(), 65536);
+  EXPECT_EQ(std::string(otdr.Description.c_str()), std::string(65536, 'N'));
+  EXPECT_EQ(otdr.StatusText.Length(), 65536);
 }
 
 // The loader's box from the connection thread goes to the window thread and the thread does

@@ -292,3 +292,16 @@ TEST(TTrcPreferences, AccessDeniedReportsNoPermissionAndKeepsTheOldFile) {
   for (const auto& e : std::filesystem::directory_iterator(dir.Path(), ec))  // no temporary left behind
     EXPECT_EQ(e.path().filename(), "trc_user.ini");
 }
+
+// A language is name.lng of the program folder: a name that holds a folder separator would
+// lead out of it (or into a folder of it) and is refused.
+TEST(TTrcPreferences, ALanguageFileNameStaysInTheProgramFolder) {
+  struct {
+    const char* name;
+    bool allowed;
+  } cases[] = {
+      {"russian", true}, {"my language", true}, {"..", true},  // "...lng" in the program folder
+      {"../outside", false}, {"/etc/passwd", false}, {"sub/inner", false}, {"russian/", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TTrcPreferences::IsLanguageFileName(c.name), c.allowed) << c.name;
+}

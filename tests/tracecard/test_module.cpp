@@ -344,6 +344,50 @@ TEST_F(TracecardModule, PreferencesChooseTheUnitAndTheLanguage) {
   });
   host.Show(path.data(), nullptr, 1, 1);
   EXPECT_EQ(title, "Information - [a.sor]");
+
+  // Nor one that pads the name to more characters than any caption holds.
+  std::ofstream(folder.File("test.lng")) << "[Texts]\r\n20000=Info %100000s\r\n";
+  Driver wide(IsDialog, [&](QWidget* w) {
+    title = w->windowTitle().toStdString();
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  host.Show(path.data(), nullptr, 1, 1);
+  EXPECT_EQ(title, "Information - [a.sor]");
+}
+
+// Language files lie in the program folder: a name that leads out of it is not loaded, and the
+// log says so (a file of that name beside the program folder is there to be found).
+TEST_F(TracecardModule, ALanguageNameThatLeavesTheProgramFolderIsRefused) {
+  std::ofstream(folder.File("quorvex.ini")) << "[common]\r\nloglevel=7\r\n";
+  const std::filesystem::path outside = folder.dir.Path().parent_path();
+  const std::string name = folder.dir.Path().filename().string();
+  struct {
+    std::string language;
+    std::string file;  // where a loader that followed the name would find it
+  } cases[] = {
+      {"../" + name + "-outside", (outside / (name + "-outside.lng")).string()},
+      {"sub/inner", folder.File("sub/inner.lng")},
+      {folder.File("own"), folder.File("own.lng")},  // a full path, even into the program folder
+  };
+  std::string path = Fixture("a.sor");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
+    std::ofstream(c.file) << "charset=1251\r\n\r\n[Texts]\r\n20101=Kabel:\r\n";
+    std::filesystem::remove(folder.File("quorvex.log"));
+    std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nLanguageFile=" << c.language << "\r\n";
+    std::string cid;
+    Driver look(IsDialog, [&](QWidget* w) {
+      cid = Child<QLabel>(w, "lblCID")->text().toStdString();
+      Child<QPushButton>(w, "btnCancel")->click();
+    });
+    host.Show(path.data(), nullptr, 1, 1);
+    std::filesystem::remove(c.file);
+    EXPECT_EQ(cid, "Cable ID:");
+    const std::string log = ReadText(folder.File("quorvex.log"));
+    EXPECT_NE(log.find("R E\t Error loading resource file: " + c.language), std::string::npos) << log;
+    EXPECT_EQ(log.find("string resources loaded from file"), std::string::npos) << log;
+  }
 }
 
 // Languages that cannot be loaded leave the English texts and an 'R' entry in the log that the
@@ -355,6 +399,7 @@ TEST_F(TracecardModule, ALanguageThatCannotBeLoadedLeavesEnglish) {
     const char* entry;
   } cases[] = {{"!Russian", "R E\t Error loading resource:  !Russian"},
                {"nowhere", "R E\t Error loading resource file: "}};
+  std::ofstream(folder.File("quorvex.ini")) << "[common]\r\nloglevel=7\r\n";
   for (const auto& c : cases) {
     std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nLanguageFile=" << c.name << "\r\n";
     std::string cid;
@@ -366,6 +411,45 @@ TEST_F(TracecardModule, ALanguageThatCannotBeLoadedLeavesEnglish) {
     EXPECT_EQ(cid, "Cable ID:") << c.name;
     EXPECT_NE(ReadText(folder.File("quorvex.log")).find(c.entry), std::string::npos)
         << c.name << "\n" << ReadText(folder.File("quorvex.log"));
+  }
+}
+
+// The log a launcher's call opens writes at the level quorvex.ini `[common]` `loglevel` sets
+// (1 errors, 2 warnings, 4 messages; none without the key), as the program's own log does.
+TEST_F(TracecardModule, TheCallsLogKeepsTheLevelOfTheSettings) {
+  std::string path = Fixture("a.sor");
+  std::ofstream(folder.File("test.lng")) << "charset=1251\r\n\r\n[Texts]\r\n20101=Kabel:\r\n";
+  struct {
+    const char* settings;
+    const char* language;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"[common]\r\nloglevel=1\r\n", "test", {}, {"R M", "R E"}},
+      {"[common]\r\nloglevel=1\r\n", "nowhere", {"R E\t Error loading resource file: "}, {"R M"}},
+      {"[common]\r\nloglevel=4\r\n", "test", {"R M\t string resources loaded from file: " + folder.File("test.lng")},
+       {"R E"}},
+      {"[common]\r\nloglevel=0\r\n", "nowhere", {}, {"R M", "R E"}},
+      {"", "nowhere", {}, {"R M", "R E"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + c.language);
+    std::filesystem::remove(folder.File("quorvex.log"));
+    std::ofstream(folder.File("quorvex.ini")) << c.settings;
+    std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nLanguageFile=" << c.language << "\r\n";
+    bool shown = false;
+    Driver look(IsDialog, [&](QWidget* w) {
+      shown = true;
+      Child<QPushButton>(w, "btnCancel")->click();
+    });
+    host.Show(path.data(), nullptr, 1, 1);
+    EXPECT_TRUE(shown);
+    const std::string log = ReadText(folder.File("quorvex.log"));
+    for (const std::string& entry : c.present) EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n" << log;
+    for (const std::string& entry : c.absent) EXPECT_EQ(log.find(entry), std::string::npos) << entry << "\n" << log;
+    if (c.present.empty()) {
+      EXPECT_EQ(log, "");  // not even the header of a run
+    }
   }
 }
 

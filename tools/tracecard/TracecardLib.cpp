@@ -7,6 +7,7 @@
 // library is unloaded first, whichever comes first).
 #include <memory>
 
+#include "core/config/TIni.h"
 #include "core/system/TLogFile.h"
 #include "platform/ModuleExport.h"
 #include "platform/ProgramFolder.h"
@@ -55,13 +56,16 @@ void TTracecardLibrary::DestroyDialog() {
   g_Library.dialog = nullptr;
 }
 
-// The log of one _ShowTracecard call when the library has none: opened for the call, closed
-// and forgotten after it.
+// The log of one _ShowTracecard call when the library has none: opened for the call at the
+// level quorvex.ini sets for the program's log, closed and forgotten after it.
 class TCallLog {
 public:
   TCallLog() {
     if (!g_Log) {
       own.reset(new TLogFile(ProgramFile("quorvex.log").c_str()));
+      TIni settings(ProgramFile("quorvex.ini").c_str());
+      settings.Load();
+      own->SetLevel(settings.ReadInteger("common", "loglevel", 0));
       g_Log = own.get();
     }
   }

@@ -400,11 +400,7 @@ void TfrmTracecard::Prepare() {
   TTrcPreferences preferences;
   preferences.Load();
   FLenUnit->SetType(static_cast<uint8_t>(preferences.DistanceUnit));
-  TString language = preferences.LanguageFile;
-  if (language.Length() > 0 && language.c_str()[0] != '!') {
-    std::string name = std::string(language.c_str()) + ".lng";
-    language = ProgramFile(name).c_str();
-  }
+  const TString language = preferences.LanguageFile;
   FStrings->Clear();
   LoadTracecardTexts(*FStrings);
   if (language.Length() > 0 && language.c_str()[0] == '!') {
@@ -415,9 +411,13 @@ void TfrmTracecard::Prepare() {
       loaded = -1;
     }
     if (loaded < 0 && g_Log) g_Log->Error('R', "Error loading resource: ", language.c_str());
-  } else if (language.Length() > 0) {
-    FStrings->FileName = language;
-    if (FStrings->LoadFromFile() < 0 && g_Log) g_Log->Error('R', "Error loading resource file:", language.c_str());
+  } else if (!TTrcPreferences::IsLanguageFileName(language)) {
+    // Language files lie in the program folder: a name that leads elsewhere is not loaded.
+    if (language.Length() > 0 && g_Log) g_Log->Error('R', "Error loading resource file:", language.c_str());
+  } else {
+    const std::string path = ProgramFile(std::string(language.c_str()) + ".lng");
+    FStrings->FileName = path.c_str();
+    if (FStrings->LoadFromFile() < 0 && g_Log) g_Log->Error('R', "Error loading resource file:", path.c_str());
   }
   LoadTexts();
   FLenUnit->LoadNames();

@@ -87,4 +87,24 @@ TEST_F(FlashgrabLanguage, AMissingLanguageFileIsLoggedAndEnglishStays) {
   EXPECT_NE(text.find("missing.lng"), std::string::npos) << text;
 }
 
+// Language files lie in the program folder: a name that leads out of it loads nothing, though
+// the file it names is there; the log says so and the English texts stay.
+TEST_F(FlashgrabLanguage, ALanguageNameThatLeavesTheProgramFolderIsRefused) {
+  const std::string outside = folder.Path().filename().string() + "-outside";
+  const fs::path planted = folder.Path().parent_path() / (outside + ".lng");
+  std::ofstream(planted) << "charset=1251\n41021=Kein Gerat\n";
+  Write("trc_user.ini", "[preferences]\nLanguageFile=../" + outside + "\n");
+  ASSERT_TRUE(Load()) << library.Error();
+  TLogFile log(folder.File("test.log").c_str());
+  DllInit(&log);
+  TUtilModuleArgs none;
+  EXPECT_EQ(host.Run(&none), 0);
+  DllInit(nullptr);
+  fs::remove(planted);
+  ASSERT_EQ(prompter.requests.size(), 1u);
+  EXPECT_EQ(prompter.requests[0].text.toStdString(), "Device is not initialised or function is not supported.");
+  const std::string text = Log();
+  EXPECT_NE(text.find("Error loading resource file: ../" + outside), std::string::npos) << text;
+}
+
 }  // namespace
