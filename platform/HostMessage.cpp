@@ -20,7 +20,10 @@ bool HostBeep() {
     beep();
     return true;
   }
-  // Unbuffered, so the bell sounds now; a closed standard error just stays silent.
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, "\a", 1);
+  // Only a terminal rings: into a file or a pipe (a log read line by line) the bell would be a
+  // stray byte. Unbuffered, so the bell sounds now; a closed standard error stays silent.
+  if (::isatty(STDERR_FILENO)) {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, "\a", 1);
+  }
   return false;
 }

@@ -10,5 +10,5 @@ enum THostMessageIcon : int { hmInformation = 0, hmWarning = 1, hmError = 2 };
 bool HostMessage(const char* text, const char* caption, THostMessageIcon icon);
 
 // The simple beep: the program's when the process offers one (true); else (a tool) the
-// terminal's bell, written to the standard error (false).
+// terminal's bell, written to the standard error when that is a terminal (false).
 bool HostBeep();

@@ -21,6 +21,25 @@
 namespace {
 TPrompter* g_installed = nullptr;
 
+// The caption often names the file concerned: the box is made wide enough for the title bar
+// to show it whole, in a bold title font and beside the bar's icon and buttons. The buttons
+// speak the program's language.
+void Dress(QMessageBox& box, const TPromptRequest& request) {
+  if (!request.caption.isEmpty())
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      QFont title = box.font();
+      title.setBold(true);
+      constexpr int kTitleBarRoom = 140;  // window icon and the bar's three buttons
+      int width = QFontMetrics(title).horizontalAdvance(request.caption) + kTitleBarRoom;
+      if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width());
+      grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                    grid->columnCount());
+    }
+  for (auto [button, id, builtIn] : {std::tuple{QMessageBox::Yes, 1004, "&Yes"}, {QMessageBox::No, 1006, "&No"},
+                                     {QMessageBox::NoToAll, 1007, "No to &All"}, {QMessageBox::Cancel, 1001, "&Cancel"}})
+    if (QAbstractButton* b = box.button(button)) b->setText(LanguageText(id, builtIn));
+}
+
 TPromptAnswer AskCurrent(QWidget* parent, const QString& text, const QString& caption, TPromptIcon icon,
                   TPromptButtons buttons) {
   return TPrompter::Current().Ask(parent, TPromptRequest{text, caption, icon, buttons});
@@ -107,26 +126,21 @@ TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& re
       buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel;
       break;
   }
+  if (request.ownerless && request.buttons == TPromptButtons::Ok) {
+    // No parent and no modality: the box waits for the user on its own while every window
+    // goes on, and goes away with its window.
+    auto* box = new QMessageBox(icon, request.caption, request.text, buttons, nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    Dress(*box, request);
+    box->show();
+    return TPromptAnswer::Ok;
+  }
   if (!parent) parent = QApplication::activeWindow();
   QMessageBox box(icon, request.caption, request.text, buttons, parent);
   // An error box is modal to the whole application, as a task-modal box is.
   box.setWindowModality(request.icon == TPromptIcon::Error ? Qt::ApplicationModal : Qt::WindowModal);
-  // The caption often names the file concerned: the box is made wide enough for the title bar
-  // to show it whole, in a bold title font and beside the bar's icon and buttons.
-  if (!request.caption.isEmpty())
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-      QFont title = box.font();
-      title.setBold(true);
-      constexpr int kTitleBarRoom = 140;  // window icon and the bar's three buttons
-      int width = QFontMetrics(title).horizontalAdvance(request.caption) + kTitleBarRoom;
-      if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width());
-      grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                    grid->columnCount());
-    }
-  // The buttons in the program's language.
-  for (auto [button, id, builtIn] : {std::tuple{QMessageBox::Yes, 1004, "&Yes"}, {QMessageBox::No, 1006, "&No"},
-                                     {QMessageBox::NoToAll, 1007, "No to &All"}, {QMessageBox::Cancel, 1001, "&Cancel"}})
-    if (QAbstractButton* b = box.button(button)) b->setText(LanguageText(id, builtIn));
+  Dress(box, request);
   switch (box.exec()) {
     case QMessageBox::Yes: return TPromptAnswer::Yes;
     case QMessageBox::No: return TPromptAnswer::No;
@@ -138,10 +152,11 @@ TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& re
 
 extern "C" __attribute__((visibility("default"))) void QvHostMessage(const char* text, const char* caption,
                                                                      int icon) {
-  // A module's box speaks the program's language, like every other box.
+  // A module's box speaks the program's language, like every other box. It is owned by no
+  // window and holds none: a transfer failing during a measurement leaves Stop usable.
   TPromptRequest request{LanguageToQt(text ? text : ""), LanguageToQt(caption ? caption : ""),
                          icon == 2 ? TPromptIcon::Error : icon == 1 ? TPromptIcon::Warning : TPromptIcon::Information,
-                         TPromptButtons::Ok};
+                         TPromptButtons::Ok, true};
   QCoreApplication* app = QCoreApplication::instance();
   if (app && QThread::currentThread() != app->thread()) {
     QMetaObject::invokeMethod(app, [request] { TPrompter::Current().Ask(nullptr, request); }, Qt::QueuedConnection);

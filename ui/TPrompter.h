@@ -21,6 +21,10 @@ struct TPromptRequest {
   QString caption;
   TPromptIcon icon = TPromptIcon::Information;
   TPromptButtons buttons = TPromptButtons::Ok;
+  // A box with OK alone that is owned by no window and holds none: it is shown and left to
+  // the user (deleted when closed), every window stays usable and the caller goes on at once
+  // (the answer is OK).
+  bool ownerless = false;
 };
 
 class TPrompter {
@@ -49,9 +53,9 @@ public:
   static TPromptAnswer QuestionNoToAll(QWidget* parent, const QString& text, const QString& caption);
 };
 
-// Shows real message boxes (QMessageBox), modal to `parent` or to the application. Asked
-// from a worker thread, it shows the box in the window thread: an OK box without waiting
-// (the answer is OK), a question waiting for the answer.
+// Shows real message boxes (QMessageBox), modal to `parent` or to the application (an
+// ownerless box: to nothing). Asked from a worker thread, it shows the box in the window
+// thread: an OK box without waiting (the answer is OK), a question waiting for the answer.
 class TMessageBoxPrompter final : public TPrompter {
 public:
   TPromptAnswer Ask(QWidget* parent, const TPromptRequest& request) override;
@@ -85,9 +89,10 @@ private:
 };
 
 // The boxes of the modules (platform/HostMessage.h): exported from the program so that a
-// module finds it; shows the box through the prompter in force, posted to the window thread
-// when asked from another thread (the worker goes on). icon: 0 information, 1 warning,
-// 2 error.
+// module finds it; shows an ownerless box (one that holds no window: a failing transfer in
+// a running measurement must leave Stop usable) through the prompter in force, posted to the
+// window thread when asked from another thread (the worker goes on). icon: 0 information,
+// 1 warning, 2 error.
 extern "C" void QvHostMessage(const char* text, const char* caption, int icon);
 // The modules' beep (a serial reset's): the desktop's beep, posted to the window thread when
 // asked from another thread.

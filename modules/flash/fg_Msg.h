@@ -1,7 +1,10 @@
 #pragma once
 // The question before anything is deleted from the handheld: Yes (6) or No (7). The form
 // itself is shown modally with the question in lblMsg; Yes has the focus when it opens, so
-// Enter answers Yes, and Esc or closing the form answers No.
+// Enter or Space answers Yes. Closing the form answers No, and so does No's own key (Alt+N
+// with the English "&No") or Tab to No and then Space or Enter. Esc does nothing here: the
+// form is only asked while the copy dialog is open, and the dialog's application-wide Esc
+// hook takes every Esc (it only stops a running copy).
 #include <QDialog>
 
 class QLabel;

@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -141,11 +143,43 @@ TEST(Prompter, AModulesBoxFromAWorkerIsShownByTheWindowThread) {
   EXPECT_EQ(prompter.requests[0].text, "Pipe error");
   EXPECT_EQ(prompter.requests[0].icon, TPromptIcon::Information);
   EXPECT_EQ(prompter.requests[0].buttons, TPromptButtons::Ok);
+  EXPECT_TRUE(prompter.requests[0].ownerless);
   EXPECT_EQ(shownBy, std::this_thread::get_id());
   // From the window thread the box comes at once.
   QvHostMessage("stop", "Error!", 2);
   ASSERT_EQ(prompter.requests.size(), 2u);
   EXPECT_EQ(prompter.requests[1].icon, TPromptIcon::Error);
+  EXPECT_TRUE(prompter.requests[1].ownerless);
+}
+
+// An ownerless box: shown at once and left to the user, owned by no window and holding
+// none, while the caller goes on; OK closes and deletes it.
+TEST(Prompter, AnOwnerlessBoxIsShownWithoutHoldingAnyWindow) {
+  QWidget main;
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TMessageBoxPrompter boxes;
+  TPromptRequest request{"Input/Output Error", "GetLastError", TPromptIcon::Information, TPromptButtons::Ok, true};
+  EXPECT_EQ(boxes.Ask(&main, request), TPromptAnswer::Ok);  // returns with the box still up
+  QPointer<QMessageBox> box;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* b = qobject_cast<QMessageBox*>(w); b && b->windowTitle() == "GetLastError") box = b;
+  ASSERT_FALSE(box.isNull());
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->parentWidget(), nullptr);
+  EXPECT_EQ(box->windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(box->testAttribute(Qt::WA_DeleteOnClose));
+  EXPECT_EQ(box->text(), "Input/Output Error");
+  QTest::keyClick(box, Qt::Key_Return);
+  QElapsedTimer waited;
+  waited.start();
+  while (!box.isNull() && waited.elapsed() < 5000) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
+  EXPECT_TRUE(box.isNull());
 }
 
 // An error box whose caption is a long file name is wide enough for its title bar to show the

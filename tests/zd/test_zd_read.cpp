@@ -264,7 +264,8 @@ TEST(ZdSections, ReadOverThreeSectionsFillsTheGaps) {
 
 // Scaled reads take a section's points rounded down to whole steps: a rest section shorter
 // than one step gives no value. The walk reads nothing from it and goes on with the next
-// section, so a whole-trace read at a coarse step is written from its first value on.
+// section (at this step its gap holds no value), so a whole-trace read at a coarse step is
+// written from its first value on.
 TEST(ZdSections, ScaledReadGoesOnPastASectionShorterThanAStep) {
   ZdRig rig(107, kText);
   ASSERT_EQ(rig.Attach(), 0);
@@ -309,6 +310,111 @@ TEST(ZdSections, ScaledReadGoesOnPastASectionShorterThanAStep) {
   for (int k = 1; k < 64; ++k) EXPECT_GE(v[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k - 1)]) << k;
   EXPECT_GT(v[63], v[0]);
 }
+
+// A scaled read from the first point at steps of 2 to 5 over a plan whose first (rest)
+// section holds one point, less than one step: it gives no value, yet the gap after it
+// still takes its g values, so every value of the long section lies where the host counts
+// it. The expectation is the walk written out: for each section in table order the whole
+// steps from a (each value the mean of b sums), then up to g gap values, then the next
+// section from a := (b + L - a - 2) mod b; a gap value repeats the value before it, or the
+// first value after it when it comes first. With lsT 6 the gap is one value, with lsT 24
+// two to six; a request of fewer values than the gap reads nothing but gap values.
+struct ShortSectionCase {
+  int step;
+  int lsT;
+  int count;
+};
+
+class ZdShortSection : public ::testing::TestWithParam<ShortSectionCase> {};
+
+TEST_P(ZdShortSection, ScaledReadFillsTheGapOfASectionShorterThanAStep) {
+  const ShortSectionCase c = GetParam();
+  const int b = c.step;
+  ZdRig rig(107, kText);
+  ASSERT_EQ(rig.Attach(), 0);
+  TParametersMF set;
+  rig.Fill(set, 100000, 1, 2, 1);  // Serial 1, Takt 2
+  set.Options.crcMode = 1;
+  set.Options.sseMode = 1;
+  Measure(rig, set);
+  TZD49& d = rig.device;
+  d.lsT = static_cast<std::int16_t>(c.lsT);
+  rig.sim.lsT = c.lsT;
+  d.WindowPoints = 15808 + 1;  // the first section's limit and a rest of one point
+  d.Skipped = 0;
+  d.PlanOverlaps();
+  ASSERT_EQ(d.Table.Count, 2);
+  ASSERT_EQ(d.UploadParameters(), 1);
+  ASSERT_EQ(d.Table.Sections[0].Length, 1);
+  ASSERT_EQ(d.Table.Sections[1].Length, 15808);
+  // Every trace point a level of its own, so that a value read from the wrong place shows.
+  rig.sim.Signal.assign(40000, 0.0);
+  for (std::size_t k = 0; k < rig.sim.Signal.size(); ++k)
+    rig.sim.Signal[k] = 0.1 + 0.8 * static_cast<double>((k * 37) % 101) / 101;
+  d.StartPulses(set.dL, set.Serial, set.Takt, set.Sum);
+  ASSERT_EQ(d.WaitChunk(set), 1);
+
+  // The gaps after each section in values at this step: C(j) = (j + 1) x K + 0.4 truncated.
+  const double K = c.lsT * 1.0 / 2 / b;
+  const int g0 = static_cast<int>(K + 0.4);
+  const int gaps[2] = {g0, static_cast<int>(2 * K + 0.4) - g0};
+  ASSERT_EQ(d.GapPoints(0, b), gaps[0]);
+  // The walk's places, a few past the request (a gap value that comes first takes the
+  // first value after it); section -1: a gap value.
+  struct Place {
+    int section = -1, point = 0;
+  };
+  std::vector<Place> places;
+  const std::size_t wanted = static_cast<std::size_t>(c.count + 64);
+  int a = 0;
+  for (int i = 0; i < 2 && places.size() < wanted; ++i) {
+    const int L = d.Table.Sections[i].Length;
+    for (int p = a; p + b <= L && places.size() < wanted; p += b) places.push_back(Place{i, p});
+    for (int k = 0; k < gaps[i] && places.size() < wanted; ++k) places.push_back(Place{});
+    a = (b + L - a - 2) % b;
+  }
+  ASSERT_EQ(places.size(), wanted);
+  // A value: the mean of the b sums from its point, in the bank and memory of its section.
+  // The sums are small enough to be sent unscaled (no extra shift) in three bytes.
+  ASSERT_LE(TSumScale::BitCount(static_cast<std::uint64_t>(b) * d.Scale.FullScaleSum), 24);
+  auto valueAt = [&](const Place& at) {
+    const TZdSection& s = d.Table.Sections[at.section];
+    std::uint64_t sum = 0;
+    for (int q = 0; q < b; ++q) sum += rig.sim.StoredSum(s.Code, s.Base + at.point + q);
+    EXPECT_LT(sum, 1u << 24);
+    return static_cast<std::uint32_t>(sum / static_cast<std::uint64_t>(b));
+  };
+  std::vector<std::uint32_t> expected(wanted);
+  std::size_t firstRead = 0;
+  while (places[firstRead].section < 0) ++firstRead;
+  for (std::size_t k = 0; k < wanted; ++k)
+    expected[k] = places[k].section >= 0 ? valueAt(places[k]) : k < firstRead ? valueAt(places[firstRead]) : expected[k - 1];
+  expected.resize(static_cast<std::size_t>(c.count));
+
+  std::vector<std::uint32_t> v(static_cast<std::size_t>(c.count), 0xDEAD);
+  const std::uint32_t base = d.TraceBase;
+  rig.sim.OverlapCodes.clear();
+  d.LastOverlap = -1;  // every bank the walk takes is selected anew
+  ASSERT_EQ(d.LoadBlock(0, b, c.count, 0, v.data(), 0), 1) << rig.Log();
+  EXPECT_EQ(d.ErrorByte(), 0);
+  EXPECT_EQ(v, expected);
+  // Nothing of the one-point section is asked: every read goes to the long section.
+  EXPECT_FALSE(rig.sim.OverlapCodes.empty());
+  for (std::uint8_t code : rig.sim.OverlapCodes) EXPECT_EQ(code, d.Table.Sections[1].Code);
+  EXPECT_EQ(d.TraceBase, base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZdShortSection,
+                         ::testing::Values(ShortSectionCase{2, 6, 40}, ShortSectionCase{3, 6, 40},
+                                           ShortSectionCase{4, 6, 40}, ShortSectionCase{5, 6, 40},
+                                           ShortSectionCase{2, 24, 40}, ShortSectionCase{3, 24, 40},
+                                           ShortSectionCase{4, 24, 40}, ShortSectionCase{5, 24, 40},
+                                           // The request ends in the gap.
+                                           ShortSectionCase{2, 24, 3}, ShortSectionCase{5, 24, 2}),
+                         [](const auto& info) {
+                           return "Step" + std::to_string(info.param.step) + "LsT" + std::to_string(info.param.lsT) +
+                                  "Count" + std::to_string(info.param.count);
+                         });
 
 // The same fibre read plainly and in Z mode (odd samples from the second bank, 20 bits
 // packed into program and data words) gives the same trace within a small tolerance,

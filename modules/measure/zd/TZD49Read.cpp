@@ -29,7 +29,12 @@ int TZD49::LoadBlock(int a, int b, int c, int d, std::uint32_t* values, int wide
   const std::uint32_t keepRing = RingPos, keepBase = TraceBase;
   const int count = std::min<int>(Table.Count, TZdSectionTable::kSections);
   int idx = 0, left = c, result = 1;
-  for (int i = 0; i < count && left > 0; ++i) {
+  // Values in a gap before anything was read ([0, idx) while `read` is false) take the first
+  // value read after them. When the request ends in such a gap, one more value is read (into
+  // `after`, not into the caller's values) to give them theirs.
+  bool read = false;
+  std::uint32_t after = 0;
+  for (int i = 0; i < count && (left > 0 || (!read && idx > 0)); ++i) {
     const TZdSection& s = Table.Sections[i];
     const int L = s.Length;
     const int g = GapPoints(i, b);
@@ -37,38 +42,59 @@ int TZD49::LoadBlock(int a, int b, int c, int d, std::uint32_t* values, int wide
       a -= g + L;
       continue;
     }
-    int n = std::min(((Opt.sseMode ? 0 : b - 1) + L - a) / b, left);
-    if (n <= 0) {
-      // Scaled sums take whole steps only: a section holding less than one step from a
-      // gives no value and nothing to fill the gap with. The walk goes on with the next
-      // section, where it would after reading this one.
-      a = ((b + L - a - 2) % b + b) % b;
-      continue;
-    }
-    SelectOverlap(static_cast<std::uint8_t>(s.Code2), static_cast<std::uint8_t>(s.Code));
-    if (!Opt.vA) RingPos = s.RingStart;
-    TraceBase = s.Base;
-    if (Opt.vA2 && i == count - 1) RingPos = (DeviceCount + RingPos) % std::max<std::uint32_t>(RingSize, 1);
-    if (a < 0) {
-      // The first points lie in the gap before this section: they take its first value.
-      int skip = std::min(-a, n);
-      if (n - skip > 0 && !TZD41::LoadBlock(0, b, n - skip, d, values + idx + skip, wide)) {
-        result = 0;
+    const bool probe = left == 0;
+    // Scaled sums take whole steps only: a section holding less than one step from a gives
+    // no value, but its gap still takes its values.
+    int n = std::min(((Opt.sseMode ? 0 : b - 1) + L - a) / b, probe ? 1 : left);
+    if (n > 0) {
+      SelectOverlap(static_cast<std::uint8_t>(s.Code2), static_cast<std::uint8_t>(s.Code));
+      if (!Opt.vA) RingPos = s.RingStart;
+      TraceBase = s.Base;
+      if (Opt.vA2 && i == count - 1) RingPos = (DeviceCount + RingPos) % std::max<std::uint32_t>(RingSize, 1);
+      if (probe) {
+        if (!TZD41::LoadBlock(std::max(a, 0), b, 1, d, &after, wide)) {
+          result = 0;
+          break;
+        }
+        std::fill(values, values + idx, after);
+        read = true;
         break;
       }
-      std::uint32_t first = n - skip > 0 ? values[idx + skip] : (idx > 0 ? values[idx - 1] : 0);
-      std::fill(values + idx, values + idx + skip, first);
-      a = 0;
-    } else if (!TZD41::LoadBlock(a, b, n, d, values + idx, wide)) {
-      result = 0;
-      break;
+      if (a < 0) {
+        // The first points lie in the gap before this section: they take its first value.
+        int skip = std::min(-a, n);
+        if (n - skip > 0 && !TZD41::LoadBlock(0, b, n - skip, d, values + idx + skip, wide)) {
+          result = 0;
+          break;
+        }
+        if (n - skip > 0) {
+          std::fill(values + idx, values + idx + skip, values[idx + skip]);
+          if (!read) std::fill(values, values + idx, values[idx + skip]);
+          read = true;
+        } else if (read) {
+          std::fill(values + idx, values + idx + skip, values[idx - 1]);
+        }
+        a = 0;
+      } else {
+        if (!TZD41::LoadBlock(a, b, n, d, values + idx, wide)) {
+          result = 0;
+          break;
+        }
+        if (!read) std::fill(values, values + idx, values[idx]);
+        read = true;
+      }
+    } else if (probe) {
+      // Nothing to read here: the walk goes on with the next section.
+      a = ((b + L - a - 2) % b + b) % b;
+      continue;
     }
     if (left - n < 1) {
       left -= n;
       break;
     }
+    // The gap after the section repeats the last value read (or waits for the first one).
     int filled = std::min(g, left - n);
-    std::fill(values + idx + n, values + idx + n + filled, values[idx + n - 1]);
+    if (read) std::fill(values + idx + n, values + idx + n + filled, values[idx + n - 1]);
     left -= n + filled;
     idx += n + filled;
     a = ((b + L - a - 2) % b + b) % b;

@@ -20,7 +20,9 @@
 //   data.omid, data.omsn when given. Recorded: step.modes (text: the view mode of each step,
 //   comma-separated), view.start, view.end (the last request, ns x 1000, truncated),
 //   svc14.calls; overlap (1 once two calls of the module ran at the same time); svc.sleepus
-//   makes services 8, 14 and 15 take that long.
+//   makes services 8, 14 and 15 take that long; port.reads n makes each of the next n steps
+//   read one byte from the port handed to _InitDevice (recorded: port.readcalls, port.read
+//   the last answer).
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -31,19 +33,20 @@
 #include "core/sor/TSorData.h"
 #include "core/text/TString.h"
 #include "instrument/TParametersMF.h"
+#include "instrument/TPort.h"
 #include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"
 #include "instrument/TXKMDevInfo.h"
 #include "sim/FibreModel.h"
 
 class TLogFile;
-class TPort;
 
 namespace {
 // Objects the program borrows: they live as long as the module.
 TString g_name;
 TString g_serial;
 std::unique_ptr<TUnitOTDR> g_unit;
+TPort* g_port = nullptr;  // the port of the last _InitDevice (the program's, borrowed)
 }  // namespace
 
 QV_EXPORT void _DllInit(TLogFile* log) {
@@ -54,6 +57,7 @@ QV_EXPORT int _InitDevice(TPort* port, TXKMDevInfo* info) {
   FakeScript& s = Script();
   s.Add("initdevice.calls", 1);
   s.Set("initdevice.port", port != nullptr);
+  g_port = port;
   if (info) {
     s.SetText("initdevice.measfile", info->MeasFile);
     s.SetText("initdevice.dspfile", info->DspFile);
@@ -136,6 +140,12 @@ QV_EXPORT int _MeasStep(TSorData* trace, TRangeView* view, int* state) {
     const long n = s.Get("step.calls", 0);
     std::unique_lock<std::mutex> hold(s.lock);
     s.changed.wait_for(hold, std::chrono::seconds(20), [&] { return s.values["step.release"] >= n; });
+  }
+  if (s.Get("port.reads", 0) > 0 && g_port) {
+    s.Add("port.reads", -1);
+    std::uint8_t byte = 0;
+    s.Set("port.read", g_port->Read(&byte, 1));
+    s.Add("port.readcalls", 1);
   }
   if (s.Get("step.throwall", 0)) throw std::runtime_error("step failed");
   if (s.Get("step.endless", 0)) {
