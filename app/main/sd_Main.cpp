@@ -374,6 +374,7 @@ void TfrmMain::ReadProgramSettings() {
   if (infoName.Length() > 0) g_Modules->Dll()->LoadInfoModule(infoName.c_str());
   // The file formats of [ext]; the open and save dialogs are run by the file layer.
   FOpenDialog = std::make_unique<TQtOpenDialog>(this);
+  FOpenDialog->SetButton(MakePreviewButtonGlyph(), true);
   FSaveDialog = std::make_unique<TQtFileDialog>(this, true);
   g_Modules->Files()->LoadFormats(FOpenDialog.get(), FSaveDialog.get());
   g_Modules->Util()->BuildMenu(Menu("mnUtil"), ini);
