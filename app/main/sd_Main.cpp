@@ -114,6 +114,10 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   FImages = MakeMainImages();
   mdiArea = new QMdiArea(this);
   mdiArea->setObjectName("mdiArea");
+  // Windows that lie past the area's edges (tiles that cannot fit, windows moved away) stay in
+  // reach: the area scrolls to them.
+  mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::SubWindowActivated);
   setCentralWidget(mdiArea);
   BuildActions();
