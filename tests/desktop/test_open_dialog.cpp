@@ -1,4 +1,4 @@
-// The main window's open dialog on a managed desktop, used with the keys: its preview button shows
+// The main window's open dialog on a managed desktop, used with keys and clicks: its preview button shows
 // the glyph the program gives it, and a file name typed in full and Enter open the trace and leave
 // nothing of the dialog behind (no name-completion popup over the main window).
 #include <gtest/gtest.h>
@@ -119,7 +119,6 @@ TEST_F(OpenDialogDesktopTest, ThePreviewButtonShowsTheProgramsGlyph) {
     QCursor::setPos(dialog.mapToGlobal(QPoint(5, 5)));  // the pointer away from the button
     QTest::qWait(100);
     button = dialog.Button->grab().toImage();
-    dialog.StaticText->grab().save(QString::fromStdString(dir.File("description.png")));
     dialog.reject();
   });
   EXPECT_TRUE(enabled);
