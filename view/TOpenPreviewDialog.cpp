@@ -1,6 +1,9 @@
 #include "view/TOpenPreviewDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -82,6 +85,14 @@ TOpenPreviewDialog::TOpenPreviewDialog(QWidget* parent) : QFileDialog(parent) {
 }
 
 bool TOpenPreviewDialog::Execute() { return exec() == QDialog::Accepted; }
+
+void TOpenPreviewDialog::done(int result) {
+  // The completion list is a window of its own: left open, it would stay over the main window
+  // and take the next click there only to close itself.
+  for (QLineEdit* edit : findChildren<QLineEdit*>())
+    if (QCompleter* completer = edit->completer()) completer->popup()->hide();
+  QFileDialog::done(result);
+}
 
 void TOpenPreviewDialog::showEvent(QShowEvent* event) {
   QFileDialog::showEvent(event);

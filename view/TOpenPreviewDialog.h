@@ -74,6 +74,9 @@ public:
   QToolButton* Button = nullptr;
   bool FileExistsFlag = false;
 
+  // Closes the dialog; the name field's completion list goes with it.
+  void done(int result) override;
+
 protected:
   void showEvent(QShowEvent* event) override;
 

@@ -36,8 +36,18 @@ TOpenPreviewDialog* TQtOpenDialog::Dialog() {
     dialog->OnButtonClick = [this](TOpenPreviewDialog*) {
       if (PreviewButtonClick) PreviewButtonClick();
     };
+    dialog->SetButtonGlyph(buttonGlyph);
+    dialog->SetButtonVisible(buttonVisible);
   }
   return dialog.get();
+}
+
+void TQtOpenDialog::SetButton(const QIcon& glyph, bool visible) {
+  buttonGlyph = glyph;
+  buttonVisible = visible;
+  if (!dialog) return;
+  dialog->SetButtonGlyph(glyph);
+  dialog->SetButtonVisible(visible);
 }
 
 TQtOpenDialog::~TQtOpenDialog() {

@@ -4,6 +4,8 @@
 // events go to the preview hooks the manager set; the preview box is painted with an
 // overview painter as the hooks' drawing says. The dialog itself is made when first used,
 // not with this object: the main window makes this one at start-up.
+#include <QIcon>
+
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,9 @@ public:
   TOpenPreviewDialog* Dialog();
   // Runs the prepared dialog modally; true when a file was chosen. Tests replace it.
   std::function<bool(TOpenPreviewDialog&)> executeDialog;
+  // The preview button's glyph and visibility, given to the dialog when it is made (and to a
+  // dialog made already).
+  void SetButton(const QIcon& glyph, bool visible);
 
   TTrcOverview Overview;
 
@@ -35,4 +40,6 @@ private:
 
   QWidget* parent;
   std::unique_ptr<TOpenPreviewDialog> dialog;
+  QIcon buttonGlyph;
+  bool buttonVisible = true;
 };

@@ -38,9 +38,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -99,6 +102,44 @@ std::vector<QPoint> TfrmMain::IconPositions(int count, QSize icon, QSize area) {
   return positions;
 }
 
+std::vector<QRect> TfrmMain::TileRects(int count, QSize area, QSize minimum) {
+  std::vector<QRect> rects;
+  if (count <= 0) return rects;
+  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+  const int rows = (count + columns - 1) / columns;
+  // The room the tiles share: the area, or more where the minimum size needs it.
+  const int width = std::max(area.width(), minimum.width() * columns);
+  const int height = std::max(area.height(), minimum.height() * rows);
+  for (int row = 0; row < rows; ++row) {
+    const int inRow = std::min(columns, count - row * columns);
+    const int top = height * row / rows, bottom = height * (row + 1) / rows;
+    for (int column = 0; column < inRow; ++column) {
+      const int left = width * column / inRow, right = width * (column + 1) / inRow;
+      rects.emplace_back(left, top, right - left, bottom - top);
+    }
+  }
+  return rects;
+}
+
+void TfrmMain::TileTraceWindows() {
+  // The area's own tiling would grow the main window until every window fits at its minimum
+  // size (past the screen's edges with many windows): the tiles share the area as it is instead.
+  std::vector<QMdiSubWindow*> tiles;
+  QSize minimum;
+  for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
+    if (sub->isHidden() || sub->isMinimized()) continue;
+    if (sub->isMaximized()) sub->showNormal();
+    minimum = minimum.expandedTo(sub->minimumSizeHint()).expandedTo(sub->minimumSize());
+    tiles.push_back(sub);
+  }
+  if (tiles.empty()) return;
+  // Laid out from the area's origin, the view scrolled back to it.
+  mdiArea->horizontalScrollBar()->setValue(0);
+  mdiArea->verticalScrollBar()->setValue(0);
+  const std::vector<QRect> rects = TileRects(static_cast<int>(tiles.size()), mdiArea->viewport()->size(), minimum);
+  for (size_t i = 0; i < tiles.size(); ++i) tiles[i]->setGeometry(rects[i]);
+}
+
 void TfrmMain::Window(QAction* action) {
   switch (action->data().toInt()) {
     case 801:
@@ -110,7 +151,7 @@ void TfrmMain::Window(QAction* action) {
           FitTraceWindow(sub, sub->pos());
       break;
     case 802:
-      mdiArea->tileSubWindows();
+      TileTraceWindows();
       break;
     case 803: {
       std::vector<QMdiSubWindow*> icons;

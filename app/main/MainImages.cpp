@@ -1,6 +1,8 @@
 #include "app/main/MainImages.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QPainter>
 #include <QPolygon>
 
@@ -104,6 +106,25 @@ QImage Lamp() {
 }
 
 }  // namespace
+
+QIcon MakePreviewButtonGlyph() {
+  // A blue disc with a white "i": the button shows what the information module tells of the file.
+  QImage image = Blank();
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0, 40, 120), 1));
+  p.setBrush(QColor(30, 90, 200));
+  p.drawEllipse(QRectF(0.5, 0.5, S - 1, S - 1));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawRect(7, 3, 2, 2);   // the dot
+  p.drawRect(7, 6, 2, 7);   // the stem
+  p.drawRect(6, 6, 1, 1);   // its serif
+  p.drawRect(6, 12, 4, 1);  // its foot
+  p.end();
+  return QIcon(QPixmap::fromImage(image));
+}
 
 std::unique_ptr<TImageList> MakeMainImages() {
   auto list = std::make_unique<TImageList>(S, S);

@@ -114,6 +114,10 @@ TfrmMain::TfrmMain(const std::string& folder, QWidget* parent) : QMainWindow(par
   FImages = MakeMainImages();
   mdiArea = new QMdiArea(this);
   mdiArea->setObjectName("mdiArea");
+  // Windows that lie past the area's edges (tiles that cannot fit, windows moved away) stay in
+  // reach: the area scrolls to them.
+  mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(mdiArea, &QMdiArea::subWindowActivated, this, &TfrmMain::SubWindowActivated);
   setCentralWidget(mdiArea);
   BuildActions();
@@ -374,6 +378,7 @@ void TfrmMain::ReadProgramSettings() {
   if (infoName.Length() > 0) g_Modules->Dll()->LoadInfoModule(infoName.c_str());
   // The file formats of [ext]; the open and save dialogs are run by the file layer.
   FOpenDialog = std::make_unique<TQtOpenDialog>(this);
+  FOpenDialog->SetButton(MakePreviewButtonGlyph(), true);
   FSaveDialog = std::make_unique<TQtFileDialog>(this, true);
   g_Modules->Files()->LoadFormats(FOpenDialog.get(), FSaveDialog.get());
   g_Modules->Util()->BuildMenu(Menu("mnUtil"), ini);

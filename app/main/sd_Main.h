@@ -117,6 +117,12 @@ public:
   // Where `count` minimised windows of `icon` size go in an area: rows from the bottom-left
   // corner, left to right, as many to a row as fit (at least one).
   static std::vector<QPoint> IconPositions(int count, QSize icon, QSize area);
+  // Where `count` tiled windows go in an area: ceil(sqrt(count)) columns, full rows from the top
+  // and the rest in a last row sharing the width; each tile an equal share of the area but never
+  // smaller than `minimum` (the tiles then run past the area, which scrolls to them).
+  static std::vector<QRect> TileRects(int count, QSize area, QSize minimum);
+  // Window > Tile: the trace windows that are not minimised, tiled over the area as it is.
+  void TileTraceWindows();
   // F1: the help file the language names, at topic 460 with a trace window, else 50
   // (opened as <help file>#<topic>); nothing while the name has no file part.
   void HelpExecute();

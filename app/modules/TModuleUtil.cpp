@@ -14,6 +14,24 @@
 #include "platform/ProgramFolder.h"
 #include "ui/ProgramText.h"
 
+namespace {
+
+// A menu caption as it reads: the mnemonic markers go, and "&&" (a written '&') is one '&'.
+QString WithoutMnemonic(const QString& caption) {
+  QString text;
+  text.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&') {
+      if (i + 1 >= caption.size() || caption[i + 1] != '&') continue;
+      ++i;
+    }
+    text += caption[i];
+  }
+  return text;
+}
+
+}  // namespace
+
 void ParseUtilEntry(const char* text, TModuleUtilInfo& entry) {
   std::string value = text ? text : "";
   if (value.empty()) return;
@@ -109,8 +127,9 @@ void TModuleUtil::UpdateCaptions() {
     } else {
       caption = LanguageText(entry.CaptionId, "");
     }
+    // The menu shows the mnemonic; the status bar and the tooltip show the caption as it reads.
     entry.Item->setText(caption);
-    entry.Item->setToolTip(caption);
-    entry.Item->setStatusTip(caption);
+    entry.Item->setToolTip(WithoutMnemonic(caption));
+    entry.Item->setStatusTip(WithoutMnemonic(caption));
   }
 }

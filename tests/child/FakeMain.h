@@ -1,7 +1,7 @@
 #pragma once
 // A main window for trace-window tests: it records what the window asks of it and answers
 // from fields the test sets. The file layer records its calls and "saves" by noting the
-// trace's name and revision.
+// trace's name and revision (a linked set renames and links its traces first).
 #include <map>
 #include <memory>
 #include <string>
@@ -30,8 +30,18 @@ struct TFakeFiles : TTraceFiles {
     Calls.push_back("SaveList " + std::to_string(list->GetCount()) + (ownOnly ? " own" : ""));
     return SaveResult;
   }
+  // As the file layer does before writing, each own trace takes its name in the set, the set's
+  // revision and links to the others.
   int SaveLinkedSet(TTrcList* list, const TString& base, bool) override {
     Calls.push_back("SaveLinkedSet " + std::to_string(list->GetCount()) + " " + base.c_str());
+    const int own = list->CountOwn();
+    for (int i = 0; i < own; ++i) {
+      TTrc* trace = list->GetOwn(i);
+      trace->FileName = (std::string(base.c_str()) + "#" + std::to_string(i)).c_str();
+      trace->Data->revision = list->GetOwn(0)->Data->revision;
+      trace->Data->XKMParams->SetWavelengthNameCount(static_cast<uint16_t>(own - 1));
+      for (int k = 0; k + 1 < own; ++k) trace->Data->XKMParams->names[static_cast<size_t>(k)] = "link";
+    }
     return SaveResult;
   }
   void StripIndexSuffix(TString& name) override { Calls.push_back("Strip " + std::string(name.c_str())); }

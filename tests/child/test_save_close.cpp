@@ -164,6 +164,47 @@ TEST_F(TSaveFixture, SeveralOwnTracesSavedAsALinkedSet) {
   EXPECT_EQ(Main.Log.back(), "ShowTrace window trace");  // the events table takes the new name
 }
 
+// A Save As whose writing is refused leaves the window as it was, one trace or a linked set: its
+// caption, its traces' file names, format revisions and links to each other; the window stays
+// modified. A save that succeeds takes the new name.
+TEST_F(TSaveFixture, ARefusedSaveAsLeavesNamesRevisionsAndCaptionAsTheyWere) {
+  for (bool several : {false, true}) {
+    SCOPED_TRACE(several ? "linked set" : "one trace");
+    if (several) {
+      Main.Series = 1;
+      Window->AddTrace(StepTrace("/data/old_1550.sor").release(), false);
+      ASSERT_EQ(Window->Traces->CountOwn(), 2);
+      Window->Traces->GetOwn(1)->Data->revision = 100;
+    }
+    First->FileName = "/data/old.sor";
+    First->Data->revision = 110;
+    First->Data->XKMParams->SetWavelengthNameCount(1);
+    First->Data->XKMParams->names[0] = "old_1550.sor";
+    Window->Modified = true;
+    Main.FileLayer.SaveResult = 0;
+    Main.FileLayer.ChooseResult = 1;  // the current format: revision 200
+    Window->SaveAs();
+    EXPECT_EQ(Window->windowTitle(), "old.sor");
+    EXPECT_EQ(std::string(First->FileName.c_str()), "/data/old.sor");
+    EXPECT_EQ(First->Data->revision, 110);
+    ASSERT_EQ(First->Data->XKMParams->TNWL, 1);
+    EXPECT_EQ(std::string(First->Data->XKMParams->names[0].c_str()), "old_1550.sor");
+    EXPECT_TRUE(Window->Modified);
+    if (several) {
+      EXPECT_EQ(std::string(Window->Traces->GetOwn(1)->FileName.c_str()), "/data/old_1550.sor");
+      EXPECT_EQ(Window->Traces->GetOwn(1)->Data->revision, 100);
+      EXPECT_EQ(Window->Traces->GetOwn(1)->Data->XKMParams->TNWL, 0);
+    }
+  }
+  // Written: the window names the new files.
+  Main.FileLayer.SaveResult = 1;
+  Window->SaveAs();
+  EXPECT_EQ(Window->windowTitle(), "chosen.sor");
+  EXPECT_EQ(std::string(First->FileName.c_str()), "/data/chosen.sor#0");
+  EXPECT_EQ(First->Data->revision, 200);
+  EXPECT_FALSE(Window->Modified);
+}
+
 // ---- the close question --------------------------------------------------------------
 
 TEST_F(TSaveFixture, MeasuringWindowRefusesToClose) {

@@ -336,6 +336,37 @@ TEST(MainIconPositions, RowsFromTheBottomLeftAsManyAsFit) {
   for (const Case& c : cases) EXPECT_EQ(TfrmMain::IconPositions(c.count, c.icon, c.area), c.expected) << c.count;
 }
 
+// Tiles: as many columns as the square root of the count (rounded up), full rows from the top and
+// a last row of the rest, sharing the width; each cell an equal share of the area, never below the
+// minimum size: then the tiles run past the area (which scrolls) and the area keeps its size.
+TEST(MainTileRects, AGridOverTheAreaAtLeastTheMinimumSize) {
+  struct Case {
+    int count;
+    QSize area, minimum;
+    std::vector<QRect> expected;
+  } cases[] = {
+      {0, {800, 600}, {100, 100}, {}},
+      {1, {800, 600}, {100, 100}, {{0, 0, 800, 600}}},
+      {2, {800, 600}, {100, 100}, {{0, 0, 400, 600}, {400, 0, 400, 600}}},
+      {3, {800, 600}, {100, 100}, {{0, 0, 400, 300}, {400, 0, 400, 300}, {0, 300, 800, 300}}},
+      {4, {801, 601}, {100, 100}, {{0, 0, 400, 300}, {400, 0, 401, 300}, {0, 300, 400, 301}, {400, 300, 401, 301}}},
+      {5, {900, 600}, {100, 100},
+       {{0, 0, 300, 300}, {300, 0, 300, 300}, {600, 0, 300, 300}, {0, 300, 450, 300}, {450, 300, 450, 300}}},
+      // Too small an area: the minimum size, past the area's edges.
+      {4, {300, 200}, {160, 180}, {{0, 0, 160, 180}, {160, 0, 160, 180}, {0, 180, 160, 180}, {160, 180, 160, 180}}},
+      {2, {300, 900}, {200, 100}, {{0, 0, 200, 900}, {200, 0, 200, 900}}},  // only too narrow
+  };
+  for (const Case& c : cases) EXPECT_EQ(TfrmMain::TileRects(c.count, c.area, c.minimum), c.expected) << c.count;
+  // Many windows on a small area: every tile at least the minimum, none overlapping another.
+  const std::vector<QRect> many = TfrmMain::TileRects(47, {980, 560}, {158, 178});
+  ASSERT_EQ(many.size(), 47u);
+  for (size_t i = 0; i < many.size(); ++i) {
+    EXPECT_GE(many[i].width(), 158);
+    EXPECT_GE(many[i].height(), 178);
+    for (size_t j = i + 1; j < many.size(); ++j) EXPECT_FALSE(many[i].intersects(many[j])) << i << " " << j;
+  }
+}
+
 TEST_F(MainCommandsTest, ArrangeLinesTheMinimisedWindowsUpAlongTheBottom) {
   MakeFolder();
   auto window = Start();

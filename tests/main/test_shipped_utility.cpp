@@ -25,12 +25,13 @@ namespace fs = std::filesystem;
 struct Case {
   const char* language;  // the fixture language file without ".lng"; empty: built-in English
   const char* caption;   // the entry's text, UTF-8
+  const char* hint;      // its tooltip: the text without the mnemonic marker
 };
 
 const Case kCases[] = {
-    {"", "Read the OTDR &memory..."},
-    {"russian", "Чтение &памяти рефлектометра..."},
-    {"chinese", "读取仪器存储器(&M)..."},
+    {"", "Read the OTDR &memory...", "Read the OTDR memory..."},
+    {"russian", "Чтение &памяти рефлектометра...", "Чтение памяти рефлектометра..."},
+    {"chinese", "读取仪器存储器(&M)...", "读取仪器存储器(M)..."},
 };
 
 class ShippedUtility : public testing::TestWithParam<Case> {
@@ -73,8 +74,8 @@ TEST_P(ShippedUtility, TheMemoryReaderEntryHasTheLanguagesCaption) {
     hint = util->actions()[0]->toolTip();
   }
   EXPECT_TRUE(visible);
-  EXPECT_EQ(text, QString::fromUtf8(GetParam().caption));
-  EXPECT_EQ(hint, text);
+  EXPECT_EQ(text.toStdString(), GetParam().caption);
+  EXPECT_EQ(hint.toStdString(), GetParam().hint);
   EXPECT_TRUE(prompter.requests.empty());
   std::ifstream log(dir.File("quorvex.log"));
   const std::string entries((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());

@@ -110,6 +110,45 @@ TEST_F(UtilMenuTest, UnderALanguageFileCaptionsAreTheTextsOfTheirIds) {
   EXPECT_EQ(Item(0)->text(), QString("Flash memory"));
 }
 
+// The caption keeps its mnemonic marker in the menu; the status-bar hint and the tooltip show
+// the text as it reads: no marker, and "&&" as one '&'. Under the built-in language and under
+// a language file alike.
+TEST_F(UtilMenuTest, HintAndTooltipShowTheCaptionWithoutItsMnemonicMarker) {
+  struct Case {
+    const char* caption;
+    const char* hint;
+  } cases[] = {
+      {"Read the OTDR &memory...", "Read the OTDR memory..."},
+      {"&Flash", "Flash"},
+      {"Start && Exit", "Start & Exit"},
+      {"&&&Both", "&Both"},
+      {"Copy &&&paste", "Copy &paste"},
+      {"Plain", "Plain"},
+      {"Trailing&", "Trailing"},
+      {"", ""},
+  };
+  std::string settings = "[util]\ncount=" + std::to_string(std::size(cases)) + "\n";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    settings += "util_0" + std::to_string(i + 1) + "=u.so|" + cases[i].caption + "|" + std::to_string(41000 + i) + "\n";
+  Build(settings);
+  ASSERT_EQ(menu->actions().size(), static_cast<int>(std::size(cases)));
+  TStringResource strings;
+  strings.FileName = "german.lng";
+  for (size_t i = 0; i < std::size(cases); ++i) strings.SetString(static_cast<int>(41000 + i), cases[i].caption);
+  for (TStringResource* language : {static_cast<TStringResource*>(nullptr), &strings}) {
+    SCOPED_TRACE(language ? "language file" : "built-in");
+    g_StringResource = language;
+    modules->UpdateCaptions();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      QAction* item = Item(static_cast<int>(i));
+      EXPECT_EQ(item->text().toStdString(), cases[i].caption);
+      EXPECT_EQ(item->statusTip().toStdString(), cases[i].hint) << cases[i].caption;
+      EXPECT_EQ(item->toolTip().toStdString(), cases[i].hint) << cases[i].caption;
+    }
+  }
+  g_StringResource = nullptr;
+}
+
 TEST_F(UtilMenuTest, ClickLoadsTheModuleOnceAndCallsItWithTheRequest) {
   Install("fake_util", "util.so");
   Build("[util]\ncount=1\nutil_01=util.so|Utility\n");

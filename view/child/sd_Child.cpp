@@ -650,26 +650,27 @@ void TfrmChild::ApplyPreferences() {
 
 // ---- saving --------------------------------------------------------------------------
 
-void TfrmChild::Save(bool ask) {
+bool TfrmChild::Save(bool ask) {
   TTrc* first = Traces->GetTrace(0);
-  if (!first) return;
+  if (!first) return false;
   if (ask && first->Data->revision < 200) {
     const TPromptAnswer answer = TPrompter::QuestionCancel(
         this, LanguageText(3503, "The file has an older format. Update it to the new format?"), windowTitle());
-    if (answer == TPromptAnswer::Cancel) return;
+    if (answer == TPromptAnswer::Cancel) return false;
     if (answer == TPromptAnswer::Yes) first->Data->revision = 200;
   }
   TTraceFiles& files = main.Files();
+  bool written = false;
   if (Traces->CountOwn() < 2) {
-    if (files.Save(first)) {
-      Modified = false;
-      first->NoFile = 0;
-    }
-  } else if (files.SaveList(Traces.get(), true)) {
-    Modified = false;
+    written = files.Save(first) != 0;
+    if (written) first->NoFile = 0;
+  } else {
+    written = files.SaveList(Traces.get(), true) != 0;
   }
+  if (written) Modified = false;
   FillTraceList();
   if (main.ExportToSpreadsheet()) main.ExportTraceToSpreadsheet(first, WithExtension(first->FileName, ".xlsx"));
+  return written;
 }
 
 void TfrmChild::SaveAs() {
@@ -692,14 +693,40 @@ void TfrmChild::SaveAs() {
     if (numbered) files.NextNumberedName(lastSaved, -1);
     return;
   }
+  // A save that is refused leaves the window as it was: it names the files it came from, in
+  // their format, and the next save writes those.
+  struct TKept {
+    TTrc* trace;
+    TString fileName;
+    uint16_t revision;
+    TSorBlockXKMParameters linked;
+  };
+  std::vector<TKept> kept(static_cast<size_t>(Traces->CountOwn()));
+  for (size_t i = 0; i < kept.size(); ++i) {
+    TTrc* own = Traces->GetOwn(static_cast<int>(i));
+    kept[i].trace = own;
+    kept[i].fileName = own->FileName;
+    kept[i].revision = own->Data->revision;
+    kept[i].linked.Assign(*own->Data->XKMParams);
+  }
   if (filter == 1) first->Data->revision = 200;
   if (filter == 2) first->Data->revision = 110;
   if (filter == 3) first->Data->revision = 100;
   main.NoteFileSaved();
+  const QString title = windowTitle();
   first->FileName = name;
   setWindowTitle(FileNameOnly(name));
-  if (several) files.SaveLinkedSet(Traces.get(), name, true);
-  Save(false);
+  bool written = true;
+  if (several) written = files.SaveLinkedSet(Traces.get(), name, true) != 0;
+  written = Save(false) && written;
+  if (!written) {
+    for (TKept& k : kept) {
+      k.trace->FileName = k.fileName;
+      k.trace->Data->revision = k.revision;
+      k.trace->Data->XKMParams->Assign(k.linked);
+    }
+    setWindowTitle(title);
+  }
   FillTraceList();
   // The events table's caption names the file: it takes the new name.
   if (IsActive()) main.EventsTableShowTrace(this, Traces->GetActive());

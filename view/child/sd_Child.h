@@ -92,7 +92,8 @@ public:
   double LevelToPlotY(double v) const;
   void RebuildEventMarks(bool refreshTable);
   void ShowEventAtMarkers(int index, bool isKeyEvent, int mode);
-  void Save(bool ask);
+  // Saves the window's traces to their files; true when they were written.
+  bool Save(bool ask);
   void SaveAs();
   void LocalizeCaptions();
   void ApplyColors();
