@@ -655,6 +655,14 @@ bool TfrmMain::event(QEvent* event) {
 
 // --- first activation -----------------------------------------------------------------
 
+void TfrmMain::setVisible(bool visible) {
+  // The stored placement is given before the window has its native window: the window manager
+  // then puts the frame where it says (the left and top are the frame's) from the start,
+  // instead of placing the window itself and seeing it moved afterwards.
+  if (visible && FFirstActivation == 1 && FPreferences.KeepPosSize && !FPlacementRestored) RestorePlacement();
+  QMainWindow::setVisible(visible);
+}
+
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (FFirstActivation == 1) {
@@ -672,7 +680,7 @@ void TfrmMain::FormActivate() {
   FFirstActivation = 0;  // runs once, even when a step below shows a box
   for (const std::string& token : FCommandLine) ApplyStartToken(token);
 
-  if (FPreferences.KeepPosSize) RestorePlacement();
+  if (FPreferences.KeepPosSize && !FPlacementRestored) RestorePlacement();
   if (FPreferences.KeepWorkDir && FPreferences.WorkDir.Length() > 0)
     QDir::setCurrent(QString::fromLocal8Bit(FPreferences.WorkDir.c_str()));
   if (FPreferences.RegExtOnStart) g_Modules->RegisterFileTypes();
@@ -729,22 +737,24 @@ void TfrmMain::WriteHardwareSetting(const char* key, const std::string& value) {
 
 namespace {
 
+// A placement's left and top are those of the window's frame, as the window manager draws it,
+// so that (0, 0) keeps the title bar on the screen; its width and height are the window's own.
 void PlaceWindow(QWidget* window, const int32_t* placement) {
   if (placement[0]) {
-    window->showMaximized();
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
   } else if (placement[3] > 0 && placement[4] > 0) {
-    window->setGeometry(placement[1], placement[2], placement[3], placement[4]);
+    window->resize(placement[3], placement[4]);
+    window->move(placement[1], placement[2]);
   }
 }
 
 void ReadPlacement(const QWidget* window, int32_t* placement) {
   placement[0] = window->isMaximized() ? 1 : 0;
   if (placement[0]) return;  // the normal placement stays for the next restore
-  const QRect r = window->geometry();
-  placement[1] = r.left();
-  placement[2] = r.top();
-  placement[3] = r.width();
-  placement[4] = r.height();
+  placement[1] = window->pos().x();
+  placement[2] = window->pos().y();
+  placement[3] = window->width();
+  placement[4] = window->height();
 }
 
 }  // namespace
@@ -753,6 +763,7 @@ void ReadPlacement(const QWidget* window, int32_t* placement) {
 QWidget* TfrmMain::EventsWindow() const { return findChild<QWidget*>("frmEventsTable"); }
 
 void TfrmMain::RestorePlacement() {
+  FPlacementRestored = true;
   PlaceWindow(this, FPreferences.WPS);
   if (QWidget* events = EventsWindow()) {
     // A hidden events window keeps its placement: a maximized one is not shown by restoring it.

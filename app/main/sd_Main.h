@@ -278,8 +278,12 @@ public:
   const std::vector<QString>& OpenedFiles() const { return FOpenedFiles; }
   const std::string& Folder() const { return FFolder; }
 
+  // The first showing restores the stored placement first (setVisible is public in every widget).
+  void setVisible(bool visible) override;
+
   // Fields other parts of the program use.
   int FFirstActivation = 0;
+  bool FPlacementRestored = false;  // at the first showing, or else at the first activation
   int FConnectionTried = 0;
   int FDeviceConnected = 0;
   // FibreFree and Measuring (TMeasureHost) are the power monitor's and the thread's flags.
