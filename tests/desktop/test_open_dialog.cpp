@@ -20,6 +20,7 @@
 #include <string>
 
 #include "../support/TempDir.h"
+#include "../support/TypeText.h"
 #include "app/files/TQtOpenDialog.h"
 #include "app/main/sd_Main.h"
 #include "ui/TPrompter.h"
@@ -136,7 +137,7 @@ TEST_F(OpenDialogDesktopTest, ATypedPathAndEnterOpenTheTraceAndLeaveNoCompletion
   auto window = Start();
   bool popupWhileTyping = false;
   PressOpen(*window, [&](TOpenPreviewDialog&, QLineEdit& edit) {
-    QTest::keyClicks(&edit, QString::fromStdString(trace.string()));
+    TypeText(&edit, QString::fromStdString(trace.string()));
     // The completer lists the folder's names as they come in: its popup shows before Enter.
     popupWhileTyping =
         QTest::qWaitFor([&] { return edit.completer() && edit.completer()->popup()->isVisible(); }, 3000);

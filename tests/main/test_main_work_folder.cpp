@@ -17,6 +17,7 @@
 #include <string>
 
 #include "../support/TempDir.h"
+#include "../support/TypeText.h"
 #include "MainWindowStart.h"
 #include "app/files/TQtOpenDialog.h"
 #include "app/main/sd_Main.h"
@@ -124,7 +125,7 @@ TEST_F(WorkFolderTest, TheFolderOfAFileSavedAsIsKeptAsWorkDir) {
     QTimer::singleShot(0, edit, [edit, &target] {
       edit->setFocus();
       edit->selectAll();
-      QTest::keyClicks(edit, QString::fromStdString(target.string()));
+      TypeText(edit, QString::fromStdString(target.string()));
       QTest::keyClick(edit, Qt::Key_Return);
     });
   });

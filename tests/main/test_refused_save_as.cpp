@@ -19,6 +19,7 @@
 #include "../support/FileBytes.h"
 #include "../support/SorCorpus.h"
 #include "../support/TempDir.h"
+#include "../support/TypeText.h"
 #include "app/main/sd_Main.h"
 #include "core/system/TFileReplace.h"
 #include "trace/TTrc.h"
@@ -56,7 +57,7 @@ protected:
       QTimer::singleShot(0, edit, [edit, target] {
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, QString::fromStdString(target.string()));
+        TypeText(edit, QString::fromStdString(target.string()));
         QTest::keyClick(edit, Qt::Key_Return);
       });
     });

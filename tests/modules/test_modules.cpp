@@ -10,6 +10,7 @@
 
 #include "app/modules/TModules.h"
 #include "core/sor/TSorData.h"
+#include "platform/DesktopIntegration.h"
 #include "plugin/TAutoData.h"
 #include "tests/automat/AutomatHost.h"
 #include "tests/modules/ModuleFixture.h"
@@ -156,11 +157,11 @@ TEST_F(ModulesTest, FileTypesAreRegisteredForTheProgramInItsFolder) {
   std::ifstream entry(data.File("applications/quorvex.desktop"));
   std::ostringstream text;
   text << entry.rdbuf();
-  EXPECT_NE(text.str().find("Exec=" + Path("quorvex") + " %f\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("Exec=" + DesktopExecArgument(Path("quorvex")) + " %f\n"), std::string::npos) << text.str();
   std::ifstream info(data.File("applications/tracecard.desktop"));
   std::ostringstream infoText;
   infoText << info.rdbuf();
-  EXPECT_NE(infoText.str().find("Exec=" + Path("tracecard") + " %f\n"), std::string::npos) << infoText.str();
+  EXPECT_NE(infoText.str().find("Exec=" + DesktopExecArgument(Path("tracecard")) + " %f\n"), std::string::npos) << infoText.str();
   EXPECT_EQ(CountLogged("error registering extensions."), 0);
 }
 
@@ -184,7 +185,7 @@ TEST_F(ModulesTest, TheDesktopShortcutIsNamedAfterTheProgram) {
   std::ostringstream text;
   text << link.rdbuf();
   EXPECT_NE(text.str().find("Name=quorvex\n"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("Exec=" + Path("quorvex") + "\n"), std::string::npos);
+  EXPECT_NE(text.str().find("Exec=" + DesktopExecArgument(Path("quorvex")) + "\n"), std::string::npos);
   EXPECT_NE(text.str().find("Path=" + Folder() + "/\n"), std::string::npos);
 
   EXPECT_EQ(modules.CreateDesktopShortcut(home.File("elsewhere.desktop"), "Traces", "-n ttyUSB0"), 0);
