@@ -15,17 +15,7 @@ int32_t PointCount(const TSorData* t) { return PointsHeld(t); }
 // One past the last point whose level is held anywhere (the decoded levels or any group):
 // every point from here on answers the level of a point not held.
 int64_t HeldEnd(const TSorData* t) {
-  const TSorBlockDataPoints* p = t->DataPts;
-  int64_t start = 0, last = 0;
-  const int32_t groups = p->TSF < p->groups.Count() ? p->TSF : p->groups.Count();
-  for (int32_t k = 0; k < groups; ++k) {
-    const TSorBlockDataPoints1SF* g = p->groups.Get(k);
-    const int64_t count = g->TPS > 0 ? g->TPS : 0;
-    const int64_t values = static_cast<int64_t>(g->values.size());
-    last = std::max(last, start + std::min(count, values));
-    start += count;
-  }
-  return std::max<int64_t>(std::min<int64_t>(last, p->TNDP > 0 ? p->TNDP : 0), t->decodedCount);
+  return std::max<int64_t>(t->DataPts->ValuesHeldEnd(), t->decodedCount);
 }
 double Level(const TSorData* t, int64_t i) {
   return i < INT32_MIN || i > INT32_MAX ? kNoLevel : t->GetLevel(static_cast<int32_t>(i));
@@ -830,18 +820,7 @@ double NoiseFloor(TSorData* trace) {
 }
 
 int32_t PointsHeld(const TSorData* trace) {
-  if (!trace) return 0;
-  const TSorBlockDataPoints* p = trace->DataPts;
-  int64_t held = 0;
-  const int32_t groups = p->TSF < p->groups.Count() ? p->TSF : p->groups.Count();
-  for (int32_t k = 0; k < groups; ++k) {
-    const TSorBlockDataPoints1SF* g = p->groups.Get(k);
-    const int64_t count = g->TPS > 0 ? g->TPS : 0;
-    const int64_t values = static_cast<int64_t>(g->values.size());
-    held += count < values ? count : values;
-    if (values < count) break;  // the points after a group cut short are not held in order
-  }
-  return static_cast<int32_t>(held < p->TNDP ? held : (p->TNDP > 0 ? p->TNDP : 0));
+  return trace ? trace->DataPts->ValuesHeldInOrder() : 0;
 }
 
 int32_t FirstPointBelow(const TSorData* trace, int32_t i, double v) {

@@ -138,7 +138,7 @@ void TSorBlockDataPoints::ReadBody(TSorFile& stream) {
   if (!ReadHeader(stream)) return;
   stream.ReadLong(TNDP);
   stream.ReadShort(TSF);
-  groups.Clear();
+  ClearGroups();
   // A count the data cannot hold is refused before anything is allocated, and not kept.
   const char* refusal = nullptr;
   if (TSF < 0) refusal = "negative group count in DataPts";
@@ -148,19 +148,20 @@ void TSorBlockDataPoints::ReadBody(TSorFile& stream) {
     TSF = 0;
     throw TSorException(refusal, 0);
   }
-  groups.Resize(TSF);
+  groups.Reserve(TSF);
   for (int i = 0; i < TSF; ++i) {
     auto group = std::make_unique<TSorBlockDataPoints1SF>();
     try {
       group->ReadBody(stream);
     } catch (...) {
       // Only the groups read whole stay, and the count follows them.
-      groups.Resize(i);
       TSF = static_cast<int16_t>(i);
+      Reindex();
       throw;
     }
-    groups.Set(group.release(), i);
+    groups.Add(group.release());
   }
+  Reindex();
 }
 
 void TSorBlockDataPoints::WriteBody(TSorFile& stream) {
@@ -202,27 +203,82 @@ void TSorBlockDataPoints::Assign(const TSorBlockDataPoints& other) {
   TNDP = other.TNDP;
   TSF = other.TSF;
   groups.Clear();
-  groups.Resize(TSF);
+  groups.Reserve(TSF);
   for (int i = 0; i < TSF; ++i) {
     auto* group = new TSorBlockDataPoints1SF();
-    groups.Set(group, i);
+    groups.Add(group);
     if (i < other.groups.Count()) group->Assign(*other.groups.Get(i));
+  }
+  Reindex();
+}
+
+void TSorBlockDataPoints::ClearGroups() {
+  groups.Clear();
+  Reindex();
+}
+
+void TSorBlockDataPoints::AddGroup(std::unique_ptr<TSorBlockDataPoints1SF> group) {
+  if (!group) return;
+  groups.Add(group.release());
+  Reindex();
+}
+
+void TSorBlockDataPoints::Reindex() {
+  const int32_t n = groups.Count();
+  index.assign(static_cast<size_t>(n) + 1, TPrefix{});
+  for (int32_t k = 0; k < n; ++k) {
+    const TSorBlockDataPoints1SF* g = groups.Get(k);
+    const int64_t count = g->TPS > 0 ? g->TPS : 0;
+    const int64_t values = static_cast<int64_t>(g->values.size());
+    const int64_t held = count < values ? count : values;
+    const TPrefix& before = index[k];
+    TPrefix& after = index[k + 1];
+    after.start = before.start + count;
+    // Once a group held fewer values than its TPS, the points after it are not held in order.
+    after.inOrder = before.inOrder < before.start ? before.inOrder : before.inOrder + held;
+    after.end = before.end > before.start + held ? before.end : before.start + held;
   }
 }
 
+int32_t TSorBlockDataPoints::GroupAfter(int64_t i, int32_t k) const {
+  const auto first = index.begin() + 1;
+  const auto at = std::upper_bound(first, first + k, i, [](int64_t point, const TPrefix& p) { return point < p.start; });
+  return static_cast<int32_t>(at - first);
+}
+
 TSorBlockDataPoints1SF* TSorBlockDataPoints::Locate(int32_t i, int32_t& local) const {
-  int64_t start = 0;
-  for (int32_t k = 0, n = HeldCount(); k < n; ++k) {
-    TSorBlockDataPoints1SF* g = groups.Get(k);
-    int64_t count = g->TPS > 0 ? g->TPS : 0;
-    if (i < start + count) {
-      local = static_cast<int32_t>(i - start);
-      // TPS may announce more values than the group holds (set by hand): those are not held.
-      return static_cast<size_t>(local) < g->values.size() ? g : nullptr;
+  if (i < 0) return nullptr;
+  const int32_t n = HeldCount();
+  const int32_t k = GroupAfter(i, n);
+  if (k >= n) return nullptr;
+  TSorBlockDataPoints1SF* g = groups.Get(k);
+  local = static_cast<int32_t>(i - index[k].start);
+  // TPS may announce more values than the group holds: those are not held.
+  return static_cast<size_t>(local) < g->values.size() ? g : nullptr;
+}
+
+void TSorBlockDataPoints::GetLevels(int32_t first, int32_t n, double* out) const {
+  int64_t i = first;
+  const int64_t stop = static_cast<int64_t>(first) + (n > 0 ? n : 0);
+  const int64_t inside = stop < TNDP ? stop : TNDP;
+  for (; i < stop && i < 0; ++i) out[i - first] = kNoLevel;
+  const int32_t groupsHeld = HeldCount();
+  for (int32_t k = GroupAfter(i, groupsHeld); i < inside && k < groupsHeld; ++k) {
+    const TSorBlockDataPoints1SF* g = groups.Get(k);
+    const int64_t start = index[k].start, end = index[k + 1].start;
+    const int64_t to = end < inside ? end : inside;
+    const int64_t valuesEnd = start + static_cast<int64_t>(g->values.size());
+    const int64_t valuesTo = valuesEnd < to ? valuesEnd : to;
+    if (g->SF == 0) {
+      for (; i < valuesTo; ++i) out[i - first] = 0;
+    } else {
+      const double sf = g->SF;
+      for (; i < valuesTo; ++i) out[i - first] = -static_cast<double>(g->values[i - start]) / sf;
     }
-    start += count;
+    for (; i < to; ++i) out[i - first] = 0;  // TPS beyond the values held
   }
-  return nullptr;
+  for (; i < inside; ++i) out[i - first] = 0;  // points no group holds
+  for (; i < stop; ++i) out[i - first] = kNoLevel;
 }
 
 double TSorBlockDataPoints::GetLevelSearched(int32_t i) const {
@@ -259,9 +315,11 @@ void TSorBlockDataPoints::FindMinMax(int32_t a, int32_t b, double& minLevel, int
     }
   };
   // Walk the groups once instead of locating every point (the same levels as GetLevel).
+  // The groups that end by point a + 1 hold nothing to compare: start after them.
   const int64_t next = static_cast<int64_t>(a) + 1;  // a may be the largest int
-  int64_t start = 0;
-  for (int32_t k = 0, n = HeldCount(); k < n && start < b; ++k) {
+  const int32_t groupsHeld = HeldCount(), k0 = GroupAfter(next, groupsHeld);
+  int64_t start = index[k0].start;
+  for (int32_t k = k0; k < groupsHeld && start < b; ++k) {
     const TSorBlockDataPoints1SF* g = groups.Get(k);
     int64_t count = g->TPS > 0 ? g->TPS : 0;
     int64_t from = start > next ? start : next;

@@ -3,6 +3,7 @@
 // for the level -v / SF dB. The block answers level queries by point index.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "core/sor/TSorBlock.h"
@@ -41,6 +42,26 @@ public:
   void Dump(FILE* out) override;
   void Assign(const TSorBlockDataPoints& other);
 
+  // The groups. They are read here and changed only through the calls below, each of which
+  // renews the index of where every group starts: a point's group is found by a binary
+  // search over it, and the counts of points held are answered from it at once.
+  int32_t GroupCount() const { return groups.Count(); }
+  // Group k; null outside 0..GroupCount() - 1.
+  const TSorBlockDataPoints1SF* Group(int32_t k) const {
+    return k >= 0 && k < groups.Count() ? groups.Get(k) : nullptr;
+  }
+  void ClearGroups();
+  // Appends a group (nothing for null).
+  void AddGroup(std::unique_ptr<TSorBlockDataPoints1SF> group);
+  // Calls edit(group) on group k (nothing outside 0..GroupCount() - 1) and renews the index
+  // after it, whatever it changed.
+  template <class Edit>
+  void EditGroup(int32_t k, Edit&& edit) {
+    if (k < 0 || k >= groups.Count()) return;
+    edit(*groups.Get(k));
+    Reindex();
+  }
+
   // Level of point i in dB: -65.5 outside 0..TNDP-1, 0 when the groups hold fewer points
   // or the point's scale factor is 0.
   double GetLevel(int32_t i) const {
@@ -53,6 +74,9 @@ public:
     }
     return GetLevelSearched(i);
   }
+  // The levels of points first to first + n - 1 into out, each as GetLevel gives it, in one
+  // walk over the groups.
+  void GetLevels(int32_t first, int32_t n, double* out) const;
   // Stores a level at point i; nothing outside 0..TNDP-1 or beyond the points held.
   void SetLevel(int32_t i, double level);
   // Lowest and highest level over the points a to b - 1 and the first point holding each;
@@ -62,19 +86,15 @@ public:
   double GetMinLevel() const;
   // The points the block answers for from point 0: TNDP, cut to the points its groups count.
   // Inline: the time base asks it on every conversion.
-  int32_t PointsHeld() const {
-    int64_t counted = 0;
-    for (int32_t k = 0, n = HeldCount(); k < n && counted < TNDP; ++k) {
-      const int32_t tps = groups.Get(k)->TPS;
-      counted += tps > 0 ? tps : 0;
-    }
-    const int64_t held = counted < TNDP ? counted : TNDP;
-    return held > 0 ? static_cast<int32_t>(held) : 0;
-  }
+  int32_t PointsHeld() const { return CutToTNDP(index[HeldCount()].start); }
+  // The points from 0 whose values the groups really hold, up to the first group holding
+  // fewer values than its TPS (the points after it are not held in order), cut to TNDP.
+  int32_t ValuesHeldInOrder() const { return CutToTNDP(index[HeldCount()].inOrder); }
+  // One past the last point whose value any group holds, cut to TNDP.
+  int32_t ValuesHeldEnd() const { return CutToTNDP(index[HeldCount()].end); }
 
   int32_t TNDP = 0;  // total number of points
   int16_t TSF = 0;   // number of groups
-  TArraySBDP1SF groups;
 
 private:
   double GetLevelSearched(int32_t i) const;
@@ -82,6 +102,25 @@ private:
     const int32_t n = TSF > 0 ? TSF : 0;
     return n < groups.Count() ? n : groups.Count();
   }
+  int32_t CutToTNDP(int64_t n) const {
+    const int64_t cut = n < TNDP ? n : TNDP;
+    return cut > 0 ? static_cast<int32_t>(cut) : 0;
+  }
   // The group holding point i and i's index inside it; null when no group holds it.
   TSorBlockDataPoints1SF* Locate(int32_t i, int32_t& local) const;
+  // The first group of the first k that ends after point i (k when none does).
+  int32_t GroupAfter(int64_t i, int32_t k) const;
+  // Renews the index from the groups.
+  void Reindex();
+
+  TArraySBDP1SF groups;
+  // Entry k describes the groups before group k (entry 0 none, entry GroupCount() all):
+  // the points their TPS count (where group k starts), the points held in order from 0 and
+  // one past the last point whose value they hold.
+  struct TPrefix {
+    int64_t start = 0;
+    int64_t inOrder = 0;
+    int64_t end = 0;
+  };
+  std::vector<TPrefix> index = std::vector<TPrefix>(1);
 };
