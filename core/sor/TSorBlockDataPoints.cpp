@@ -225,36 +225,41 @@ void TSorBlockDataPoints::AddGroup(std::unique_ptr<TSorBlockDataPoints1SF> group
 
 void TSorBlockDataPoints::Reindex() {
   const int32_t n = groups.Count();
-  index.assign(static_cast<size_t>(n) + 1, TPrefix{});
+  starts.assign(static_cast<size_t>(n) + 1, 0);
+  refs.assign(static_cast<size_t>(n), TGroupRef{});
+  held.assign(static_cast<size_t>(n) + 1, THeld{});
+  uniform = n > 0 && groups.Get(0)->TPS > 0 ? groups.Get(0)->TPS : 0;
   for (int32_t k = 0; k < n; ++k) {
     const TSorBlockDataPoints1SF* g = groups.Get(k);
     const int64_t count = g->TPS > 0 ? g->TPS : 0;
     const int64_t values = static_cast<int64_t>(g->values.size());
-    const int64_t held = count < values ? count : values;
-    const TPrefix& before = index[k];
-    TPrefix& after = index[k + 1];
-    after.start = before.start + count;
+    const int64_t kept = count < values ? count : values;
+    if (k + 1 < n && g->TPS != uniform) uniform = 0;
+    perUniform = uniform > 0 ? 1.0 / uniform : 0;
+    refs[k] = {g->values.data(), static_cast<int32_t>(kept), g->SF};
+    const int64_t start = starts[k];
+    starts[k + 1] = start + count;
     // Once a group held fewer values than its TPS, the points after it are not held in order.
-    after.inOrder = before.inOrder < before.start ? before.inOrder : before.inOrder + held;
-    after.end = before.end > before.start + held ? before.end : before.start + held;
+    const THeld& before = held[k];
+    THeld& after = held[k + 1];
+    after.inOrder = before.inOrder < start ? before.inOrder : before.inOrder + kept;
+    after.end = before.end > start + kept ? before.end : start + kept;
   }
 }
 
-int32_t TSorBlockDataPoints::GroupAfter(int64_t i, int32_t k) const {
-  const auto first = index.begin() + 1;
-  const auto at = std::upper_bound(first, first + k, i, [](int64_t point, const TPrefix& p) { return point < p.start; });
-  return static_cast<int32_t>(at - first);
+int32_t TSorBlockDataPoints::GroupAfter(int64_t i, int32_t n) const {
+  const auto first = starts.begin() + 1;
+  return static_cast<int32_t>(std::upper_bound(first, first + n, i) - first);
 }
 
+
 TSorBlockDataPoints1SF* TSorBlockDataPoints::Locate(int32_t i, int32_t& local) const {
-  if (i < 0) return nullptr;
-  const int32_t n = HeldCount();
-  const int32_t k = GroupAfter(i, n);
-  if (k >= n) return nullptr;
-  TSorBlockDataPoints1SF* g = groups.Get(k);
-  local = static_cast<int32_t>(i - index[k].start);
+  int64_t start = 0;
+  const int32_t k = GroupOf(i, HeldCount(), start);
+  if (k < 0) return nullptr;
+  local = static_cast<int32_t>(i - start);
   // TPS may announce more values than the group holds: those are not held.
-  return static_cast<size_t>(local) < g->values.size() ? g : nullptr;
+  return local < refs[k].held ? groups.Get(k) : nullptr;
 }
 
 void TSorBlockDataPoints::GetLevels(int32_t first, int32_t n, double* out) const {
@@ -265,7 +270,7 @@ void TSorBlockDataPoints::GetLevels(int32_t first, int32_t n, double* out) const
   const int32_t groupsHeld = HeldCount();
   for (int32_t k = GroupAfter(i, groupsHeld); i < inside && k < groupsHeld; ++k) {
     const TSorBlockDataPoints1SF* g = groups.Get(k);
-    const int64_t start = index[k].start, end = index[k + 1].start;
+    const int64_t start = starts[k], end = starts[k + 1];
     const int64_t to = end < inside ? end : inside;
     const int64_t valuesEnd = start + static_cast<int64_t>(g->values.size());
     const int64_t valuesTo = valuesEnd < to ? valuesEnd : to;
@@ -283,10 +288,14 @@ void TSorBlockDataPoints::GetLevels(int32_t first, int32_t n, double* out) const
 
 double TSorBlockDataPoints::GetLevelSearched(int32_t i) const {
   if (i < 0 || i >= TNDP) return kNoLevel;
-  int32_t local = 0;
-  const TSorBlockDataPoints1SF* g = Locate(i, local);
-  if (!g || g->SF == 0) return 0;
-  return -static_cast<double>(g->values[local]) / g->SF;
+  // From the index alone: the group itself is not visited.
+  int64_t start = 0;
+  const int32_t k = GroupOf(i, HeldCount(), start);
+  if (k < 0) return 0;
+  const TGroupRef& r = refs[k];
+  const int64_t local = i - start;
+  if (local >= r.held || r.SF == 0) return 0;
+  return -static_cast<double>(r.values[local]) / r.SF;
 }
 
 void TSorBlockDataPoints::SetLevel(int32_t i, double level) {
@@ -318,7 +327,7 @@ void TSorBlockDataPoints::FindMinMax(int32_t a, int32_t b, double& minLevel, int
   // The groups that end by point a + 1 hold nothing to compare: start after them.
   const int64_t next = static_cast<int64_t>(a) + 1;  // a may be the largest int
   const int32_t groupsHeld = HeldCount(), k0 = GroupAfter(next, groupsHeld);
-  int64_t start = index[k0].start;
+  int64_t start = starts[k0];
   for (int32_t k = k0; k < groupsHeld && start < b; ++k) {
     const TSorBlockDataPoints1SF* g = groups.Get(k);
     int64_t count = g->TPS > 0 ? g->TPS : 0;
