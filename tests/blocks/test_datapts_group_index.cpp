@@ -143,6 +143,9 @@ std::vector<Layout> Layouts() {
       {"TNDP short of the groups", {{40}, {40}, {40}}, -55},
       {"TNDP past the groups", {{40}, {40}}, 33},
       {"TSF short of the groups", {{40}, {40}, {40}}, 0, -1},
+      {"equal groups, the last shorter", {{30}, {30}, {30}, {7}}},
+      {"equal groups, the last longer", {{30}, {30}, {30}, {95}}},
+      {"equal groups, the last empty", {{30}, {30}, {0}}, 4},
       {"32000 groups of 30", Repeat(32000, 30)},
   };
 }
