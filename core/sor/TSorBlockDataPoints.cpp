@@ -220,31 +220,34 @@ void TSorBlockDataPoints::ClearGroups() {
 void TSorBlockDataPoints::AddGroup(std::unique_ptr<TSorBlockDataPoints1SF> group) {
   if (!group) return;
   groups.Add(group.release());
-  Reindex();
+  IndexGroup(groups.Count() - 1);  // the index grows by the new group
 }
 
 void TSorBlockDataPoints::Reindex() {
-  const int32_t n = groups.Count();
-  starts.assign(static_cast<size_t>(n) + 1, 0);
-  refs.assign(static_cast<size_t>(n), TGroupRef{});
-  held.assign(static_cast<size_t>(n) + 1, THeld{});
-  uniform = n > 0 && groups.Get(0)->TPS > 0 ? groups.Get(0)->TPS : 0;
-  for (int32_t k = 0; k < n; ++k) {
-    const TSorBlockDataPoints1SF* g = groups.Get(k);
-    const int64_t count = g->TPS > 0 ? g->TPS : 0;
-    const int64_t values = static_cast<int64_t>(g->values.size());
-    const int64_t kept = count < values ? count : values;
-    if (k + 1 < n && g->TPS != uniform) uniform = 0;
-    perUniform = uniform > 0 ? 1.0 / uniform : 0;
-    refs[k] = {g->values.data(), static_cast<int32_t>(kept), g->SF};
-    const int64_t start = starts[k];
-    starts[k + 1] = start + count;
-    // Once a group held fewer values than its TPS, the points after it are not held in order.
-    const THeld& before = held[k];
-    THeld& after = held[k + 1];
-    after.inOrder = before.inOrder < start ? before.inOrder : before.inOrder + kept;
-    after.end = before.end > start + kept ? before.end : start + kept;
-  }
+  starts.assign(1, 0);
+  refs.clear();
+  held.assign(1, THeld{});
+  uniform = 0;
+  perUniform = 0;
+  for (int32_t k = 0, n = groups.Count(); k < n; ++k) IndexGroup(k);
+}
+
+void TSorBlockDataPoints::IndexGroup(int32_t k) {
+  const TSorBlockDataPoints1SF* g = groups.Get(k);
+  const int64_t count = g->TPS > 0 ? g->TPS : 0;
+  const int64_t values = static_cast<int64_t>(g->values.size());
+  const int64_t kept = count < values ? count : values;
+  // The groups before the last must all have the first one's TPS.
+  if (k == 0) uniform = g->TPS > 0 ? g->TPS : 0;
+  else if (groups.Get(k - 1)->TPS != uniform) uniform = 0;
+  perUniform = uniform > 0 ? 1.0 / uniform : 0;
+  refs.push_back({g->values.data(), static_cast<int32_t>(kept), g->SF});
+  const int64_t start = starts[k];
+  starts.push_back(start + count);
+  // Once a group held fewer values than its TPS, the points after it are not held in order.
+  const THeld before = held[k];
+  held.push_back({before.inOrder < start ? before.inOrder : before.inOrder + kept,
+                  before.end > start + kept ? before.end : start + kept});
 }
 
 int32_t TSorBlockDataPoints::GroupAfter(int64_t i, int32_t n) const {

@@ -131,6 +131,8 @@ private:
   TSorBlockDataPoints1SF* Locate(int32_t i, int32_t& local) const;
   // Renews the index from the groups.
   void Reindex();
+  // Extends the index, true up to group k - 1, by group k.
+  void IndexGroup(int32_t k);
 
   TArraySBDP1SF groups;
   // The index. Entry k of starts: where group k starts, the points the TPS of the groups

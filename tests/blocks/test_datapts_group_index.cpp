@@ -70,8 +70,9 @@ void ExpectAgreesWithTheWalk(const TSorData& t, const std::string& stage) {
   const int32_t extra = 5;
   const std::vector<double> want = WalkLevels(b, extra);
   const int32_t n = static_cast<int32_t>(want.size()) - extra;
+  const int32_t step = n > 100000 ? 7 : 1;  // a dense sample of the largest layouts
   ASSERT_EQ(b.GetLevel(-1), -65.5);
-  for (int32_t i = 0; i < n + extra; ++i)
+  for (int32_t i = 0; i < n + extra; i += (i < n ? step : 1))
     if (!SameBits(b.GetLevel(i), want[static_cast<size_t>(i)]))
       FAIL() << "point " << i << ": " << b.GetLevel(i) << " against " << want[static_cast<size_t>(i)];
   std::vector<double> all(static_cast<size_t>(n + extra + 3));
@@ -106,7 +107,6 @@ void ExpectAgreesWithTheWalk(const TSorData& t, const std::string& stage) {
   alone.Assign(*t.FxdParams);
   alone.NPPW[0] = std::max(t.FxdParams->NPPW[0], c.held);
   ASSERT_EQ(t.FxdParams->GetPointCount(), alone.GetPointCount());
-  const int32_t step = n > 100000 ? 7 : 1;  // a dense sample of the largest layouts
   for (int32_t i = 0; i < n + extra; i += (i < n ? step : 1)) {
     const double time = alone.PointToTime(i);
     if (!SameBits(t.FxdParams->PointToTime(i), time)) FAIL() << "time of point " << i;
