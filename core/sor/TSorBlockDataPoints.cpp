@@ -229,7 +229,11 @@ void TSorBlockDataPoints::Reindex() {
   held.assign(1, THeld{});
   uniform = 0;
   perUniform = 0;
-  for (int32_t k = 0, n = groups.Count(); k < n; ++k) IndexGroup(k);
+  const int32_t n = groups.Count();
+  starts.reserve(static_cast<size_t>(n) + 1);
+  refs.reserve(static_cast<size_t>(n));
+  held.reserve(static_cast<size_t>(n) + 1);
+  for (int32_t k = 0; k < n; ++k) IndexGroup(k);
 }
 
 void TSorBlockDataPoints::IndexGroup(int32_t k) {
