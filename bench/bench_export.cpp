@@ -23,12 +23,12 @@ std::unique_ptr<TSorData> LongTrace(int32_t n) {
   f->DS[0] = 2000000;
   f->NPPW[0] = n;
   f->SetGroupIndex(1.4682);
-  auto* g = new TSorBlockDataPoints1SF();
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = n;
   g->SF = 1000;
   g->values.resize(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) g->values[static_cast<size_t>(i)] = static_cast<uint16_t>(2000 + i / 20 + (i * 7919) % 300);
-  t->DataPts->groups.Add(g);
+  t->DataPts->AddGroup(std::move(g));
   t->DataPts->TSF = 1;
   t->DataPts->TNDP = n;
   t->AfterLoad();

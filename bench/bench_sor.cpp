@@ -47,11 +47,11 @@ std::vector<uint8_t> SyntheticImage(int points) {
   t.FxdParams->PWU[0] = 100;
   t.FxdParams->DS[0] = 100000;
   t.FxdParams->NPPW[0] = points;
-  auto* group = new TSorBlockDataPoints1SF();
+  auto group = std::make_unique<TSorBlockDataPoints1SF>();
   group->TPS = points;
   group->values.resize(points);
   for (int i = 0; i < points; ++i) group->values[i] = static_cast<uint16_t>(i * 3 % 40000);
-  t.DataPts->groups.Add(group);
+  t.DataPts->AddGroup(std::move(group));
   t.DataPts->TSF = 1;
   t.DataPts->TNDP = points;
   return ImageOf(t);

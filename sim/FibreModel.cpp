@@ -212,15 +212,15 @@ TFibreLevels BuildFibreTrace(const TFibreDescription& d, TSorData& trace) {
   trace.GenParams->NW = static_cast<int16_t>(std::lround(d.wavelength));
 
   const int32_t count = static_cast<int32_t>(out.levels.size());
-  auto* group = new TSorBlockDataPoints1SF();
+  auto group = std::make_unique<TSorBlockDataPoints1SF>();
   group->TPS = count;
   group->SF = 1000;
   group->values.resize(out.levels.size());
   for (size_t i = 0; i < out.levels.size(); ++i) group->values[i] = FibreLevelToValue(out.levels[i]);
   trace.DataPts->TNDP = count;
   trace.DataPts->TSF = 1;
-  trace.DataPts->groups.Resize(1);
-  trace.DataPts->groups.Set(group, 0);
+  trace.DataPts->ClearGroups();
+  trace.DataPts->AddGroup(std::move(group));
   trace.AfterLoad();
   return out;
 }

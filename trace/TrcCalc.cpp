@@ -15,17 +15,7 @@ int32_t PointCount(const TSorData* t) { return PointsHeld(t); }
 // One past the last point whose level is held anywhere (the decoded levels or any group):
 // every point from here on answers the level of a point not held.
 int64_t HeldEnd(const TSorData* t) {
-  const TSorBlockDataPoints* p = t->DataPts;
-  int64_t start = 0, last = 0;
-  const int32_t groups = p->TSF < p->groups.Count() ? p->TSF : p->groups.Count();
-  for (int32_t k = 0; k < groups; ++k) {
-    const TSorBlockDataPoints1SF* g = p->groups.Get(k);
-    const int64_t count = g->TPS > 0 ? g->TPS : 0;
-    const int64_t values = static_cast<int64_t>(g->values.size());
-    last = std::max(last, start + std::min(count, values));
-    start += count;
-  }
-  return std::max<int64_t>(std::min<int64_t>(last, p->TNDP > 0 ? p->TNDP : 0), t->decodedCount);
+  return std::max<int64_t>(t->DataPts->ValuesHeldEnd(), t->decodedCount);
 }
 double Level(const TSorData* t, int64_t i) {
   return i < INT32_MIN || i > INT32_MAX ? kNoLevel : t->GetLevel(static_cast<int32_t>(i));
@@ -174,6 +164,29 @@ double MeanLevelAround(const TSorData* trace, int32_t i, int32_t half) {
   return sum / (2.0 * pairs + 1);
 }
 
+namespace {
+struct TLineSums {
+  double x = 0, y = 0, xx = 0, xy = 0;
+};
+// The sums of a line fit over the points from to stop of the first segment, from their
+// decoded levels. A function of its own, not inlined, so that the sums stay in registers:
+// inlined, the compiler kept them in memory (the caller's sums live across its calls), and
+// every addition waited on a store.
+[[gnu::noinline]] TLineSums SumDecodedLine(const double* levels, int64_t from, int64_t stop, double origin,
+                                           double spacing) {
+  TLineSums s;
+  for (int64_t i = from; i <= stop; ++i) {
+    const double x = origin + spacing * static_cast<double>(i);
+    const double y = levels[i];
+    s.x += x;
+    s.y += y;
+    s.xx += x * x;
+    s.xy += x * y;
+  }
+  return s;
+}
+}  // namespace
+
 void LeastSquaresLineAt(const TSorData* trace, double t1, double t2, double& slope, double& intercept) {
   slope = 0;
   intercept = 0;
@@ -193,17 +206,15 @@ void LeastSquaresLineAt(const TSorData* trace, double t1, double t2, double& slo
     const int64_t held = f->FirstSegmentPoints() < trace->decodedCount ? f->FirstSegmentPoints() : trace->decodedCount;
     const int64_t stop = b < held - 1 ? b : held - 1;
     const double origin = static_cast<double>(f->AO), spacing = f->DS.empty() ? 0 : f->DS[0] * 0.0001;
-    const double* levels = trace->decoded;
-    const int64_t from = i;
-    for (; i <= stop; ++i) {
-      const double x = origin + spacing * static_cast<double>(i);
-      const double y = levels[i];
-      sx += x;
-      sy += y;
-      sxx += x * x;
-      sxy += x * y;
+    if (i <= stop) {
+      const TLineSums s = SumDecodedLine(trace->decoded, i, stop, origin, spacing);
+      sx = s.x;  // the sums start at 0: the same values as summing into them
+      sy = s.y;
+      sxx = s.xx;
+      sxy = s.xy;
+      n = static_cast<double>(stop + 1 - i);  // what counting one by one reaches: whole numbers are exact
+      i = stop + 1;
     }
-    n = static_cast<double>(i - from);  // what counting one by one reaches: whole numbers are exact
   }
   for (; i <= b; ++i) {
     double x = f->PointToTime(static_cast<double>(i));
@@ -830,18 +841,7 @@ double NoiseFloor(TSorData* trace) {
 }
 
 int32_t PointsHeld(const TSorData* trace) {
-  if (!trace) return 0;
-  const TSorBlockDataPoints* p = trace->DataPts;
-  int64_t held = 0;
-  const int32_t groups = p->TSF < p->groups.Count() ? p->TSF : p->groups.Count();
-  for (int32_t k = 0; k < groups; ++k) {
-    const TSorBlockDataPoints1SF* g = p->groups.Get(k);
-    const int64_t count = g->TPS > 0 ? g->TPS : 0;
-    const int64_t values = static_cast<int64_t>(g->values.size());
-    held += count < values ? count : values;
-    if (values < count) break;  // the points after a group cut short are not held in order
-  }
-  return static_cast<int32_t>(held < p->TNDP ? held : (p->TNDP > 0 ? p->TNDP : 0));
+  return trace ? trace->DataPts->ValuesHeldInOrder() : 0;
 }
 
 int32_t FirstPointBelow(const TSorData* trace, int32_t i, double v) {

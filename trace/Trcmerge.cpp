@@ -12,7 +12,7 @@ namespace {
 constexpr double kMaxStored = 327.67;
 
 bool HasPoints(const TSorData* t) {
-  return t && t->DataPts && t->DataPts->TNDP > 0 && t->DataPts->groups.Count() > 0;
+  return t && t->DataPts && t->DataPts->TNDP > 0 && t->DataPts->GroupCount() > 0;
 }
 }  // namespace
 
@@ -57,7 +57,7 @@ int MergeTemperatureProfile(TSorData* trace, const TSorData* reference, double l
     if (!std::isfinite(v)) v = 0;
     r[static_cast<size_t>(i)] = std::clamp(v, -kMaxStored, kMaxStored);
   }
-  trace->DataPts->groups.Get(0)->SF = 100;
+  trace->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) { g.SF = 100; });
   if (trace->XKMParams) trace->XKMParams->SetFlagBit14(1);
   for (int32_t j = 0; j < n; ++j) trace->DataPts->SetLevel(j, r[static_cast<size_t>(j)]);
   return 1;
@@ -97,13 +97,13 @@ int TTermoSettings::SaveSections(const std::string& path) const {
 
 int32_t ProfilePointCount(const TSorData* profile) {
   if (!HasPoints(profile)) return 0;
-  const TSorBlockDataPoints1SF* g = profile->DataPts->groups.Get(0);
+  const TSorBlockDataPoints1SF* g = profile->DataPts->Group(0);
   return std::min<int32_t>({profile->DataPts->TNDP, g->TPS, static_cast<int32_t>(g->values.size())});
 }
 
 std::optional<double> ProfileTemperature(const TSorData* profile, int32_t i) {
   if (i < 0 || i >= ProfilePointCount(profile)) return std::nullopt;
-  const TSorBlockDataPoints1SF* g = profile->DataPts->groups.Get(0);
+  const TSorBlockDataPoints1SF* g = profile->DataPts->Group(0);
   if (g->SF == 0) return std::nullopt;
   return static_cast<int16_t>(g->values[static_cast<size_t>(i)]) / static_cast<double>(g->SF);
 }

@@ -26,8 +26,8 @@ const TSorData* NestedTrace(const TSorData& d) {
 const uint16_t* RawLevels(const TSorData& d, int32_t last, double yScale) {
   if (d.decodedCount > 0 || !(yScale > 1e-200 && yScale < 1e200)) return nullptr;
   const TSorBlockDataPoints& p = *d.DataPts;
-  if (p.groups.Count() < 1) return nullptr;
-  const TSorBlockDataPoints1SF& g = *p.groups.Get(0);
+  if (p.GroupCount() < 1) return nullptr;
+  const TSorBlockDataPoints1SF& g = *p.Group(0);
   if (g.SF <= 0 || last >= g.TPS || size_t(last) >= g.values.size() || last >= p.TNDP) return nullptr;
   return g.values.data();
 }

@@ -138,7 +138,7 @@ void TSorBlockDataPoints::ReadBody(TSorFile& stream) {
   if (!ReadHeader(stream)) return;
   stream.ReadLong(TNDP);
   stream.ReadShort(TSF);
-  groups.Clear();
+  ClearGroups();
   // A count the data cannot hold is refused before anything is allocated, and not kept.
   const char* refusal = nullptr;
   if (TSF < 0) refusal = "negative group count in DataPts";
@@ -148,19 +148,20 @@ void TSorBlockDataPoints::ReadBody(TSorFile& stream) {
     TSF = 0;
     throw TSorException(refusal, 0);
   }
-  groups.Resize(TSF);
+  groups.Reserve(TSF);
   for (int i = 0; i < TSF; ++i) {
     auto group = std::make_unique<TSorBlockDataPoints1SF>();
     try {
       group->ReadBody(stream);
     } catch (...) {
       // Only the groups read whole stay, and the count follows them.
-      groups.Resize(i);
       TSF = static_cast<int16_t>(i);
+      Reindex();
       throw;
     }
-    groups.Set(group.release(), i);
+    groups.Add(group.release());
   }
+  Reindex();
 }
 
 void TSorBlockDataPoints::WriteBody(TSorFile& stream) {
@@ -202,35 +203,106 @@ void TSorBlockDataPoints::Assign(const TSorBlockDataPoints& other) {
   TNDP = other.TNDP;
   TSF = other.TSF;
   groups.Clear();
-  groups.Resize(TSF);
+  groups.Reserve(TSF);
   for (int i = 0; i < TSF; ++i) {
     auto* group = new TSorBlockDataPoints1SF();
-    groups.Set(group, i);
+    groups.Add(group);
     if (i < other.groups.Count()) group->Assign(*other.groups.Get(i));
   }
+  Reindex();
 }
+
+void TSorBlockDataPoints::ClearGroups() {
+  groups.Clear();
+  Reindex();
+}
+
+void TSorBlockDataPoints::AddGroup(std::unique_ptr<TSorBlockDataPoints1SF> group) {
+  if (!group) return;
+  groups.Add(group.release());
+  IndexGroup(groups.Count() - 1);  // the index grows by the new group
+}
+
+void TSorBlockDataPoints::Reindex() {
+  starts.assign(1, 0);
+  refs.clear();
+  held.assign(1, THeld{});
+  uniform = 0;
+  perUniform = 0;
+  const int32_t n = groups.Count();
+  starts.reserve(static_cast<size_t>(n) + 1);
+  refs.reserve(static_cast<size_t>(n));
+  held.reserve(static_cast<size_t>(n) + 1);
+  for (int32_t k = 0; k < n; ++k) IndexGroup(k);
+}
+
+void TSorBlockDataPoints::IndexGroup(int32_t k) {
+  const TSorBlockDataPoints1SF* g = groups.Get(k);
+  const int64_t count = g->TPS > 0 ? g->TPS : 0;
+  const int64_t values = static_cast<int64_t>(g->values.size());
+  const int64_t kept = count < values ? count : values;
+  // The groups before the last must all have the first one's TPS.
+  if (k == 0) uniform = g->TPS > 0 ? g->TPS : 0;
+  else if (groups.Get(k - 1)->TPS != uniform) uniform = 0;
+  perUniform = uniform > 0 ? 1.0 / uniform : 0;
+  refs.push_back({g->values.data(), static_cast<int32_t>(kept), g->SF});
+  const int64_t start = starts[k];
+  starts.push_back(start + count);
+  // Once a group held fewer values than its TPS, the points after it are not held in order.
+  const THeld before = held[k];
+  held.push_back({before.inOrder < start ? before.inOrder : before.inOrder + kept,
+                  before.end > start + kept ? before.end : start + kept});
+}
+
+int32_t TSorBlockDataPoints::GroupAfter(int64_t i, int32_t n) const {
+  const auto first = starts.begin() + 1;
+  return static_cast<int32_t>(std::upper_bound(first, first + n, i) - first);
+}
+
 
 TSorBlockDataPoints1SF* TSorBlockDataPoints::Locate(int32_t i, int32_t& local) const {
   int64_t start = 0;
-  for (int32_t k = 0, n = HeldCount(); k < n; ++k) {
-    TSorBlockDataPoints1SF* g = groups.Get(k);
-    int64_t count = g->TPS > 0 ? g->TPS : 0;
-    if (i < start + count) {
-      local = static_cast<int32_t>(i - start);
-      // TPS may announce more values than the group holds (set by hand): those are not held.
-      return static_cast<size_t>(local) < g->values.size() ? g : nullptr;
+  const int32_t k = GroupOf(i, HeldCount(), start);
+  if (k < 0) return nullptr;
+  local = static_cast<int32_t>(i - start);
+  // TPS may announce more values than the group holds: those are not held.
+  return local < refs[k].held ? groups.Get(k) : nullptr;
+}
+
+void TSorBlockDataPoints::GetLevels(int32_t first, int32_t n, double* out) const {
+  int64_t i = first;
+  const int64_t stop = static_cast<int64_t>(first) + (n > 0 ? n : 0);
+  const int64_t inside = stop < TNDP ? stop : TNDP;
+  for (; i < stop && i < 0; ++i) out[i - first] = kNoLevel;
+  const int32_t groupsHeld = HeldCount();
+  for (int32_t k = GroupAfter(i, groupsHeld); i < inside && k < groupsHeld; ++k) {
+    const TSorBlockDataPoints1SF* g = groups.Get(k);
+    const int64_t start = starts[k], end = starts[k + 1];
+    const int64_t to = end < inside ? end : inside;
+    const int64_t valuesEnd = start + static_cast<int64_t>(g->values.size());
+    const int64_t valuesTo = valuesEnd < to ? valuesEnd : to;
+    if (g->SF == 0) {
+      for (; i < valuesTo; ++i) out[i - first] = 0;
+    } else {
+      const double sf = g->SF;
+      for (; i < valuesTo; ++i) out[i - first] = -static_cast<double>(g->values[i - start]) / sf;
     }
-    start += count;
+    for (; i < to; ++i) out[i - first] = 0;  // TPS beyond the values held
   }
-  return nullptr;
+  for (; i < inside; ++i) out[i - first] = 0;  // points no group holds
+  for (; i < stop; ++i) out[i - first] = kNoLevel;
 }
 
 double TSorBlockDataPoints::GetLevelSearched(int32_t i) const {
   if (i < 0 || i >= TNDP) return kNoLevel;
-  int32_t local = 0;
-  const TSorBlockDataPoints1SF* g = Locate(i, local);
-  if (!g || g->SF == 0) return 0;
-  return -static_cast<double>(g->values[local]) / g->SF;
+  // From the index alone: the group itself is not visited.
+  int64_t start = 0;
+  const int32_t k = GroupOf(i, HeldCount(), start);
+  if (k < 0) return 0;
+  const TGroupRef& r = refs[k];
+  const int64_t local = i - start;
+  if (local >= r.held || r.SF == 0) return 0;
+  return -static_cast<double>(r.values[local]) / r.SF;
 }
 
 void TSorBlockDataPoints::SetLevel(int32_t i, double level) {
@@ -259,9 +331,11 @@ void TSorBlockDataPoints::FindMinMax(int32_t a, int32_t b, double& minLevel, int
     }
   };
   // Walk the groups once instead of locating every point (the same levels as GetLevel).
+  // The groups that end by point a + 1 hold nothing to compare: start after them.
   const int64_t next = static_cast<int64_t>(a) + 1;  // a may be the largest int
-  int64_t start = 0;
-  for (int32_t k = 0, n = HeldCount(); k < n && start < b; ++k) {
+  const int32_t groupsHeld = HeldCount(), k0 = GroupAfter(next, groupsHeld);
+  int64_t start = starts[k0];
+  for (int32_t k = k0; k < groupsHeld && start < b; ++k) {
     const TSorBlockDataPoints1SF* g = groups.Get(k);
     int64_t count = g->TPS > 0 ? g->TPS : 0;
     int64_t from = start > next ? start : next;

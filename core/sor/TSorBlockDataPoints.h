@@ -3,6 +3,7 @@
 // for the level -v / SF dB. The block answers level queries by point index.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "core/sor/TSorBlock.h"
@@ -41,6 +42,27 @@ public:
   void Dump(FILE* out) override;
   void Assign(const TSorBlockDataPoints& other);
 
+  // The groups. They are read here and changed only through the calls below, each of which
+  // renews the index of where every group starts: a point's group is found from it at once
+  // when the groups have one size, by a binary search otherwise, and the counts of points
+  // held are answered from it at once.
+  int32_t GroupCount() const { return groups.Count(); }
+  // Group k; null outside 0..GroupCount() - 1.
+  const TSorBlockDataPoints1SF* Group(int32_t k) const {
+    return k >= 0 && k < groups.Count() ? groups.Get(k) : nullptr;
+  }
+  void ClearGroups();
+  // Appends a group (nothing for null).
+  void AddGroup(std::unique_ptr<TSorBlockDataPoints1SF> group);
+  // Calls edit(group) on group k (nothing outside 0..GroupCount() - 1) and renews the index
+  // after it, whatever it changed.
+  template <class Edit>
+  void EditGroup(int32_t k, Edit&& edit) {
+    if (k < 0 || k >= groups.Count()) return;
+    edit(*groups.Get(k));
+    Reindex();
+  }
+
   // Level of point i in dB: -65.5 outside 0..TNDP-1, 0 when the groups hold fewer points
   // or the point's scale factor is 0.
   double GetLevel(int32_t i) const {
@@ -53,6 +75,9 @@ public:
     }
     return GetLevelSearched(i);
   }
+  // The levels of points first to first + n - 1 into out, each as GetLevel gives it, in one
+  // walk over the groups.
+  void GetLevels(int32_t first, int32_t n, double* out) const;
   // Stores a level at point i; nothing outside 0..TNDP-1 or beyond the points held.
   void SetLevel(int32_t i, double level);
   // Lowest and highest level over the points a to b - 1 and the first point holding each;
@@ -62,19 +87,15 @@ public:
   double GetMinLevel() const;
   // The points the block answers for from point 0: TNDP, cut to the points its groups count.
   // Inline: the time base asks it on every conversion.
-  int32_t PointsHeld() const {
-    int64_t counted = 0;
-    for (int32_t k = 0, n = HeldCount(); k < n && counted < TNDP; ++k) {
-      const int32_t tps = groups.Get(k)->TPS;
-      counted += tps > 0 ? tps : 0;
-    }
-    const int64_t held = counted < TNDP ? counted : TNDP;
-    return held > 0 ? static_cast<int32_t>(held) : 0;
-  }
+  int32_t PointsHeld() const { return CutToTNDP(starts[HeldCount()]); }
+  // The points from 0 whose values the groups really hold, up to the first group holding
+  // fewer values than its TPS (the points after it are not held in order), cut to TNDP.
+  int32_t ValuesHeldInOrder() const { return CutToTNDP(held[HeldCount()].inOrder); }
+  // One past the last point whose value any group holds, cut to TNDP.
+  int32_t ValuesHeldEnd() const { return CutToTNDP(held[HeldCount()].end); }
 
   int32_t TNDP = 0;  // total number of points
   int16_t TSF = 0;   // number of groups
-  TArraySBDP1SF groups;
 
 private:
   double GetLevelSearched(int32_t i) const;
@@ -82,6 +103,59 @@ private:
     const int32_t n = TSF > 0 ? TSF : 0;
     return n < groups.Count() ? n : groups.Count();
   }
-  // The group holding point i and i's index inside it; null when no group holds it.
+  int32_t CutToTNDP(int64_t n) const {
+    const int64_t cut = n < TNDP ? n : TNDP;
+    return cut > 0 ? static_cast<int32_t>(cut) : 0;
+  }
+  // The group of the first n whose points include point i (start: where it starts); -1 when
+  // none does. Inline: every level read that misses the first group asks it.
+  int32_t GroupOf(int32_t i, int32_t n, int64_t& start) const {
+    if (i < 0 || i >= starts[n]) return -1;  // also every point when n is 0
+    if (uniform > 0) {
+      // i / uniform through the reciprocal (a division costs several times as much), off by
+      // at most one either way, then set right.
+      int64_t k = static_cast<int64_t>(i * perUniform);
+      if (k * uniform > i) --k;
+      else if ((k + 1) * uniform <= i) ++k;
+      if (k > n - 1) k = n - 1;
+      start = k * uniform;
+      return static_cast<int32_t>(k);
+    }
+    const int32_t k = GroupAfter(i, n);
+    start = starts[k];
+    return k;
+  }
+  // The first group of the first n that ends after point i (n when none does).
+  int32_t GroupAfter(int64_t i, int32_t n) const;
+  // The group holding a value for point i and i's index inside it; null when none holds it.
   TSorBlockDataPoints1SF* Locate(int32_t i, int32_t& local) const;
+  // Renews the index from the groups.
+  void Reindex();
+  // Extends the index, true up to group k - 1, by group k.
+  void IndexGroup(int32_t k);
+
+  TArraySBDP1SF groups;
+  // The index. Entry k of starts: where group k starts, the points the TPS of the groups
+  // before it count (entry GroupCount(): the end of the last group). Entry k of refs: group
+  // k's values, how many of them it holds for its points and its scale factor, so that a
+  // level is read without visiting the group. Entry k of held: over the groups before
+  // group k, the points held in order from 0 and one past the last point whose value they
+  // hold.
+  struct TGroupRef {
+    const uint16_t* values = nullptr;
+    int32_t held = 0;
+    int16_t SF = 0;
+  };
+  struct THeld {
+    int64_t inOrder = 0;
+    int64_t end = 0;
+  };
+  std::vector<int64_t> starts = std::vector<int64_t>(1);
+  std::vector<TGroupRef> refs;
+  std::vector<THeld> held = std::vector<THeld>(1);
+  // The TPS every group but the last has (0 when they differ, or are not positive): group k
+  // then starts at k x uniform, and point i lies in group i / uniform (the last group when
+  // that is past it).
+  int32_t uniform = 0;
+  double perUniform = 0;  // 1 / uniform
 };

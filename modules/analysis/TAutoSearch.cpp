@@ -60,10 +60,10 @@ public:
     double* cache = owner.levelCache.data();
     int32_t i = 0;
     // The points of the first group, as GetLevel decodes them (-value / SF), two divisions at
-    // a time; the rest through GetLevel.
+    // a time.
     const TSorBlockDataPoints* p = t->DataPts;
-    if (t->decodedCount <= 0 && p->groups.Count() > 0 && p->groups.Get(0)->SF != 0) {
-      const TSorBlockDataPoints1SF* g = p->groups.Get(0);
+    if (t->decodedCount <= 0 && p->GroupCount() > 0 && p->Group(0)->SF != 0) {
+      const TSorBlockDataPoints1SF* g = p->Group(0);
       const int64_t direct = std::min<int64_t>({held, p->TNDP, g->TPS, static_cast<int64_t>(g->values.size())});
       using Pair = double __attribute__((vector_size(16)));
       const double sf = g->SF;
@@ -75,7 +75,10 @@ public:
         cache[i + 1] = levels[1];
       }
     }
-    for (; i < held; ++i) cache[i] = t->GetLevel(i);
+    // The rest in one walk over the groups (or from the levels already lent to the trace).
+    if (t->decodedCount <= 0 && i < held) p->GetLevels(i, held - i, cache + i);
+    else
+      for (; i < held; ++i) cache[i] = t->GetLevel(i);
     trace->decoded = owner.levelCache.data();
     trace->decodedCount = held > 0 ? held : 0;
   }

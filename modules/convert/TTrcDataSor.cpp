@@ -149,15 +149,15 @@ bool TTrcData::ToSor(TSorData* trace) const {
   }
 
   if (count) {
-    auto* group = new TSorBlockDataPoints1SF;
+    auto group = std::make_unique<TSorBlockDataPoints1SF>();
     group->TPS = count;
     group->SF = 1000;
     group->values.resize(count);
     // The format's levels sit 2767 above the trace's (0x7FFF against 30000): a point within
     // that much of the top is held at the top instead of wrapping to the bottom of the scale.
     for (int32_t i = 0; i < count; ++i) group->values[i] = static_cast<uint16_t>(std::max(0, 30000 - points[i]));
-    trace->DataPts->groups.Clear();
-    trace->DataPts->groups.Add(group);
+    trace->DataPts->ClearGroups();
+    trace->DataPts->AddGroup(std::move(group));
     trace->DataPts->TNDP = count;
     trace->DataPts->TSF = 1;
   }
@@ -231,7 +231,7 @@ bool TTrcData::FromSor(const TSorData* trace) {
 
   // Points come from the first scale-factor group only, and only those it holds.
   const TSorBlockDataPoints* dp = trace->DataPts;
-  const TSorBlockDataPoints1SF* group = dp->groups.Count() ? dp->groups.Get(0) : nullptr;
+  const TSorBlockDataPoints1SF* group = dp->GroupCount() ? dp->Group(0) : nullptr;
   int64_t pointCount = 0;
   if (group)
     pointCount =

@@ -37,12 +37,12 @@ inline std::unique_ptr<TSorData> MakeTrace(const std::vector<double>& levels, co
   f->AO = l.offset;
   f->SetGroupIndex(l.groupIndex);
   t->GenParams->UO = l.userOffset;
-  auto* g = new TSorBlockDataPoints1SF();
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = n;
   g->SF = 1000;
   g->values.resize(levels.size());
   for (size_t i = 0; i < levels.size(); ++i) g->values[i] = FibreLevelToValue(levels[i]);
-  t->DataPts->groups.Add(g);
+  t->DataPts->AddGroup(std::move(g));
   t->DataPts->TSF = 1;
   t->DataPts->TNDP = n;
   if (l.bandwidth != 0 && !t->XKMParams->modes.empty()) t->XKMParams->modes[0].BWU1 = l.bandwidth;

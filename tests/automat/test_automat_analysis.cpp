@@ -381,10 +381,10 @@ std::unique_ptr<TSorData> FlatTrace(int32_t points, double level) {
   f->DS[0] = 1000000;
   f->NPPW[0] = points;
   f->SetGroupIndex(1.5);
-  auto* g = new TSorBlockDataPoints1SF();
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = points;
   g->values.assign(static_cast<size_t>(points), FibreLevelToValue(level));
-  t->DataPts->groups.Add(g);
+  t->DataPts->AddGroup(std::move(g));
   t->DataPts->TSF = 1;
   t->DataPts->TNDP = points;
   t->AfterLoad();
@@ -453,7 +453,9 @@ TEST_F(Automat, Service2StopsAtThePointsHeld) {
   // Ten points held, the pulse segment announcing as many as DataPts: whatever the analysis
   // makes of them lies on those ten points.
   auto tiny = FlatTrace(10, -20);
-  for (int i = 0; i < 10; ++i) tiny->DataPts->groups.Get(0)->values[i] = static_cast<uint16_t>(5000 + 1000 * (i % 3));
+  tiny->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) {
+    for (int i = 0; i < 10; ++i) g.values[i] = static_cast<uint16_t>(5000 + 1000 * (i % 3));
+  });
   tiny->DataPts->TNDP = INT32_MAX;
   tiny->FxdParams->NPPW[0] = INT32_MAX;
   for (int code : {2, 5}) {

@@ -167,16 +167,16 @@ inline void Fill(TSorBlockLinkParameters& l) {
 
 // Sixteen points: twelve at scale 1000 (two dump lines) and four at scale 100.
 inline void Fill(TSorBlockDataPoints& d) {
-  auto* a = new TSorBlockDataPoints1SF();
+  auto a = std::make_unique<TSorBlockDataPoints1SF>();
   a->TPS = 12;
   a->SF = 1000;
   for (int i = 0; i < 12; ++i) a->values.push_back(static_cast<uint16_t>(1000 + 250 * i));
-  auto* b = new TSorBlockDataPoints1SF();
+  auto b = std::make_unique<TSorBlockDataPoints1SF>();
   b->TPS = 4;
   b->SF = 100;
   b->values = {2000, 65535, 0, 1500};
-  d.groups.Add(a);
-  d.groups.Add(b);
+  d.AddGroup(std::move(a));
+  d.AddGroup(std::move(b));
   d.TSF = 2;
   d.TNDP = 16;
 }

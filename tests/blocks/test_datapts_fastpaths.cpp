@@ -12,17 +12,17 @@ namespace {
 // Groups whose TPS, held values and scale factors disagree in every way a file or a caller
 // can make them: empty groups, TPS above the values held, SF 0, TNDP past all groups.
 void RandomBlock(std::mt19937& rng, TSorBlockDataPoints& block) {
-  block.groups.Clear();
+  block.ClearGroups();
   int groups = static_cast<int>(rng() % 4);
   int32_t total = 0;
   for (int k = 0; k < groups; ++k) {
-    auto* g = new TSorBlockDataPoints1SF();
+    auto g = std::make_unique<TSorBlockDataPoints1SF>();
     g->TPS = static_cast<int32_t>(rng() % 40);
     g->values.resize(rng() % 3 == 0 ? g->TPS / 2 : g->TPS);
     for (auto& v : g->values) v = static_cast<uint16_t>(rng() % 50);
     g->SF = rng() % 5 == 0 ? 0 : static_cast<int16_t>(500 + rng() % 1500);
     total += g->TPS;
-    block.groups.Add(g);
+    block.AddGroup(std::move(g));
   }
   block.TSF = static_cast<int16_t>(groups + (rng() % 4 == 0 ? 1 : 0));
   block.TNDP = total + static_cast<int32_t>(rng() % 3 == 0 ? rng() % 20 : 0);
@@ -76,10 +76,10 @@ TEST(DataPointsFastPaths, HugeCountWithoutGroupsIsAnsweredAtOnce) {
 
 TEST(DataPointsFastPaths, RangeAtTheLargestIndex) {
   TSorBlockDataPoints block;
-  auto* g = new TSorBlockDataPoints1SF();
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = 3;
   g->values = {1000, 2000, 3000};
-  block.groups.Add(g);
+  block.AddGroup(std::move(g));
   block.TSF = 1;
   block.TNDP = 3;
   double lo, hi;
@@ -96,14 +96,14 @@ TEST(DataPointsFastPaths, LowestLevelEqualsTheFullScan) {
   for (int round = 0; round < 800; ++round) {
     TSorBlockDataPoints block;
     RandomBlock(rng, block);
-    for (int32_t k = 0; k < block.groups.Count(); ++k) {
-      TSorBlockDataPoints1SF* g = block.groups.Get(k);
-      if (round % 3 == 1)  // the whole range of 16 bits, on both sides of 0x8000
-        for (auto& v : g->values) v = static_cast<uint16_t>(rng());
-      if (round % 4 == 2) g->SF = static_cast<int16_t>(-g->SF);  // levels rising with the value
-      if (round % 7 == 3)
-        for (auto& v : g->values) v = 0;  // levels of -0 and +0
-    }
+    for (int32_t k = 0; k < block.GroupCount(); ++k)
+      block.EditGroup(k, [&](TSorBlockDataPoints1SF& g) {
+        if (round % 3 == 1)  // the whole range of 16 bits, on both sides of 0x8000
+          for (auto& v : g.values) v = static_cast<uint16_t>(rng());
+        if (round % 4 == 2) g.SF = static_cast<int16_t>(-g.SF);  // levels rising with the value
+        if (round % 7 == 3)
+          for (auto& v : g.values) v = 0;  // levels of -0 and +0
+      });
     if (round % 5 == 4) block.TNDP = static_cast<int32_t>(rng() % 60);  // cuts a group short
     double lo, hi;
     int32_t loAt, hiAt;
@@ -123,12 +123,12 @@ TEST(DataPointsFastPaths, LowestLevelOfLongGroupsWhereverTheExtremesLie) {
     for (int16_t sf : {1000, -1000}) {
       for (int32_t at = 0; at < n; ++at) {
         TSorBlockDataPoints block;
-        auto* g = new TSorBlockDataPoints1SF();
+        auto g = std::make_unique<TSorBlockDataPoints1SF>();
         g->TPS = n;
         g->SF = sf;
         g->values.assign(static_cast<size_t>(n), 0x8000);  // around the sign flip of the lanes
         g->values[static_cast<size_t>(at)] = sf > 0 ? 0xFFFF : 0x0001;  // the lowest level
-        block.groups.Add(g);
+        block.AddGroup(std::move(g));
         block.TSF = 1;
         block.TNDP = n;
         double lo, hi;

@@ -47,8 +47,8 @@ size_t HeldBytes(TSorBlock& block) {
   if (auto* k = dynamic_cast<TSorBlockKeyEvents*>(&block)) return static_cast<size_t>(k->events.Count()) * 23;
   if (auto* l = dynamic_cast<TSorBlockLinkParameters*>(&block)) return static_cast<size_t>(l->landmarks.Count()) * 33;
   if (auto* d = dynamic_cast<TSorBlockDataPoints*>(&block)) {
-    size_t n = static_cast<size_t>(d->groups.Count()) * 6;
-    for (int i = 0; i < d->groups.Count(); ++i) n += d->groups.Get(i)->values.size() * 2;
+    size_t n = static_cast<size_t>(d->GroupCount()) * 6;
+    for (int i = 0; i < d->GroupCount(); ++i) n += d->Group(i)->values.size() * 2;
     return n;
   }
   if (auto* g = dynamic_cast<TSorBlockDataPoints1SF*>(&block)) return g->values.size() * 2;
@@ -343,9 +343,9 @@ TEST(StdCorruptPrefix, RefusedCountsLeaveNoRecords) {
   AppendShort(d, 1000);
   TSorBlockDataPoints points;
   EXPECT_THROW(ReadBlock(points, d, 100), TSorException);
-  ASSERT_EQ(points.groups.Count(), 1);
+  ASSERT_EQ(points.GroupCount(), 1);
   EXPECT_EQ(points.TSF, 1);
-  EXPECT_EQ(points.groups.Get(0)->values.size(), 1u);
+  EXPECT_EQ(points.Group(0)->values.size(), 1u);
   EXPECT_DOUBLE_EQ(points.GetLevel(0), -0.5);
   EXPECT_EQ(points.GetLevel(2), 0);  // TNDP says 3, the groups hold 1
   // A FxdParams whose count is refused keeps its own segments.

@@ -179,7 +179,7 @@ TEST(StdDataPoints, LevelsByPointIndex) {
   EXPECT_DOUBLE_EQ(d.GetLevel(14), 0);
   EXPECT_DOUBLE_EQ(d.GetLevel(16), -65.5);  // TNDP
   EXPECT_DOUBLE_EQ(d.GetLevel(-1), -65.5);
-  d.groups.Get(0)->values[3] = 65000;
+  d.EditGroup(0, [](TSorBlockDataPoints1SF& g) { g.values[3] = 65000; });
   EXPECT_DOUBLE_EQ(d.GetLevel(3), -65.0);
   // TNDP larger than the points held: those read as 0.
   d.TNDP = 20;
@@ -191,20 +191,20 @@ TEST(StdDataPoints, SetLevelStaysInsideThePointsHeld) {
   TSorBlockDataPoints d;
   Fill(d);
   d.SetLevel(2, -12.3456);
-  EXPECT_EQ(d.groups.Get(0)->values[2], 12345);
+  EXPECT_EQ(d.Group(0)->values[2], 12345);
   d.SetLevel(15, -7.891);
-  EXPECT_EQ(d.groups.Get(1)->values[3], 789);
+  EXPECT_EQ(d.Group(1)->values[3], 789);
   d.SetLevel(0, 1.0);  // above 0 dB: kept to 16 bits
-  EXPECT_EQ(d.groups.Get(0)->values[0], static_cast<uint16_t>(-1000));
+  EXPECT_EQ(d.Group(0)->values[0], static_cast<uint16_t>(-1000));
   // Outside the points nothing is written, also where TNDP promises more than is held.
   d.TNDP = 40;
-  d.groups.Get(1)->TPS = 30;  // more than its four values
+  d.EditGroup(1, [](TSorBlockDataPoints1SF& g) { g.TPS = 30; });  // more than its four values
   d.SetLevel(16, -1);
   d.SetLevel(39, -1);
   d.SetLevel(-1, -1);
   d.SetLevel(40, -1);
-  EXPECT_EQ(d.groups.Get(1)->values.size(), 4u);
-  EXPECT_EQ(d.groups.Get(0)->values.size(), 12u);
+  EXPECT_EQ(d.Group(1)->values.size(), 4u);
+  EXPECT_EQ(d.Group(0)->values.size(), 12u);
   EXPECT_EQ(d.GetLevel(16), 0);
 }
 
@@ -220,7 +220,7 @@ TEST(StdDataPoints, FindMinMax) {
   EXPECT_EQ(highAt, 14);
   EXPECT_DOUBLE_EQ(d.GetMinLevel(), -655.35);
   // Ties keep the first point.
-  d.groups.Get(0)->values[5] = 1000;
+  d.EditGroup(0, [](TSorBlockDataPoints1SF& g) { g.values[5] = 1000; });
   d.FindMinMax(0, 12, low, lowAt, high, highAt);
   EXPECT_EQ(highAt, 0);
   EXPECT_EQ(lowAt, 11);
@@ -245,10 +245,10 @@ TEST(StdDataPoints, FindMinMax) {
 TEST(StdDataPoints, ZeroScaleFactorGivesZeroLevels) {
   TSorBlockDataPoints d;
   Fill(d);
-  d.groups.Get(1)->SF = 0;
+  d.EditGroup(1, [](TSorBlockDataPoints1SF& g) { g.SF = 0; });
   for (int32_t i = 12; i < 16; ++i) EXPECT_EQ(d.GetLevel(i), 0);
   d.SetLevel(12, -5);
-  EXPECT_EQ(d.groups.Get(1)->values[0], 0);
+  EXPECT_EQ(d.Group(1)->values[0], 0);
   double low = 0, high = 0;
   int32_t lowAt = 0, highAt = 0;
   d.FindMinMax(0, 16, low, lowAt, high, highAt);

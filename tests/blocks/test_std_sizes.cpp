@@ -278,9 +278,9 @@ TEST(StdBlockCopy, AssignCopiesEveryFieldAndRecord) {
   EXPECT_EQ(DumpText(d2), DumpText(d1));
   // Deep copies: changing the copy leaves the source.
   k2.events.Get(0)->EL = 999;
-  d2.groups.Get(0)->values[0] = 1;
+  d2.EditGroup(0, [](TSorBlockDataPoints1SF& g) { g.values[0] = 1; });
   EXPECT_EQ(k1.events.Get(0)->EL, 0);
-  EXPECT_EQ(d1.groups.Get(0)->values[0], 1000);
+  EXPECT_EQ(d1.Group(0)->values[0], 1000);
   // Assigning a block to itself changes nothing.
   std::string before = DumpText(k1);
   k1.Assign(k1);

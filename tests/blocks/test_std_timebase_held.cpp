@@ -16,11 +16,11 @@ namespace {
 
 // A data points block of one group holding `held` points (TNDP the same).
 void Hold(TSorBlockDataPoints& p, int32_t held) {
-  p.groups.Clear();
-  auto* g = new TSorBlockDataPoints1SF();
+  p.ClearGroups();
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = held;
   g->values.assign(static_cast<size_t>(held), 1000);
-  p.groups.Add(g);
+  p.AddGroup(std::move(g));
   p.TSF = 1;
   p.TNDP = held;
 }
@@ -175,10 +175,10 @@ TEST(StdTimeBaseHeld, PointsHeldIsTndpCutToTheGroups) {
     SCOPED_TRACE(testing::Message() << r.tndp << " over " << r.groupPoints.size() << " groups, TSF " << r.tsf);
     TSorBlockDataPoints p;
     for (int32_t n : r.groupPoints) {
-      auto* g = new TSorBlockDataPoints1SF();
+      auto g = std::make_unique<TSorBlockDataPoints1SF>();
       g->TPS = n;
       g->values.assign(n > 0 ? static_cast<size_t>(n) : 0, 0);
-      p.groups.Add(g);
+      p.AddGroup(std::move(g));
     }
     p.TSF = r.tsf;
     p.TNDP = r.tndp;

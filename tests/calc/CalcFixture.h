@@ -31,12 +31,12 @@ inline std::unique_ptr<TSorData> MakeTrace(const Layout& l, const std::function<
   f->AO = l.offset;
   f->SetGroupIndex(l.groupIndex);
   f->AR = static_cast<int32_t>(l.points * (l.spacing * 1e-4));
-  auto* g = new TSorBlockDataPoints1SF();
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = l.points;
   g->SF = 1000;
   g->values.resize(l.points);
   for (int32_t i = 0; i < l.points; ++i) g->values[i] = static_cast<uint16_t>(raw(i));
-  t->DataPts->groups.Add(g);
+  t->DataPts->AddGroup(std::move(g));
   t->DataPts->TSF = 1;
   t->DataPts->TNDP = l.points;
   t->AfterLoad();
@@ -45,8 +45,8 @@ inline std::unique_ptr<TSorData> MakeTrace(const Layout& l, const std::function<
 
 inline std::vector<uint16_t> RawPoints(const TSorBlockDataPoints* p) {
   std::vector<uint16_t> v;
-  for (int32_t k = 0; k < p->groups.Count() && k < p->TSF; ++k) {
-    const auto* g = p->groups.Get(k);
+  for (int32_t k = 0; k < p->GroupCount() && k < p->TSF; ++k) {
+    const auto* g = p->Group(k);
     v.insert(v.end(), g->values.begin(), g->values.end());
   }
   return v;

@@ -165,7 +165,7 @@ TEST(Smoothing, FirMatchesAPlainConvolution) {
     reference->Assign(*t);
     for (int pass = 0; pass < level; ++pass) {
       auto expected = ReferenceFirPass(*reference, f);
-      reference->DataPts->groups.Get(0)->values = expected;
+      reference->DataPts->EditGroup(0, [&](TSorBlockDataPoints1SF& g) { g.values = expected; });
     }
     f.SmoothFir();
     EXPECT_EQ(RawPoints(t->DataPts), RawPoints(reference->DataPts));

@@ -72,14 +72,13 @@ TEST(LevelWalks, StopAtThePointsHeld) {
   EXPECT_TRUE(std::isfinite(RecoverySlope(t.get())));
 
   // Groups that announce more than they hold: the points up to the first gap are held.
-  auto* g = t->DataPts->groups.Get(0);
-  g->TPS = 20;
+  t->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) { g.TPS = 20; });
   EXPECT_EQ(PointsHeld(t.get()), 10);
-  g->TPS = 10;
-  auto* second = new TSorBlockDataPoints1SF();
+  t->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) { g.TPS = 10; });
+  auto second = std::make_unique<TSorBlockDataPoints1SF>();
   second->TPS = 5;
   second->values.assign(5, 7000);
-  t->DataPts->groups.Add(second);
+  t->DataPts->AddGroup(std::move(second));
   t->DataPts->TSF = 2;
   EXPECT_EQ(PointsHeld(t.get()), 15);
   t->DataPts->TNDP = 12;  // fewer announced than held: the announced count

@@ -29,8 +29,9 @@ std::unique_ptr<TTrc> ProfileTrace(const char* name, bool bump) {
   trc->Data->XKMParams->TEMP = 29315;
   trc->Data->XKMParams->AppendNoiseStep(65535, 1);
   if (bump) {
-    auto& v = trc->Data->DataPts->groups.Get(0)->values;
-    for (size_t i = 200; i < 300; ++i) v[i] = static_cast<uint16_t>(v[i] + 95);
+    trc->Data->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) {
+      for (size_t i = 200; i < 300; ++i) g.values[i] = static_cast<uint16_t>(g.values[i] + 95);
+    });
   }
   return trc;
 }
@@ -91,8 +92,8 @@ TEST_F(ProfileCommand, OpensTheProfileOfTheActiveTraceAgainstTheOtherTrace) {
   // The warm trace now carries the plain one as its reference; its points are its own.
   const TSorData* reference = EmbeddedReference(warm->Data);
   ASSERT_NE(reference, nullptr);
-  EXPECT_EQ(reference->DataPts->groups.Get(0)->values[250], plain->Data->DataPts->groups.Get(0)->values[250]);
-  EXPECT_EQ(warm->Data->DataPts->groups.Get(0)->SF, 1000);
+  EXPECT_EQ(reference->DataPts->Group(0)->values[250], plain->Data->DataPts->Group(0)->values[250]);
+  EXPECT_EQ(warm->Data->DataPts->Group(0)->SF, 1000);
   EXPECT_EQ(plain->Data->EmbData->GetCount(), 0);
   // The window closed with the sections written back.
   std::ifstream ini(dir.File("Termo.ini"));

@@ -150,11 +150,11 @@ TEST_F(Trc2SorModule, AFailedSaveAnswersZeroAndKeepsTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // nothing left beside it
 
   // More points than the format can count.
-  auto* g = new TSorBlockDataPoints1SF;
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = 70000;
   g->values.assign(70000, 1);
-  document.Data->DataPts->groups.Clear();
-  document.Data->DataPts->groups.Add(g);
+  document.Data->DataPts->ClearGroups();
+  document.Data->DataPts->AddGroup(std::move(g));
   document.Data->DataPts->TNDP = 70000;
   EXPECT_EQ(host.Service(2, &document), 0);
   EXPECT_EQ(ReadBytes(path), old);
@@ -230,13 +230,13 @@ TEST_F(Trc2SorModule, ATraceReadOutlivesTheModule) {
 TEST_F(Trc2SorModule, PeaksSurviveASaveAndAnOpen) {
   TTrc document(StandardFile().c_str());
   ASSERT_EQ(host.Service(1, &document), 1);
-  TSorBlockDataPoints1SF* g = document.Data->DataPts->groups.Get(0);
-  g->values = {0, 500, 2767, 0, 9000};  // two peaks at 0 dB, one 0.5 dB below
+  // Two peaks at 0 dB, one 0.5 dB below.
+  document.Data->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) { g.values = {0, 500, 2767, 0, 9000}; });
   document.FileName = dir.File("peaks.trc").c_str();
   ASSERT_EQ(host.Service(2, &document), 1);
   TTrc again(dir.File("peaks.trc").c_str());
   ASSERT_EQ(host.Service(1, &again), 1);
-  EXPECT_EQ(again.Data->DataPts->groups.Get(0)->values, (std::vector<uint16_t>{0, 0, 0, 0, 6233}));
+  EXPECT_EQ(again.Data->DataPts->Group(0)->values, (std::vector<uint16_t>{0, 0, 0, 0, 6233}));
   for (int32_t i : {0, 1, 3}) EXPECT_EQ(again.Data->GetLevel(i), 0.0) << i;
 }
 
@@ -245,14 +245,15 @@ TEST_F(Trc2SorModule, PeaksSurviveASaveAndAnOpen) {
 TEST_F(Trc2SorModule, AScaledTraceKeepsItsLevelsThroughASaveAndAnOpen) {
   TTrc document(StandardFile().c_str());
   ASSERT_EQ(host.Service(1, &document), 1);
-  TSorBlockDataPoints1SF* g = document.Data->DataPts->groups.Get(0);
-  g->SF = 1470;
-  g->values = {4067, 8820, 14700, 29400, 44100};  // 2.767, 6, 10, 20 and 30 dB down
+  document.Data->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) {
+    g.SF = 1470;
+    g.values = {4067, 8820, 14700, 29400, 44100};  // 2.767, 6, 10, 20 and 30 dB down
+  });
   document.FileName = dir.File("scaled.trc").c_str();
   ASSERT_EQ(host.Service(2, &document), 1);
   TTrc again(dir.File("scaled.trc").c_str());
   ASSERT_EQ(host.Service(1, &again), 1);
-  EXPECT_EQ(again.Data->DataPts->groups.Get(0)->values, (std::vector<uint16_t>{0, 3233, 7233, 17233, 27233}));
+  EXPECT_EQ(again.Data->DataPts->Group(0)->values, (std::vector<uint16_t>{0, 3233, 7233, 17233, 27233}));
   for (int32_t i = 0; i < 5; ++i)
     EXPECT_NEAR(again.Data->GetLevel(i), document.Data->GetLevel(i) + 2.767, 0.0006) << i;
 }
@@ -262,10 +263,11 @@ TEST_F(Trc2SorModule, AScaledTraceKeepsItsLevelsThroughASaveAndAnOpen) {
 TEST_F(Trc2SorModule, AScaleFactor1000TraceIsWrittenPointForPoint) {
   TTrc document(StandardFile().c_str());
   ASSERT_EQ(host.Service(1, &document), 1);
-  TSorBlockDataPoints1SF* g = document.Data->DataPts->groups.Get(0);
-  ASSERT_EQ(g->SF, 1000);
-  g->values = {0, 1, 2767, 29000, 32767, 32768, 65535};
-  g->TPS = 7;
+  ASSERT_EQ(document.Data->DataPts->Group(0)->SF, 1000);
+  document.Data->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) {
+    g.values = {0, 1, 2767, 29000, 32767, 32768, 65535};
+    g.TPS = 7;
+  });
   document.Data->DataPts->TNDP = 7;
   document.FileName = dir.File("plain.trc").c_str();
   ASSERT_EQ(host.Service(2, &document), 1);
@@ -295,7 +297,7 @@ TEST_F(Trc2SorModule, ARealScaledTraceKeepsItsMarkerReadings) {
     ASSERT_NO_THROW(document.Data->Read(in));
     ASSERT_EQ(in.error, 0);
   }
-  ASSERT_EQ(document.Data->DataPts->groups.Get(0)->SF, 1470);
+  ASSERT_EQ(document.Data->DataPts->Group(0)->SF, 1470);
   // The readout of the trace window's length mode: level at the first marker less the second's.
   auto readout = [](const TSorData& t) { return t.GetLevelAtDistance(0, 1) - t.GetLevelAtDistance(2.399, 1); };
   const double before = readout(*document.Data);

@@ -40,11 +40,11 @@ TSorBlockXKMEvents1E* MakerEvent(TSorData& t, const char* lmt, int16_t loss, int
 
 // One group of points with the values given.
 void SetPoints(TSorData& t, const std::vector<uint16_t>& values, int32_t tndp) {
-  auto* g = new TSorBlockDataPoints1SF;
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = static_cast<int32_t>(values.size());
   g->values = values;
-  t.DataPts->groups.Clear();
-  t.DataPts->groups.Add(g);
+  t.DataPts->ClearGroups();
+  t.DataPts->AddGroup(std::move(g));
   t.DataPts->TSF = 1;
   t.DataPts->TNDP = tndp;
 }
@@ -143,7 +143,7 @@ TEST(TrcFromSor, PointsOnlyFromTheFirstGroup) {
   }
   {
     TSorData t;  // no group at all
-    t.DataPts->groups.Clear();
+    t.DataPts->ClearGroups();
     t.DataPts->TNDP = 5;
     EXPECT_TRUE(Converted(t).points.empty());
   }
@@ -182,7 +182,7 @@ TEST(TrcFromSor, PointsAreThousandthsOfADbWhateverTheScaleFactor) {
     SCOPED_TRACE(c.sf);
     TSorData t;
     SetPoints(t, c.values, static_cast<int32_t>(c.values.size()));
-    t.DataPts->groups.Get(0)->SF = c.sf;
+    t.DataPts->EditGroup(0, [&](TSorBlockDataPoints1SF& g) { g.SF = c.sf; });
     EXPECT_EQ(Converted(t).points, c.points);
   }
 }
@@ -194,7 +194,7 @@ TEST(TrcFromSor, ScaleFactor1000PointsAreTheValuesTurned) {
   for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint16_t>(i + 1);
   TSorData t;
   SetPoints(t, values, static_cast<int32_t>(values.size()));
-  ASSERT_EQ(t.DataPts->groups.Get(0)->SF, 1000);
+  ASSERT_EQ(t.DataPts->Group(0)->SF, 1000);
   const TTrcData d = Converted(t);
   ASSERT_EQ(d.points.size(), values.size());
   for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(d.points[i], static_cast<int16_t>(0x7FFF - values[i])) << i;
@@ -438,10 +438,10 @@ TEST(TrcFromSor, CorpusThroughTheOlderFormatAndBack) {
     EXPECT_EQ(reread.FxdParams->DTS, original.FxdParams->DTS - 3600);
     // The points of the first group in thousandths of a dB (scale factor 1000), each 2767
     // lower (2.767 dB higher), held at the top (0).
-    const TSorBlockDataPoints1SF* g = original.DataPts->groups.Get(0);
+    const TSorBlockDataPoints1SF* g = original.DataPts->Group(0);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(reread.DataPts->TNDP, std::min(original.DataPts->TNDP, g->TPS));
-    const TSorBlockDataPoints1SF* r = reread.DataPts->groups.Get(0);
+    const TSorBlockDataPoints1SF* r = reread.DataPts->Group(0);
     EXPECT_EQ(r->SF, 1000);
     for (int32_t i = 0; i < reread.DataPts->TNDP; i += 97) {
       const long thousandths = g->SF > 0 ? std::lround(g->values[i] * 1000.0 / g->SF) : 0;
@@ -478,7 +478,7 @@ TEST(TrcFromSor, PeaksSurviveATrcFileAndBack) {
   TSorData back;
   ASSERT_TRUE(in.ToSor(&back));
   ASSERT_EQ(back.DataPts->TNDP, static_cast<int32_t>(values.size()));
-  const std::vector<uint16_t>& got = back.DataPts->groups.Get(0)->values;
+  const std::vector<uint16_t>& got = back.DataPts->Group(0)->values;
   for (size_t i = 0; i < values.size(); ++i) {
     EXPECT_EQ(got[i], values[i] > 2767 ? values[i] - 2767 : 0) << i;
     // Never lower than it was.

@@ -76,9 +76,9 @@ TEST(TrcToSor, EveryBlockOfTheStandardFixture) {
 
   EXPECT_EQ(t.DataPts->TNDP, 5);
   EXPECT_EQ(t.DataPts->TSF, 1);
-  ASSERT_EQ(t.DataPts->groups.Count(), 1);
-  EXPECT_EQ(t.DataPts->groups.Get(0)->SF, 1000);
-  EXPECT_EQ(t.DataPts->groups.Get(0)->values, (std::vector<uint16_t>{29000, 29100, 29200, 29300, 29400}));
+  ASSERT_EQ(t.DataPts->GroupCount(), 1);
+  EXPECT_EQ(t.DataPts->Group(0)->SF, 1000);
+  EXPECT_EQ(t.DataPts->Group(0)->values, (std::vector<uint16_t>{29000, 29100, 29200, 29300, 29400}));
   EXPECT_EQ(t.KeyEvents->TNKE, 0);
   EXPECT_EQ(t.GetBottomLevel(), -36.115);
 }
@@ -370,7 +370,7 @@ TEST(TrcToSor, PointsNearTheTopAreHeldAtTheTop) {
   TSorData t;
   ASSERT_TRUE(Record(f).ToSor(&t));
   ASSERT_EQ(t.DataPts->TNDP, static_cast<int32_t>(std::size(cases)));
-  const std::vector<uint16_t>& values = t.DataPts->groups.Get(0)->values;
+  const std::vector<uint16_t>& values = t.DataPts->Group(0)->values;
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(values[i], cases[i].value) << cases[i].raw;
   EXPECT_EQ(t.GetLevel(0), 0.0);  // the top, not -32.767 dB below the bottom
 }

@@ -32,11 +32,11 @@ void MakeShortSegmentTrace(TSorData& t) {
   f->AO = 0;
   f->DTS = 1000000000;
   f->SetGroupIndex(1.4682);
-  auto* g = new TSorBlockDataPoints1SF();
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = kHeld;
   g->SF = 1000;
   for (int32_t i = 0; i < kHeld; ++i) g->values.push_back(static_cast<uint16_t>(3000 + i));
-  t.DataPts->groups.Add(g);
+  t.DataPts->AddGroup(std::move(g));
   t.DataPts->TSF = 1;
   t.DataPts->TNDP = kHeld;
 }

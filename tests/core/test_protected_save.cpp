@@ -30,10 +30,10 @@ mode_t ModeOf(const std::string& path) {
 // A trace told apart by its cable id.
 void Named(TSorData& t, const char* cable) {
   t.GenParams->CID = cable;
-  auto* group = new TSorBlockDataPoints1SF();
+  auto group = std::make_unique<TSorBlockDataPoints1SF>();
   group->TPS = 20;
   group->values.assign(20, 1000);
-  t.DataPts->groups.Add(group);
+  t.DataPts->AddGroup(std::move(group));
   t.DataPts->TSF = 1;
   t.DataPts->TNDP = 20;
   t.FxdParams->SetPulseCount(1);

@@ -46,10 +46,10 @@ void FillTrace(TSorData& t, int points) {
   t.FxdParams->DS[0] = 200000;
   t.FxdParams->NPPW[0] = points;
   t.FxdParams->SetGroupIndex(1.4682);
-  auto* group = new TSorBlockDataPoints1SF();
+  auto group = std::make_unique<TSorBlockDataPoints1SF>();
   group->TPS = points;
   group->values.assign(points, 0);
-  t.DataPts->groups.Add(group);
+  t.DataPts->AddGroup(std::move(group));
   t.DataPts->TSF = 1;
   t.DataPts->TNDP = points;
   for (int i = 0; i < points; ++i) t.DataPts->SetLevel(i, -(i % 50) * 0.25);

@@ -28,12 +28,12 @@ inline void FillTrace(TSorData& t, int32_t points, const std::function<int32_t(i
   f->NPPW[0] = points;
   f->SetGroupIndex(kGroupIndex);
   f->AR = static_cast<int32_t>(points * 200);
-  auto* g = new TSorBlockDataPoints1SF();
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = points;
   g->SF = 1000;
   g->values.resize(points);
   for (int32_t i = 0; i < points; ++i) g->values[i] = static_cast<uint16_t>(raw(i));
-  t.DataPts->groups.Add(g);
+  t.DataPts->AddGroup(std::move(g));
   t.DataPts->TSF = 1;
   t.DataPts->TNDP = points;
   t.AfterLoad();

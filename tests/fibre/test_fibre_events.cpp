@@ -209,7 +209,7 @@ TEST(FibreSaturation, LevelsAboveZeroStayAtTheTop) {
   TSorData trace;
   TFibreLevels out = BuildFibreTrace(d, trace);
   EXPECT_EQ(trace.GetLevel(out.eventPoints[0]), 0);
-  EXPECT_EQ(trace.DataPts->groups.Get(0)->values[out.eventPoints[0]], 0);
+  EXPECT_EQ(trace.DataPts->Group(0)->values[out.eventPoints[0]], 0);
   for (int32_t i = 0; i < trace.DataPts->TNDP; ++i) ASSERT_LE(trace.GetLevel(i), 0);
 }
 

@@ -82,14 +82,14 @@ TEST(FibreTrace, FillsOnePulseSegmentAndOneDataGroup) {
 
   const TSorBlockDataPoints& dp = *trace.DataPts;
   ASSERT_EQ(dp.TSF, 1);
-  ASSERT_EQ(dp.groups.Count(), 1);
+  ASSERT_EQ(dp.GroupCount(), 1);
   EXPECT_EQ(dp.TNDP, fx.NPPW[0]);
-  EXPECT_EQ(dp.groups.Get(0)->TPS, dp.TNDP);
-  EXPECT_EQ(dp.groups.Get(0)->SF, 1000);
+  EXPECT_EQ(dp.Group(0)->TPS, dp.TNDP);
+  EXPECT_EQ(dp.Group(0)->SF, 1000);
   ASSERT_EQ(static_cast<int32_t>(out.levels.size()), dp.TNDP);
   for (int32_t i = 0; i < dp.TNDP; ++i) {
     ASSERT_EQ(trace.GetLevel(i), out.levels[i]) << i;
-    ASSERT_EQ(dp.groups.Get(0)->values[i], static_cast<uint16_t>(std::lround(-out.levels[i] * 1000))) << i;
+    ASSERT_EQ(dp.Group(0)->values[i], static_cast<uint16_t>(std::lround(-out.levels[i] * 1000))) << i;
   }
   // The fibre end lands where the trace's own time base puts 10 km.
   EXPECT_GE(trace.PointToDistance(out.endPoint), 10 - 1e-9);

@@ -17,11 +17,11 @@ inline void FillTrace(TSorData& t, const std::vector<uint16_t>& raw, int32_t spa
   f->NPPW[0] = static_cast<int32_t>(raw.size());
   f->SetGroupIndex(1.5);
   f->AR = static_cast<int32_t>(raw.size() * (spacing * 1e-4));
-  auto* g = new TSorBlockDataPoints1SF();
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = static_cast<int32_t>(raw.size());
   g->SF = 1000;
   g->values = raw;
-  t.DataPts->groups.Add(g);
+  t.DataPts->AddGroup(std::move(g));
   t.DataPts->TSF = 1;
   t.DataPts->TNDP = static_cast<int32_t>(raw.size());
   t.AfterLoad();

@@ -235,8 +235,8 @@ TEST(Qn2Levels, StoresMinus20DbAs20535) {
   data.Points = 3;
   TSorData trace;
   data.FillDataPoints(&trace);
-  ASSERT_EQ(trace.DataPts->groups.Count(), 1);
-  EXPECT_EQ(trace.DataPts->groups.Get(0)->values, (std::vector<std::uint16_t>{20535, 535, 50535}));
+  ASSERT_EQ(trace.DataPts->GroupCount(), 1);
+  EXPECT_EQ(trace.DataPts->Group(0)->values, (std::vector<std::uint16_t>{20535, 535, 50535}));
 }
 
 TEST(Qn2Levels, DefaultResolution) {

@@ -97,7 +97,7 @@ TEST(Qn4EndToEnd, TraceMeasuredOverASerialLineReproducesTheFibre) {
   TSorData again;
   ASSERT_EQ(MeasureOnce(host, &memory, info, files, again).result, 0);
   ASSERT_EQ(again.DataPts->TNDP, points);
-  EXPECT_EQ(again.DataPts->groups.Get(0)->values, back.DataPts->groups.Get(0)->values);
+  EXPECT_EQ(again.DataPts->Group(0)->values, back.DataPts->Group(0)->values);
 
 }
 

@@ -62,10 +62,10 @@ inline void FillFixture(TSorData& t, int points = 1000) {
   x.flags = (1u << 2) | (1u << 11);
   x.NASF = 4096;
   x.CT = 250;
-  auto* group = new TSorBlockDataPoints1SF();
+  auto group = std::make_unique<TSorBlockDataPoints1SF>();
   group->TPS = points;
   group->values.assign(points, 0);
-  t.DataPts->groups.Add(group);
+  t.DataPts->AddGroup(std::move(group));
   t.DataPts->TSF = 1;
   t.DataPts->TNDP = points;
   for (int i = 0; i < points; ++i) t.DataPts->SetLevel(i, -(i % 50) * 0.25);

@@ -40,12 +40,12 @@ inline std::unique_ptr<TTrc> MakeTrace(const char* fileName, int32_t points = 10
   f->SetGroupIndex(1.468);
   f->SetBackscatter(-80);
   f->AR = points * 200;
-  auto* g = new TSorBlockDataPoints1SF();
+  auto g = std::make_unique<TSorBlockDataPoints1SF>();
   g->TPS = points;
   g->SF = 1000;
   g->values.resize(points);
   for (int32_t i = 0; i < points; ++i) g->values[i] = static_cast<uint16_t>(raw(i));
-  t.DataPts->groups.Add(g);
+  t.DataPts->AddGroup(std::move(g));
   t.DataPts->TSF = 1;
   t.DataPts->TNDP = points;
   t.AfterLoad();

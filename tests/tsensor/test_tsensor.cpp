@@ -32,9 +32,10 @@ std::unique_ptr<TTrc> Trace(const char* name, bool bump) {
   BuildFibreTrace(d, *trc->Data);
   trc->Data->XKMParams->TEMP = 29315;  // 20 degrees
   trc->Data->XKMParams->AppendNoiseStep(65535, 1);
-  auto& v = trc->Data->DataPts->groups.Get(0)->values;
   if (bump)
-    for (size_t i = 200; i < 300; ++i) v[i] = static_cast<uint16_t>(v[i] + 95);
+    trc->Data->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) {
+      for (size_t i = 200; i < 300; ++i) g.values[i] = static_cast<uint16_t>(g.values[i] + 95);
+    });
   return trc;
 }
 
@@ -169,8 +170,8 @@ TEST_F(TSensorTest, CommandOverThreeTracesTakesTheOtherTraceAsReference) {
   const TSorData* ref = EmbeddedReference(list.GetSorData(0));
   ASSERT_NE(ref, nullptr);
   EXPECT_EQ(ref->EmbData->GetCount(), 0);
-  EXPECT_EQ(list.GetSorData(0)->DataPts->groups.Get(0)->SF, 1000);
-  EXPECT_EQ(list.GetSorData(1)->DataPts->groups.Get(0)->SF, 1000);
+  EXPECT_EQ(list.GetSorData(0)->DataPts->Group(0)->SF, 1000);
+  EXPECT_EQ(list.GetSorData(1)->DataPts->Group(0)->SF, 1000);
 }
 
 TEST_F(TSensorTest, SingleTraceWithoutReferenceShowsNothing) {

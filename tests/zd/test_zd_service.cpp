@@ -350,7 +350,7 @@ TEST_P(MaxLevel, FromGainAndUnit) {
   EXPECT_EQ(trace.XKMParams->MAX, c.max);
   EXPECT_EQ(trace.XKMParams->GetScaleFactor(), c.scaleFactor);
   EXPECT_EQ(trace.DataPts->TNDP, 10);
-  const auto& values = trace.DataPts->groups.Get(0)->values;
+  const auto& values = trace.DataPts->Group(0)->values;
   EXPECT_EQ(values[0], c.max);  // no signal: the bottom of the linear scale
   EXPECT_EQ(values[1], 0);
   EXPECT_EQ(values[2], 0);

@@ -61,7 +61,7 @@ TEST_F(ZtqMemory, StoredLevelsOfModesOneAndTwoUseTheZtqOffset) {
   FillSet(set, 1);
   ASSERT_EQ(Run(true).result, 0);
   // 32767 - v, v being 32767 + 1000 x level on the line.
-  const auto& values = trace.DataPts->groups.Get(0)->values;
+  const auto& values = trace.DataPts->Group(0)->values;
   for (int i = 0; i < 1150; i += 101)
     EXPECT_EQ(values[std::size_t(i)], std::uint16_t(32767 - std::lround(32767 + 1000 * device.LevelAt(i)))) << i;
 }

@@ -137,7 +137,7 @@ void TfrmTSensor::FitAxes() {
 
 void TfrmTSensor::AddSeries(const TSorData* data, int index) {
   Profile = data;
-  if (!data || !data->DataPts || data->DataPts->groups.Count() == 0) return;
+  if (!data || !data->DataPts || data->DataPts->GroupCount() == 0) return;
   Sections.SectionMean(Profile);
   FitAxes();
   PlotSeries(index);

@@ -187,13 +187,13 @@ void TQn4Flash::FillSor(TSorData* trace, const TFlashRecordInfo& info, const std
   TSorBlockDataPoints& d = *trace->DataPts;
   d.TNDP = kSamples;
   d.TSF = 1;
-  d.groups.Clear();
-  auto* group = new TSorBlockDataPoints1SF;
+  d.ClearGroups();
+  auto group = std::make_unique<TSorBlockDataPoints1SF>();
   group->SF = 1000;
   group->TPS = kSamples;
   group->values.resize(kSamples);
   for (int i = 0; i < kSamples; ++i) group->values[i] = static_cast<std::uint16_t>(samples[i]);
-  d.groups.Add(group);
+  d.AddGroup(std::move(group));
 }
 
 int TQn4Flash::TakeEvents(const std::uint8_t* block, TSorData* trace) {

@@ -62,12 +62,12 @@ void TQnData::FillDataPoints(TSorData* trace) {
   TSorBlockDataPoints& d = *trace->DataPts;
   d.TNDP = static_cast<std::int32_t>(n);
   d.TSF = 1;
-  d.groups.Clear();
-  auto* group = new TSorBlockDataPoints1SF;
+  d.ClearGroups();
+  auto group = std::make_unique<TSorBlockDataPoints1SF>();
   group->SF = 1000;
   group->TPS = static_cast<std::int32_t>(n);
   group->values.resize(n);
   for (std::uint32_t i = 0; i < n; ++i)
     group->values[i] = static_cast<std::uint16_t>(65535 - SorTrunc((Levels[i] + 65) * 1000));
-  d.groups.Add(group);
+  d.AddGroup(std::move(group));
 }

@@ -243,8 +243,8 @@ void TQN4::BuildTrace() {
 
   TSorBlockDataPoints& pts = *trace.DataPts;
   const std::int32_t count = Accumulator.Count();
-  pts.groups.Clear();
-  auto* group = new TSorBlockDataPoints1SF;
+  pts.ClearGroups();
+  auto group = std::make_unique<TSorBlockDataPoints1SF>();
   group->SF = 1000;
   group->TPS = count;
   group->values.resize(static_cast<std::size_t>(count));
@@ -262,7 +262,7 @@ void TQN4::BuildTrace() {
     }
     group->values[std::size_t(i)] = static_cast<std::uint16_t>(stored);
   }
-  pts.groups.Add(group);
+  pts.AddGroup(std::move(group));
   pts.TNDP = count;
   pts.TSF = count > 0 ? 1 : 0;
 }

@@ -283,27 +283,26 @@ void TZD49::BuildTrace(TLinCode* A, TSorData* T) {
   if (count != DP.TNDP) {
     DP.TNDP = count;
     DP.TSF = count != 0 ? 1 : 0;
-    DP.groups.Clear();
+    DP.ClearGroups();
   }
   if (DP.TNDP == 0) return;
-  TSorBlockDataPoints1SF* group = DP.groups.Count() > 0 ? DP.groups.Get(0) : nullptr;
-  const bool fresh = group == nullptr;
-  if (fresh) {
-    group = new TSorBlockDataPoints1SF;
+  if (DP.GroupCount() == 0) {
+    auto group = std::make_unique<TSorBlockDataPoints1SF>();
     group->SF = 1000;
-    group->TPS = DP.TNDP;
+    DP.AddGroup(std::move(group));
   }
-  // A group that does not hold the trace's points (one read from a file) is made to.
-  if (group->TPS != DP.TNDP) group->TPS = DP.TNDP;
-  group->values.resize(static_cast<std::size_t>(group->TPS));
   const double maxLinear = TSorBlockXKMParameters::Db5ToLinear(-X.GetMaxLevel());
   const double scale = A->CorrectedFullScale != 0 ? maxLinear / A->CorrectedFullScale : 1;
-  const double sf = group->SF;
-  for (std::int32_t i = 0; i < group->TPS; ++i) {
-    const double v = static_cast<double>(static_cast<std::int64_t>(A->GetAt(i)) - static_cast<std::int64_t>(A->Zero));
-    const double level = -X.LinearToLevel(v * scale) * sf;
-    std::int64_t value = std::isfinite(level) ? static_cast<std::int64_t>(std::clamp(level, -1.0, 70000.0)) : 0xFFFF;
-    group->values[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, 0xFFFF));
-  }
-  if (fresh) DP.groups.Add(group);
+  DP.EditGroup(0, [&](TSorBlockDataPoints1SF& group) {
+    // A group that does not hold the trace's points (one read from a file) is made to.
+    group.TPS = DP.TNDP;
+    group.values.resize(static_cast<std::size_t>(group.TPS));
+    const double sf = group.SF;
+    for (std::int32_t i = 0; i < group.TPS; ++i) {
+      const double v = static_cast<double>(static_cast<std::int64_t>(A->GetAt(i)) - static_cast<std::int64_t>(A->Zero));
+      const double level = -X.LinearToLevel(v * scale) * sf;
+      std::int64_t value = std::isfinite(level) ? static_cast<std::int64_t>(std::clamp(level, -1.0, 70000.0)) : 0xFFFF;
+      group.values[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, 0xFFFF));
+    }
+  });
 }

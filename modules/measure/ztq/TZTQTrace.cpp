@@ -92,9 +92,9 @@ void TZTQ::BuildTrace() {
   if (DataMode == 0) return;
   // Levels of modes 1 and 2 are stored from the ZTQ's offset.
   TSorBlockDataPoints& pts = *OwnTrace->DataPts;
-  if (pts.groups.Count() == 0) return;
-  auto* group = pts.groups.Get(0);
   const std::int32_t count = Accumulator.Count();
-  for (std::int32_t i = 0; i < count && std::size_t(i) < group->values.size(); ++i)
-    group->values[std::size_t(i)] = static_cast<std::uint16_t>(32767u - Accumulator.GetAt(i));
+  pts.EditGroup(0, [&](TSorBlockDataPoints1SF& group) {
+    for (std::int32_t i = 0; i < count && std::size_t(i) < group.values.size(); ++i)
+      group.values[std::size_t(i)] = static_cast<std::uint16_t>(32767u - Accumulator.GetAt(i));
+  });
 }

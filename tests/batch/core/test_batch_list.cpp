@@ -341,7 +341,7 @@ TEST(BatchList, AnEntryReadsOnlyTheBlocksOfItsTrace) {
   }
   ASSERT_TRUE(read);
   EXPECT_EQ(trace.Data->DataPts->TNDP, written->Data->DataPts->TNDP);
-  EXPECT_EQ(trace.Data->DataPts->groups.Get(0)->values, written->Data->DataPts->groups.Get(0)->values);
+  EXPECT_EQ(trace.Data->DataPts->Group(0)->values, written->Data->DataPts->Group(0)->values);
 }
 
 // A file larger than a trace can be is refused before anything is read, and the log says

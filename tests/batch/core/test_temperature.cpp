@@ -30,12 +30,14 @@ struct ProfileFixture {
     TSorData& t = *trace->Data;
     t.XKMParams->TEMP = static_cast<uint16_t>(std::lround((kT0 + 273.15) * 100));
     reference.Assign(t);
-    auto& v = reference.DataPts->groups.Get(0)->values;
-    for (size_t i = 0; i < v.size(); ++i) {
-      v[i] = static_cast<uint16_t>(v[i] - 500);
-      if (static_cast<int>(i) >= bumpFrom && static_cast<int>(i) < bumpFrom + 100) v[i] = static_cast<uint16_t>(v[i] - 95);
-      if (sink >= 0 && static_cast<int>(i) >= sink) v[i] = 65000;
-    }
+    reference.DataPts->EditGroup(0, [&](TSorBlockDataPoints1SF& g) {
+      auto& v = g.values;
+      for (size_t i = 0; i < v.size(); ++i) {
+        v[i] = static_cast<uint16_t>(v[i] - 500);
+        if (static_cast<int>(i) >= bumpFrom && static_cast<int>(i) < bumpFrom + 100) v[i] = static_cast<uint16_t>(v[i] - 95);
+        if (sink >= 0 && static_cast<int>(i) >= sink) v[i] = 65000;
+      }
+    });
     reference.XKMParams->AppendNoiseStep(sink >= 0 ? 30000 : 65535, 1);
   }
   void Embed(const char* type = "SOR") {
@@ -48,7 +50,7 @@ struct ProfileFixture {
   int Points() const { return reference.DataPts->TNDP; }
 };
 
-std::vector<uint16_t> Values(const TSorData& t) { return t.DataPts->groups.Get(0)->values; }
+std::vector<uint16_t> Values(const TSorData& t) { return t.DataPts->Group(0)->values; }
 
 }  // namespace
 
@@ -56,7 +58,7 @@ TEST(TemperatureMerge, EmbeddedReferenceGivesKnownTemperatures) {
   ProfileFixture f;
   f.Embed();
   ASSERT_EQ(MergeTemperatureProfile(f.trace->Data, nullptr, 0.05, 0, 0.0095, 0.0135, kdb1, 0), 1);
-  EXPECT_EQ(f.trace->Data->DataPts->groups.Get(0)->SF, 100);
+  EXPECT_EQ(f.trace->Data->DataPts->Group(0)->SF, 100);
   EXPECT_TRUE((f.trace->Data->XKMParams->flags >> 14) & 1);
   for (int i : {0, 11, 150, 199, 300, 600, f.Points() - 1}) EXPECT_NEAR(f.Shown(i), kT0, 0.01) << i;
   for (int i : {200, 250, 299}) EXPECT_NEAR(f.Shown(i), kT0 + 10, 0.01) << i;
@@ -126,7 +128,7 @@ TEST(TemperatureMerge, RefusalsChangeNothing) {
                                       c.kdb1, 0),
               0);
     EXPECT_EQ(Values(*f.trace->Data), before);
-    EXPECT_EQ(f.trace->Data->DataPts->groups.Get(0)->SF, 1000);
+    EXPECT_EQ(f.trace->Data->DataPts->Group(0)->SF, 1000);
   }
   // A reference without points.
   ProfileFixture f;
@@ -162,7 +164,7 @@ TEST(TemperatureSections, AProfileWithoutAScaleHasNothingToPlot) {
   s.secA = s.secB = s.secC = 100;
   TTempSections sections(s);
   EXPECT_FALSE(sections.PlotPoints(f.trace->Data).empty());
-  f.trace->Data->DataPts->groups.Get(0)->SF = 0;
+  f.trace->Data->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) { g.SF = 0; });
   EXPECT_TRUE(sections.PlotPoints(f.trace->Data).empty());
   EXPECT_FALSE(sections.Readout(f.trace->Data, 0.5).has_value());
 }
@@ -209,10 +211,11 @@ namespace {
 std::unique_ptr<TTrc> LinearProfile() {
   auto trc = FibreTrace("p.sor");
   TSorData& t = *trc->Data;
-  auto* g = t.DataPts->groups.Get(0);
-  g->SF = 100;
-  for (size_t i = 0; i < g->values.size(); ++i)
-    g->values[i] = static_cast<uint16_t>(static_cast<int16_t>(std::lround((10 + 2 * t.PointToDistance(i)) * 100)));
+  t.DataPts->EditGroup(0, [&](TSorBlockDataPoints1SF& g) {
+    g.SF = 100;
+    for (size_t i = 0; i < g.values.size(); ++i)
+      g.values[i] = static_cast<uint16_t>(static_cast<int16_t>(std::lround((10 + 2 * t.PointToDistance(i)) * 100)));
+  });
   return trc;
 }
 }  // namespace

@@ -274,8 +274,10 @@ TEST(ExcelExportTest, ATraceTooLongForASheetLeavesTheOldWorkbookWhole) {
   std::string target = dir.File("long.xlsx");
   std::ofstream(target) << "old workbook";
   auto trace = MakeTrace({1000});
-  trace->DataPts->groups.Get(0)->values.resize(1048576);  // with the two header rows: one row too many
-  trace->DataPts->groups.Get(0)->TPS = 1048576;
+  trace->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) {
+    g.values.resize(1048576);  // with the two header rows: one row too many
+    g.TPS = 1048576;
+  });
   trace->DataPts->TNDP = 1048576;
   TExcel excel;
   EXPECT_FALSE(excel.SaveTraceAs(*trace, target));

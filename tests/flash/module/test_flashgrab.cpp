@@ -191,7 +191,7 @@ TEST_F(Flashgrab, ListsType300RecordsAndCopiesThem) {
   EXPECT_EQ(copy.SupParams->SN.c_str(), std::string("XKM"));
   EXPECT_EQ(copy.SupParams->MFID.c_str(), std::string("QN-4"));
   EXPECT_EQ(copy.DataPts->TNDP, 16000);
-  EXPECT_EQ(copy.DataPts->groups.Get(0)->values[10], 5010);
+  EXPECT_EQ(copy.DataPts->Group(0)->values[10], 5010);
   // AO: the sampling interval (10 ns) less the module's delay as the unit keeps it (300);
   // AR: 10 km as time at the group index 1.468.
   ASSERT_EQ(otdr.OwnUnit->Modules[1].dT_mx10, 300);
@@ -199,7 +199,7 @@ TEST_F(Flashgrab, ListsType300RecordsAndCopiesThem) {
   EXPECT_EQ(copy.FxdParams->AR, 489672);
   TSorData unnamed;
   ASSERT_TRUE(ReadSor(folder.File("N000.sor"), unnamed));
-  EXPECT_EQ(unnamed.DataPts->groups.Get(0)->values[10], 7010);
+  EXPECT_EQ(unnamed.DataPts->Group(0)->values[10], 7010);
   EXPECT_EQ(device.UsedSlots(), (std::vector<int>{0, 4}));  // nothing deleted without the option
 
   // Written again and re-read, the copy stays as it was.
@@ -210,7 +210,7 @@ TEST_F(Flashgrab, ListsType300RecordsAndCopiesThem) {
   EXPECT_EQ(reread.FxdParams->DTS, copy.FxdParams->DTS);
   EXPECT_EQ(reread.FxdParams->AO, copy.FxdParams->AO);
   EXPECT_EQ(reread.FxdParams->NF, 65486);
-  EXPECT_EQ(reread.DataPts->groups.Get(0)->values, copy.DataPts->groups.Get(0)->values);
+  EXPECT_EQ(reread.DataPts->Group(0)->values, copy.DataPts->Group(0)->values);
 }
 
 // The delay of the record's module: a module the unit does not have has none, and its
@@ -391,7 +391,7 @@ TEST_F(Flashgrab, AReplacedCopyKeepsItsRecord) {
   });
   TSorData copy;
   ASSERT_TRUE(ReadSor(folder.File("N000.sor"), copy));
-  const int kept = copy.DataPts->groups.Get(0)->values[0] == 900 ? 0 : 1;
+  const int kept = copy.DataPts->Group(0)->values[0] == 900 ? 0 : 1;
   EXPECT_EQ(device.UsedSlots(), (std::vector<int>{kept}));
 }
 
