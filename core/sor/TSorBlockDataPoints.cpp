@@ -229,11 +229,18 @@ void TSorBlockDataPoints::Reindex() {
   held.assign(1, THeld{});
   uniform = 0;
   perUniform = 0;
+  flatValues = nullptr;
+  flatEnd = 0;
+  flatGroups = 0;
+  flatSF = 0;
+  flatOpen = true;
+  flat.clear();
   const int32_t n = groups.Count();
   starts.reserve(static_cast<size_t>(n) + 1);
   refs.reserve(static_cast<size_t>(n));
   held.reserve(static_cast<size_t>(n) + 1);
   for (int32_t k = 0; k < n; ++k) IndexGroup(k);
+  if (flatValues != flat.data()) flat = {};  // no copy in use: its memory goes
 }
 
 void TSorBlockDataPoints::IndexGroup(int32_t k) {
@@ -252,6 +259,35 @@ void TSorBlockDataPoints::IndexGroup(int32_t k) {
   const THeld before = held[k];
   held.push_back({before.inOrder < start ? before.inOrder : before.inOrder + kept,
                   before.end > start + kept ? before.end : start + kept});
+  ExtendFlat(k, kept, count);
+}
+
+void TSorBlockDataPoints::ExtendFlat(int32_t k, int64_t kept, int64_t count) {
+  if (!flatOpen) return;
+  if (count == 0) {  // no points: nothing to hold, whatever its scale factor
+    flatGroups = k + 1;
+    return;
+  }
+  const TSorBlockDataPoints1SF* g = groups.Get(k);
+  if ((flatEnd > 0 && g->SF != flatSF) || flatEnd + kept > INT32_MAX) {
+    flatOpen = false;
+    return;
+  }
+  if (kept > 0) {
+    if (flatEnd == 0) {
+      flatValues = g->values.data();  // the first group holding values: read in place
+      flatSF = g->SF;
+    } else {
+      if (flatValues != flat.data()) {  // a second group: copy the first one's values
+        flat.assign(flatValues, flatValues + flatEnd);
+      }
+      flat.insert(flat.end(), g->values.begin(), g->values.begin() + kept);
+      flatValues = flat.data();
+    }
+    flatEnd += static_cast<int32_t>(kept);
+  }
+  flatGroups = k + 1;
+  if (kept < count) flatOpen = false;  // the points after it are not held in order
 }
 
 int32_t TSorBlockDataPoints::GroupAfter(int64_t i, int32_t n) const {
@@ -311,6 +347,7 @@ void TSorBlockDataPoints::SetLevel(int32_t i, double level) {
   TSorBlockDataPoints1SF* g = Locate(i, local);
   if (!g) return;
   g->values[local] = static_cast<uint16_t>(SorTrunc(-level * g->SF));
+  if (i < flatEnd && flatValues == flat.data()) flat[static_cast<size_t>(i)] = g->values[local];
 }
 
 void TSorBlockDataPoints::FindMinMax(int32_t a, int32_t b, double& minLevel, int32_t& minIndex, double& maxLevel,

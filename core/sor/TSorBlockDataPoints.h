@@ -66,13 +66,11 @@ public:
   // Level of point i in dB: -65.5 outside 0..TNDP-1, 0 when the groups hold fewer points
   // or the point's scale factor is 0.
   double GetLevel(int32_t i) const {
-    // Nearly every trace has one group: answer from it without searching (inline, since the
-    // analysis reads every point many times).
-    if (i >= 0 && i < TNDP && groups.Count() > 0) {
-      const TSorBlockDataPoints1SF* first = groups.Get(0);
-      if (i < first->TPS && static_cast<size_t>(i) < first->values.size())
-        return first->SF == 0 ? 0 : -static_cast<double>(first->values[i]) / first->SF;
-    }
+    // The points held in order from 0 under one scale factor (every point of nearly every
+    // trace) are read from one array by point index, however many groups hold them (inline,
+    // since the analysis reads every point many times).
+    if (i >= 0 && i < TNDP && i < flatEnd && flatGroups <= TSF)
+      return flatSF == 0 ? 0 : -static_cast<double>(flatValues[i]) / flatSF;
     return GetLevelSearched(i);
   }
   // The levels of points first to first + n - 1 into out, each as GetLevel gives it, in one
@@ -133,6 +131,9 @@ private:
   void Reindex();
   // Extends the index, true up to group k - 1, by group k.
   void IndexGroup(int32_t k);
+  // Extends the flat levels, true up to group k - 1, by group k (TPS count, holding kept
+  // values for its points).
+  void ExtendFlat(int32_t k, int64_t kept, int64_t count);
 
   TArraySBDP1SF groups;
   // The index. Entry k of starts: where group k starts, the points the TPS of the groups
@@ -158,4 +159,16 @@ private:
   // that is past it).
   int32_t uniform = 0;
   double perUniform = 0;  // 1 / uniform
+  // The flat levels: the values of points 0 to flatEnd - 1, held in order by groups 0 to
+  // flatGroups - 1, which all share the scale factor flatSF, side by side at their point
+  // index. flatValues points into the one group holding them all (no copy, as for a trace of
+  // one group) or else into flat, a copy of the values of those groups: it doubles the
+  // memory of such a trace's values, so that a level is read in one step whatever the
+  // number of groups. SetLevel writes into both.
+  const uint16_t* flatValues = nullptr;
+  int32_t flatEnd = 0;
+  int32_t flatGroups = 0;
+  int16_t flatSF = 0;
+  bool flatOpen = true;  // the next group may still extend the flat levels
+  std::vector<uint16_t> flat;
 };

@@ -147,6 +147,12 @@ std::vector<Layout> Layouts() {
       {"equal groups, the last longer", {{30}, {30}, {30}, {95}}},
       {"equal groups, the last empty", {{30}, {30}, {0}}, 4},
       {"32000 groups of 30", Repeat(32000, 30)},
+      {"groups sharing a scale other than 1000", {{30, -1, 1470}, {30, -1, 1470}, {12, -1, 1470}}},
+      {"a later group with another scale", {{30}, {30}, {30, -1, 1470}, {30}}},
+      {"groups sharing a scale of 0", {{30, -1, 0}, {30, -1, 0}}},
+      {"an empty first group with another scale", {{0, -1, 5}, {30}, {0, -1, 7}, {30}}},
+      {"a group cut short, then another scale", {{30}, {30, 10}, {30, -1, 1470}}},
+      {"TSF short of equal groups", {{30}, {30}, {30}, {30}}, 0, -2},
   };
 }
 
@@ -230,6 +236,11 @@ TEST_P(GroupIndex, AgreesWithAPlainWalkAfterReadCopyAndEveryEdit) {
   ExpectAgreesWithTheWalk(copy, "a group appended");
   for (int32_t i = 0; i < b.TNDP; i += 11) b.SetLevel(i, -1.5);
   ExpectAgreesWithTheWalk(copy, "levels set");
+  // Set on a trace as read, whose levels are not yet edited, and read back point by point.
+  TSorData fresh;
+  ReadImage(fresh, image);
+  for (int32_t i = 0; i < fresh.DataPts->TNDP; i += 7) fresh.DataPts->SetLevel(i, -2.25 - i % 5);
+  ExpectAgreesWithTheWalk(fresh, "levels set on a trace as read");
   // The source of the copy is left as it was read.
   ExpectAgreesWithTheWalk(t, "the source after the copy's edits");
   EXPECT_EQ(Image(t), image);
