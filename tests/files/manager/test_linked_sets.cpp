@@ -71,16 +71,20 @@ TEST_F(LinkedSetTest, OneWavelengthTwiceGivesTwoFiles) {
 TEST_F(LinkedSetTest, WithoutABaseTheOthersAreNamedByTheirCurrentFiles) {
   TModuleFiles& files = Start("");
   auto list = ListOf({1310, 1550}, Path("cur"));
-  ASSERT_EQ(files.SaveLinkedSet(list.get(), "", true), 1);
-  // The names are the base ("") + "_" + wavelength: files in the current folder; here we
-  // only look at what the first one names.
+  // The names are the base ("") + "_" + wavelength: files in the current folder, which is
+  // the test's own folder here (the build folder may not be the user's to write).
+  const std::filesystem::path started = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  const int saved = files.SaveLinkedSet(list.get(), "", true);
+  std::filesystem::current_path(started);
+  ASSERT_EQ(saved, 1);
+  // Here we only look at what the first one names.
   EXPECT_EQ(list->GetTrace(0)->FileName, "_1310.sor");
-  TTrc read("_1310.sor");
+  TTrc read(Path("_1310.sor").c_str());
   ASSERT_EQ(files.ReadTrace(&read), 1);
   ASSERT_EQ(read.Data->XKMParams->names.size(), 1u);
   EXPECT_EQ(read.Data->XKMParams->names[0], Path("cur1.sor").c_str());
-  std::filesystem::remove("_1310.sor");
-  std::filesystem::remove("_1550.sor");
+  EXPECT_TRUE(std::filesystem::exists(Path("_1550.sor")));
 }
 
 TEST_F(LinkedSetTest, SeriesNamesFromTheFirstTrace) {
