@@ -12,14 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchFibre.h"
 #include "core/sor/TSorData.h"
 #include "plugin/TAutoData.h"
 #include "platform/DynamicLibrary.h"
 #include "sim/FibreModel.h"
 
 namespace {
-
-using ServiceFunctionFn = int (*)(unsigned char, short*, TAutoData*);
 
 // 65.536 km at 25 cm points: 262144 points; a 50 km fibre with a splice, a connector and the
 // end into noise.
@@ -51,16 +50,7 @@ TSorData& ScaledFibre(int32_t points) {
   static std::map<int32_t, std::unique_ptr<TSorData>> made;
   std::unique_ptr<TSorData>& t = made[points];
   if (!t) {
-    TFibreDescription d;
-    d.spacingKm = 0.002;
-    d.pulseWidth = 100;
-    d.launchLevel = -15;
-    d.noiseFloor = -35;
-    d.seed = 1;
-    d.length = points * d.spacingKm / 1.25 - 0.03;  // the trace: 1.25 fibre lengths and two pulses
-    d.attenuation = 10 / d.length;
-    d.events.push_back({0.0, 0.0, -40});  // launch connector
-    for (int k = 1; k <= 8; ++k) d.events.push_back({d.length * k / 9.0, 0.3, k % 2 ? -45.0 : 0.0});
+    const TFibreDescription d = BenchFibre(points, true);
     t = std::make_unique<TSorData>();
     BuildFibreTrace(d, *t);
     t->XKMParams->modes[0].BWU1 = 2000;  // receiver recovery, dB/km
@@ -68,15 +58,7 @@ TSorData& ScaledFibre(int32_t points) {
   return *t;
 }
 
-ServiceFunctionFn Module() {
-  static DynamicLibrary library;
-  static ServiceFunctionFn service = nullptr;
-  if (!service && library.Open(std::string(QV_BIN_DIR) + "/automat.so")) {
-    service = reinterpret_cast<ServiceFunctionFn>(library.Symbol("_ServiceFunction"));
-    std::setlocale(LC_NUMERIC, "C");
-  }
-  return service;
-}
+ServiceFunctionFn Module() { return AnalysisService(QV_BIN_DIR); }
 
 void RunService(benchmark::State& state, unsigned char code, const TSorData& fibre) {
   ServiceFunctionFn service = Module();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFibre.h"
 #include "core/sor/TSorData.h"
 #include "platform/DynamicLibrary.h"
 #include "plugin/TAutoData.h"
@@ -36,16 +37,7 @@ const int32_t kStride = 7919;  // a prime: the sample visits points all over the
 // The fibre of the automat benchmark's 1M trace, cut to 960,000 points and held in `groups`
 // groups of equal size.
 std::unique_ptr<TSorData> MakeTrace(int32_t groups) {
-  TFibreDescription d;
-  d.spacingKm = 0.002;
-  d.pulseWidth = 100;
-  d.launchLevel = -15;
-  d.noiseFloor = -35;
-  d.seed = 1;
-  d.length = kPoints * d.spacingKm / 1.25 - 0.03;
-  d.attenuation = 10 / d.length;
-  d.events.push_back({0.0, 0.0, -40});
-  for (int k = 1; k <= 8; ++k) d.events.push_back({d.length * k / 9.0, 0.3, k % 2 ? -45.0 : 0.0});
+  const TFibreDescription d = BenchFibre(kPoints, true);
   auto t = std::make_unique<TSorData>();
   BuildFibreTrace(d, *t);
   t->XKMParams->modes[0].BWU1 = 2000;
@@ -163,17 +155,8 @@ int64_t Draw(const TTrc& trc) {
   return sink.n;
 }
 
-using ServiceFunctionFn = int (*)(unsigned char, short*, TAutoData*);
 
-ServiceFunctionFn Module() {
-  static DynamicLibrary library;
-  static ServiceFunctionFn service = nullptr;
-  if (!service && library.Open(std::string(QV_BIN_DIR) + "/automat.so")) {
-    service = reinterpret_cast<ServiceFunctionFn>(library.Symbol("_ServiceFunction"));
-    std::setlocale(LC_NUMERIC, "C");
-  }
-  return service;
-}
+ServiceFunctionFn Module() { return AnalysisService(QV_BIN_DIR); }
 
 int Analyse(TSorData& t) {
   short argument = -1;

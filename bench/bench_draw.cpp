@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sim/FibreModel.h"
+#include "bench/BenchFibre.h"
 #include "view/TMarkersBox.h"
 #include "view/TrcDraw.h"
 #include "trace/TTrc.h"
@@ -18,15 +18,7 @@
 namespace {
 
 std::unique_ptr<TTrc> Fibre(int64_t points) {
-  TFibreDescription d;
-  d.spacingKm = 0.002;
-  d.pulseWidth = 100;
-  d.launchLevel = -15;
-  d.noiseFloor = -35;
-  d.seed = 1;
-  d.length = points * d.spacingKm / 1.25 - 0.03;
-  d.attenuation = 10 / d.length;
-  for (int k = 1; k <= 8; ++k) d.events.push_back({d.length * k / 9.0, 0.3, k % 2 ? -45.0 : 0.0});
+  const TFibreDescription d = BenchFibre(points, false);
   auto trc = std::make_unique<TTrc>();
   BuildFibreTrace(d, *trc->Data);
   trc->Color = 0x800000;

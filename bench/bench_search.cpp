@@ -10,22 +10,12 @@
 
 #include "core/sor/TSorData.h"
 #include "modules/analysis/TAuto.h"
-#include "sim/FibreModel.h"
+#include "bench/BenchFibre.h"
 
 namespace {
 
 std::unique_ptr<TSorData> Fibre(int64_t points) {
-  TFibreDescription d;
-  d.spacingKm = 0.002;
-  d.pulseWidth = 100;
-  d.launchLevel = -15;
-  d.noiseFloor = -35;
-  d.seed = 1;
-  // The trace is 1.25 fibre lengths and two pulses long.
-  d.length = points * d.spacingKm / 1.25 - 0.03;
-  d.attenuation = 10 / d.length;
-  d.events.push_back({0.0, 0.0, -40});  // launch connector
-  for (int k = 1; k <= 8; ++k) d.events.push_back({d.length * k / 9.0, 0.3, k % 2 ? -45.0 : 0.0});
+  const TFibreDescription d = BenchFibre(points, true);
   auto t = std::make_unique<TSorData>();
   BuildFibreTrace(d, *t);
   t->XKMParams->modes[0].BWU1 = 2000;  // receiver recovery, dB/km

@@ -28,7 +28,7 @@ TEST(WindowManager, ASecondWindowTakesTheActivationAwayFromTheFirst) {
   second.resize(300, 200);
   second.move(400, 300);
   second.show();
-  second.activateWindow();
+  // The window manager activates the newly mapped window; the test asks nothing of it.
   ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
   // Only one window is active at a time on a managed desktop (offscreen, every shown window is).
   EXPECT_FALSE(first.isActiveWindow());
