@@ -111,7 +111,7 @@ TSorBlockMap::TSorBlockMap() {
 int32_t TSorBlockMap::GetSize() {
   int32_t total = 8;
   for (int32_t i = 0; i < entries.Count(); ++i) total += entries.Get(i)->GetSize();
-  if (revision >= 200) total += id.Length() + 1;
+  if (revision >= 200) total += TSorFile::StringSize(id);
   return total;
 }
 

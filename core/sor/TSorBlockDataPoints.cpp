@@ -176,7 +176,7 @@ void TSorBlockDataPoints::WriteBody(TSorFile& stream) {
 }
 
 int32_t TSorBlockDataPoints::GetSize() {
-  int64_t size = (revision >= 200 ? id.Length() + 1 : 0) + 4 + 2;
+  int64_t size = (revision >= 200 ? TSorFile::StringSize(id) : 0) + 4 + 2;
   for (int i = 0; i < TSF; ++i) {
     int32_t tps = i < groups.Count() ? groups.Get(i)->TPS : 0;
     size += 4 + 2 + (tps > 0 ? 2 * static_cast<int64_t>(tps) : 0);

@@ -304,10 +304,26 @@ void TSorFile::WriteLong(int32_t v) {
                   static_cast<uint8_t>(u >> 24)};
   WriteBytes(b, 4);
 }
-void TSorFile::WriteString(const TString& s) { WriteBytes(s.c_str(), static_cast<uint32_t>(s.Length()) + 1); }
+namespace {
+// Units of a text that are written: all of them up to one less than the reader's limit.
+uint32_t WrittenUnits(int32_t length) {
+  const uint32_t n = length > 0 ? static_cast<uint32_t>(length) : 0;
+  return n < kMaxStringUnits ? n : kMaxStringUnits - 1;
+}
+}  // namespace
+
+int32_t TSorFile::StringSize(const TString& s) { return static_cast<int32_t>(WrittenUnits(s.Length())) + 1; }
+
+void TSorFile::WriteString(const TString& s) {
+  const uint32_t n = WrittenUnits(s.Length());
+  WriteBytes(s.c_str(), n);
+  const char zero = 0;
+  WriteBytes(&zero, 1);
+}
 void TSorFile::WriteWString(const TwString& s) {
-  std::vector<uint8_t> b(2 * (static_cast<size_t>(s.Length()) + 1));
-  for (int32_t i = 0; i <= s.Length(); ++i) {
+  const uint32_t n = WrittenUnits(s.Length());
+  std::vector<uint8_t> b(2 * (static_cast<size_t>(n) + 1), 0);  // ends in the zero unit
+  for (uint32_t i = 0; i < n; ++i) {
     b[2 * i] = static_cast<uint8_t>(s.c_str()[i]);
     b[2 * i + 1] = static_cast<uint8_t>(s.c_str()[i] >> 8);
   }

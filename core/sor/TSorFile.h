@@ -40,8 +40,13 @@ public:
   void WriteShort(int16_t v);
   void WriteWord(uint16_t v);
   void WriteLong(int32_t v);
+  // A text is written with at most 1023 units before its terminator: the reader takes at
+  // most 1024 units and, at that limit, leaves the next unit unread, so a longer text would
+  // not read back and would shift every field after it.
   void WriteString(const TString& s);
   void WriteWString(const TwString& s);
+  // The bytes WriteString writes for `s`, terminator included.
+  static int32_t StringSize(const TString& s);
   void WriteFixed(const TString& s, int32_t n);
   void WriteRaw(const void* bytes, int32_t n);
 

@@ -656,3 +656,27 @@ TEST(TSorData, MapOfTheLargestBlockCountRoundTrips) {
   back.writeOwn = 0;  // as written: the system's own blocks would not fit in the Map
   EXPECT_TRUE(Image(back) == image);
 }
+
+// Texts longer than a reader takes (a comment typed at length, or one read cut from another
+// maker's file) are saved cut, so that the saved file reads back with every field after them.
+TEST(TSorData, OverlongTextsSaveIntoAFileThatReadsBack) {
+  TSorData t;
+  FillTrace(t, 64);
+  t.GenParams->CMT = TString(std::string(1500, 'c').c_str());
+  t.XKMParams->COMM = TString(std::string(1024, 'm').c_str());
+  t.XKMParams->TEMP = 29815;
+  t.XKMParams->FLevel10 = 35;
+  const std::vector<uint8_t> image = Image(t);
+  EXPECT_EQ(t.GetFileSize(), static_cast<int32_t>(image.size()));
+
+  TSorData back;
+  ReadImage(back, image);
+  EXPECT_EQ(back.GenParams->CMT, TString(std::string(1023, 'c').c_str()));
+  EXPECT_EQ(back.XKMParams->COMM, TString(std::string(1023, 'm').c_str()));
+  EXPECT_EQ(back.XKMParams->TEMP, 29815);
+  EXPECT_EQ(back.XKMParams->FLevel10, 35);
+  EXPECT_EQ(back.SupParams->OMSN, "SN-42");
+  ASSERT_EQ(back.DataPts->TNDP, 64);
+  EXPECT_EQ(back.GetLevel(7), t.GetLevel(7));
+  EXPECT_EQ(Image(back), image);  // saved again, the same bytes
+}

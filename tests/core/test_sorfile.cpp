@@ -483,3 +483,40 @@ TEST(TSorFile, ReadsOnSeveralThreadsSeeTheirOwnBytes) {
     }));
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(runs[t].get(), 0) << "thread " << t;
 }
+
+// Whatever text is written reads back, and the field after it too: a text at or beyond the
+// reader's 1024-unit limit is written cut to 1023 units, and the sizes the blocks announce
+// count the same bytes.
+TEST(TSorFile, WrittenTextsReadBackWithTheFieldAfterThem) {
+  for (int32_t length : {0, 1, 1023, 1024, 1025, 2000}) {
+    SCOPED_TRACE(length);
+    const std::string text(static_cast<size_t>(length), 'x');
+    const std::u16string wide(static_cast<size_t>(length), u'\u0416');
+    TSorFile m(nullptr, "m");
+    m.WriteString(TString(text.c_str()));
+    m.WriteWord(0xBEEF);
+    m.WriteWString(TwString(wide.c_str()));
+    m.WriteWord(0xCAFE);
+    const int32_t kept = length < 1024 ? length : 1023;
+    EXPECT_EQ(TSorFile::StringSize(TString(text.c_str())), kept + 1);
+    ASSERT_EQ(m.BufferSize(), static_cast<uint32_t>(kept + 1 + 2 + 2 * (kept + 1) + 2));
+
+    TSorFile back(nullptr, "m");
+    back.LoadBuffer(m.Buffer(), m.BufferSize());
+    TString s;
+    TwString w;
+    uint16_t after = 0, last = 0;
+    back.ReadString(s);
+    back.ReadWord(after);
+    back.ReadWString(w);
+    back.ReadWord(last);
+    EXPECT_EQ(s, TString(text.substr(0, static_cast<size_t>(kept)).c_str()));
+    EXPECT_EQ(after, 0xBEEF);
+    EXPECT_EQ(w.Length(), kept);
+    if (kept > 0) {
+      EXPECT_EQ(w.c_str()[kept - 1], u'\u0416');
+    }
+    EXPECT_EQ(last, 0xCAFE);
+    EXPECT_EQ(back.error, 0);
+  }
+}
