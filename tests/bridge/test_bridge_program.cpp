@@ -119,10 +119,14 @@ TEST_F(BridgeProgramTest, RateFromTheArgumentCount) {
       {{"1"}, {0x00, 0x0E, 0x10, 0x00}},
       {{"1", "1"}, {0x00, 0x01, 0xC2, 0x00}},
   };
-  sim.Answer(0x80, {{0, {0x01}}});
   for (const Case& c : cases) {
+    // A device of its own for each run: a port the bridge held in exclusive use stays so on
+    // a pseudo-terminal while the device side lives, and only root passes through that.
+    PtyInstrument device;
+    ASSERT_TRUE(device.Open());
+    device.Answer(0x80, {{0, {0x01}}});
     BridgeProcess run;
-    std::vector<std::string> args = {std::to_string(tcpPort), sim.SlavePath()};
+    std::vector<std::string> args = {std::to_string(tcpPort), device.SlavePath()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     ASSERT_TRUE(run.Start(args));
     int client = GreetedClient(tcpPort);

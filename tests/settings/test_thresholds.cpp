@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -56,8 +57,15 @@ TEST(TTH, BareNamesResolveInTheProgramFolder) {
   std::filesystem::current_path(saved);
 
   EXPECT_EQ(th.THLoss, 0.2);
-  EXPECT_EQ(result, 0);
   EXPECT_FALSE(std::filesystem::exists(dir.File(bare)));
+  if (::access(folder.c_str(), W_OK) != 0) {
+    // A user who may not write the program folder: the write is refused, and nothing is
+    // written into the current folder in its place.
+    EXPECT_NE(result, 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / bare));
+    return;
+  }
+  EXPECT_EQ(result, 0);
   ASSERT_TRUE(std::filesystem::exists(folder / bare));
   TTH back((folder / bare).c_str());
   EXPECT_EQ(back.ReadWrite("SM", "r"), 1);
