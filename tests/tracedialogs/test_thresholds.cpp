@@ -121,3 +121,20 @@ TEST(Thresholds, CaptionsAndUnits) {
   EXPECT_EQ(dialog.lblUnitCT->text(), "dB/km");
   Grab(dialog, "thresholds");
 }
+
+// The dialog opens with its first edit's value selected: a value typed at once replaces it.
+TEST(TfrmTH, AValueTypedAsTheDialogOpensReplacesTheOldOne) {
+  TFakeWindow window;
+  TTrc* trc = window.Add(MakeTrace("/traces/main.sor"));
+  trc->Data->FxdParams->LT = 50;
+  TfrmTH dialog(window);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  ASSERT_TRUE(focused == dialog.EditLT || dialog.EditLT->isAncestorOf(focused));
+  QTest::keyClick(focused, Qt::Key_1);
+  QTest::keyClick(focused, Qt::Key_Return);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(trc->Data->FxdParams->LT, 1000);  // 1 dB, not 10.050
+}
