@@ -5,12 +5,14 @@
 #include <QColor>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <string>
 
 #include "DesktopTraceFixture.h"
 #include "core/sor/TSorData.h"
+#include "view/events/sd_EvMove.h"
 
 using namespace desktop_test;
 
@@ -146,4 +148,30 @@ TEST_F(EventsTableDesktop, ACommentGoesToTheEventPickedOnTheStrip) {
   Keys({"Return"});
   EXPECT_EQ(std::string(data.KeyEvents->events.Get(row)->CMT.c_str()), "joint");
   EXPECT_EQ(std::string(data.KeyEvents->events.Get(last)->CMT.c_str()), "splice box 7");
+}
+
+// The event editor takes the table's place; when it closes, by Esc or by OK, the table is
+// the active window again and the keys walk its rows.
+TEST_F(EventsTableDesktop, TheTableIsActiveAgainWhenTheEventEditorCloses) {
+  if (!Open()) GTEST_SKIP() << "no corpus beside the project";
+  Keys({"t"});
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Active() == &Table(); }));
+  QTableWidget* grid = Table().grdEventsSOR;
+  ASSERT_GT(grid->rowCount(), 3);
+  for (const char* close : {"Escape", "ok"}) {
+    SCOPED_TRACE(close);
+    Click(grid->viewport(), grid->visualRect(grid->model()->index(1, 2)).center());
+    ASSERT_EQ(grid->currentRow(), 1);
+    Click(Table().btnEventMove, QPoint(Table().btnEventMove->width() / 2, Table().btnEventMove->height() / 2));
+    TfrmEventMove* editor = Table().EventMoveForm;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this, editor] { return Active() == editor; })) << "the editor did not come up";
+    if (std::string(close) == "ok") Click(editor->btnOk, QPoint(editor->btnOk->width() / 2, editor->btnOk->height() / 2));
+    else Keys({close});
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Active() == &Table(); }))
+        << "the table came back behind another window";
+    Keys({"Down"});
+    EXPECT_EQ(grid->currentRow(), 2) << "the key did not reach the table";
+  }
 }

@@ -288,7 +288,8 @@ void TfrmEventMove::btnOkClick() {
 
 void TfrmEventMove::btnCancelClick() {
   hide();
-  if (table) table->show();
+  // The table comes back as the window the user works in, as it was before the editor.
+  if (table) table->ShowActive();
 }
 
 void TfrmEventMove::reject() { btnCancelClick(); }

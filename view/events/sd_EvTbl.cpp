@@ -605,7 +605,7 @@ void TfrmEventsTable::UpdateAfterMove() {
   EditedEvent = nullptr;
   EditedTrc = nullptr;
   EditedWindow = nullptr;
-  show();
+  ShowActive();  // back in the user's hands, as it was before the editor
 }
 
 void TfrmEventsTable::MarkerMoved(int tag) {
