@@ -1,5 +1,6 @@
 #include "app/print/sd_Print.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QPrintPreviewDialog>
@@ -22,6 +23,10 @@
 using namespace ReportMath;
 
 namespace {
+
+// The report form itself is never shown: the dialogs it opens belong to the window the user
+// works in, so that they come up over it and not at the hidden form's place on the screen.
+QWidget* DialogOwner(QWidget* form) { return form->isVisible() ? form : QApplication::activeWindow(); }
 
 constexpr double kBandWidth = 267.2;
 
@@ -361,7 +366,7 @@ TReportDocument TfrmPrint::RunReport() {
   return Report.Run();
 }
 
-std::unique_ptr<QPrintPreviewDialog> TfrmPrint::CreatePreview() { return CreateReportPreview(RunReport(), this); }
+std::unique_ptr<QPrintPreviewDialog> TfrmPrint::CreatePreview() { return CreateReportPreview(RunReport(), DialogOwner(this)); }
 
 bool TfrmPrint::Preview() {
   auto dialog = CreatePreview();
@@ -379,7 +384,7 @@ bool TfrmPrint::SaveReport() {
   } else {
     QString selected;
     const QString pdf = QStringLiteral("PDF document  (*.PDF)"), rtf = QStringLiteral("MS Word document (*.RTF)");
-    name = QFileDialog::getSaveFileName(this, QString(), QString(), pdf + QStringLiteral(";;") + rtf, &selected);
+    name = QFileDialog::getSaveFileName(DialogOwner(this), QString(), QString(), pdf + QStringLiteral(";;") + rtf, &selected);
     if (name.isEmpty()) return true;
     filter = selected == rtf ? 2 : 1;
   }

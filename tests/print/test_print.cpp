@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileDialog>
+#include <QTest>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -429,3 +431,34 @@ TEST_F(TraceReport, PreviewOpensOffscreenAndPageLooksRight) {
 }
 
 }  // namespace
+
+// The report form is never shown: its save dialog and its preview come up over the window the
+// user works in, not at the hidden form's corner of the screen.
+TEST_F(TraceReport, ItsDialogsComeUpOverTheActiveWindow) {
+  QWidget main;
+  main.setGeometry(420, 330, 700, 500);
+  main.show();
+  main.activateWindow();  // offscreen, no window manager hands the activation over
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  ASSERT_EQ(printer.Print(&list, &value, 9, &view), 1);  // builds only
+  TfrmPrint* frm = printer.ReportWindow();
+  ASSERT_NE(frm, nullptr);
+
+  QWidget* owner = nullptr;
+  QPoint centre;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    owner = dialog->parentWidget();
+    centre = dialog->frameGeometry().center();
+    dialog->reject();
+  });
+  EXPECT_TRUE(frm->SaveReport());  // cancelled: nothing written
+  EXPECT_EQ(owner, &main);
+  EXPECT_TRUE(main.frameGeometry().contains(centre)) << centre.x() << "," << centre.y();
+
+  main.activateWindow();  // offscreen, the closed dialog hands nothing back
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  std::unique_ptr<QPrintPreviewDialog> preview = frm->CreatePreview();
+  EXPECT_EQ(preview->parentWidget(), &main);
+}
