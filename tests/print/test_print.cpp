@@ -438,11 +438,14 @@ TEST_F(TraceReport, ItsDialogsComeUpOverTheActiveWindow) {
   QWidget main;
   main.setGeometry(420, 330, 700, 500);
   main.show();
-  main.activateWindow();  // offscreen, no window manager hands the activation over
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
   ASSERT_EQ(printer.Print(&list, &value, 9, &view), 1);  // builds only
   TfrmPrint* frm = printer.ReportWindow();
   ASSERT_NE(frm, nullptr);
+
+  std::unique_ptr<QPrintPreviewDialog> preview = frm->CreatePreview();
+  EXPECT_EQ(preview->parentWidget(), &main);
+  preview.reset();
 
   QWidget* owner = nullptr;
   QPoint centre;
@@ -456,9 +459,4 @@ TEST_F(TraceReport, ItsDialogsComeUpOverTheActiveWindow) {
   EXPECT_TRUE(frm->SaveReport());  // cancelled: nothing written
   EXPECT_EQ(owner, &main);
   EXPECT_TRUE(main.frameGeometry().contains(centre)) << centre.x() << "," << centre.y();
-
-  main.activateWindow();  // offscreen, the closed dialog hands nothing back
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-  std::unique_ptr<QPrintPreviewDialog> preview = frm->CreatePreview();
-  EXPECT_EQ(preview->parentWidget(), &main);
 }
