@@ -138,9 +138,9 @@ bool TTrcPreferences::IsLanguageFileName(const TString& name) {
   return name.Length() > 0 && std::memchr(name.c_str(), '/', static_cast<size_t>(name.Length())) == nullptr;
 }
 
-int TTrcPreferences::Save(const char* path) const {
+int TTrcPreferences::Save(const char* path, TSettingsReport report) const {
   TIni ini(UserSettingsPath(path).c_str());
-  if (!LoadForWriting(ini)) return ReportSettingsSave(1, ini.FileName().c_str());
+  if (!LoadForWriting(ini)) return ReportSettingsSave(1, ini.FileName().c_str(), report);
   TIniSection* s = ini.GetSection(kSection);
   uint8_t unit = DistanceUnit >= 0 && DistanceUnit < 5 ? static_cast<uint8_t>(DistanceUnit) : 0;
   s->WriteString("DistanceUnit", Units().GetKeyOf(unit));
@@ -150,5 +150,5 @@ int TTrcPreferences::Save(const char* path) const {
   WriteList(s, "EPS", EPS);
   WriteList(s, "VEL_WPS", VEL_WPS);
   for (const IntKey& k : kTail) s->WriteInteger(k.name, this->*k.field);
-  return ReportSettingsSave(ini.Save(), ini.FileName().c_str());
+  return ReportSettingsSave(ini.Save(), ini.FileName().c_str(), report);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/text/TString.h"
+#include "settings/UserSettings.h"
 
 class TTrcPreferences {
 public:
@@ -18,9 +19,9 @@ public:
   // every field as it is; a missing key gives its default (see the .cpp).
   void Load(const char* path = nullptr);
   // Writes every field into section "preferences"; other sections and keys of the file stay.
-  // A failed save is reported through the settings reporter (UserSettings.h). Returns the
-  // save result: 0 written, 1 not written, 4 access denied.
-  int Save(const char* path = nullptr) const;
+  // A failed save is reported through the settings reporter (UserSettings.h), the failures
+  // `report` names. Returns the save result: 0 written, 1 not written, 4 access denied.
+  int Save(const char* path = nullptr, TSettingsReport report = TSettingsReport::Every) const;
 
   // True when `name` may name a language file: name.lng of the program folder, where the
   // language files lie. A name holding a folder separator leads elsewhere and is refused.

@@ -24,8 +24,8 @@ TSettingsReporter& Reporter() {
 
 void SetSettingsReporter(TSettingsReporter reporter) { Reporter() = std::move(reporter); }
 
-int ReportSettingsSave(int result, const char* path) {
-  if (result != 0 && Reporter())
+int ReportSettingsSave(int result, const char* path, TSettingsReport which) {
+  if (result != 0 && (result == 4 || which == TSettingsReport::Every) && Reporter())
     Reporter()(result == 4 ? kTextNoWritePermission : kTextWriteError, kTextErrorCaption, path ? path : "");
   return result;
 }

@@ -30,6 +30,13 @@ using TSettingsReporter = std::function<void(int32_t textId, int32_t captionId, 
 // Replaces the reporter; an empty one reports nothing.
 void SetSettingsReporter(TSettingsReporter reporter);
 
+// Which failed saves a writer reports.
+enum class TSettingsReport {
+  Every,   // a save the user asked for (a dialog's OK): every failure
+  Denied,  // the save at the program's close: only access denied (4). A file that cannot be
+           // created (1), as in a program folder closed to the user, is no news at every exit.
+};
+
 // Reports a save result of TIni::Save: 0 nothing, 4 (access denied) text 3103, any other
-// failure text 3102; the caption is 3001. Returns result.
-int ReportSettingsSave(int result, const char* path);
+// failure text 3102 (under TSettingsReport::Every only); the caption is 3001. Returns result.
+int ReportSettingsSave(int result, const char* path, TSettingsReport which = TSettingsReport::Every);

@@ -984,7 +984,9 @@ void TfrmMain::FormClose() {
   if (!FAutoEnded) {
     if (FPreferences.KeepPosSize && !FArgs.FAutoRun) StorePlacement();
     if (FPreferences.KeepWorkDir) FPreferences.WorkDir = QDir::currentPath().toLocal8Bit().constData();
-    FPreferences.Save(FolderFile(FFolder, "trc_user.ini").c_str());
+    // Only a refused existing file is reported here: a program folder closed to the user
+    // (no trc_user.ini can be made there) closes silently.
+    FPreferences.Save(FolderFile(FFolder, "trc_user.ini").c_str(), TSettingsReport::Denied);
   }
   delete FEventsTable;
   FEventsTable = nullptr;

@@ -437,8 +437,13 @@ std::string TIni::SaveText() const {
 
 int TIni::Save(const char* path) const {
   std::string text = SaveText();
-  TFileReplaceResult result = ReplaceFileWith(path ? path : fileName.c_str(), text.data(), text.size(),
-                                               TFileReplaceAccess::ClearReadOnly);
+  const char* file = path ? path : fileName.c_str();
+  struct stat st;
+  const bool existed = ::stat(file, &st) == 0;
+  TFileReplaceResult result = ReplaceFileWith(file, text.data(), text.size(), TFileReplaceAccess::ClearReadOnly);
+  // Access denied (4) speaks of an existing file's permissions; a new file the folder refuses
+  // is a file that cannot be created (1).
+  if (result == frDenied && !existed) return 1;
   return result == frWriteFailed ? 1 : static_cast<int>(result);
 }
 

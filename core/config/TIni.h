@@ -154,8 +154,8 @@ public:
 
   // Writes the document to path (null: its own file name) through a temporary file beside
   // it that then replaces it, so a failed save leaves the old file whole.
-  // 0 written, 1 the file cannot be created or written, 4 the existing file's permissions
-  // cannot be changed (access denied).
+  // 0 written, 1 the file cannot be created (a new file in a folder the user may not write
+  // included) or written, 4 the existing file's permissions cannot be changed (access denied).
   int Save(const char* path = nullptr) const;
   // The text Save writes.
   std::string SaveText() const;

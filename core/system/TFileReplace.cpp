@@ -72,21 +72,22 @@ int WriteRefusal(const std::string& target) {
   return e;
 }
 
-// The folder refuses a new file beside target, so the file itself is written over: opened
-// for writing (the system's own check of its mode and owner), written from the start, cut to
-// the new length and flushed. Not atomic: a failure on the way leaves the file part old,
-// part new, and is answered frWriteFailed. A settings file gets its new mode (read and write
-// for the owner) before it is opened, and back its old one when it is then refused.
+// The file itself is written over, where a new file cannot or must not take its place:
+// opened for writing (the system's own check of its mode and owner), written from the start,
+// cut to the new length and flushed. Not atomic: a failure on the way leaves the file part
+// old, part new, and is answered frWriteFailed. A settings file gets its new mode (read and
+// write for the owner) before it is opened, and back its old one when it is then refused.
+// refused is the errno that sent the save here (the folder's refusal of the temporary file),
+// answered when the mode cannot be set; 0 answers the mode change's own.
 TFileReplaceResult RewriteInPlace(const std::string& target, const char* bytes, size_t n, mode_t oldMode,
-                                  mode_t newMode) {
-  const int refused = errno;
+                                  mode_t newMode, int refused) {
   if (int e = Injected(TFileReplaceStep::Rewrite, target)) {
     errno = e;
     return Refused(e) ? frDenied : frCannotCreate;
   }
   if (newMode != oldMode && ::chmod(target.c_str(), newMode) != 0) {
-    errno = refused;
-    return frDenied;
+    if (refused) errno = refused;
+    return Refused(errno) ? frDenied : frCannotCreate;
   }
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
@@ -159,6 +160,13 @@ TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n
       }
       mode |= S_IRUSR | S_IWUSR;
     }
+    // Another user's file, or one with other names (hard links), is written over where it
+    // stands: a new file in its place would belong to this user and leave the other names on
+    // the old bytes, and a sticky folder (the system's temporary folder) refuses the rename
+    // over another user's file anyway. Owner, mode and links stay; the user's own file with
+    // one name keeps the atomic replacement.
+    if (st.st_uid != ::geteuid() || st.st_nlink > 1)
+      return RewriteInPlace(target, static_cast<const char*>(bytes), bytes ? n : 0, st.st_mode & 07777, mode, 0);
   }
 
   const std::string folder = FolderOf(target);
@@ -174,7 +182,7 @@ TFileReplaceResult ReplaceFileWith(const char* path, const void* bytes, size_t n
     }
     if (errno != EEXIST) {
       if (exists && (errno == EACCES || errno == EPERM))
-        return RewriteInPlace(target, static_cast<const char*>(bytes), bytes ? n : 0, st.st_mode & 07777, mode);
+        return RewriteInPlace(target, static_cast<const char*>(bytes), bytes ? n : 0, st.st_mode & 07777, mode, errno);
       return Refused(errno) ? frDenied : frCannotCreate;
     }
   }

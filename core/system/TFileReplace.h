@@ -5,8 +5,9 @@
 // Through a symbolic link the file it points at is replaced, and the link stays.
 // Where the folder refuses the temporary file (no write permission for the user in it) but the
 // existing target may be written, the target itself is written over instead: written from
-// its start, cut to the new length and flushed. That write is not atomic; its failure is
-// frWriteFailed.
+// its start, cut to the new length and flushed. The same write in place is used for an
+// existing file that is not the user's own or has other names (hard links), so that its
+// owner, mode and links stay. That write is not atomic; its failure is frWriteFailed.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -54,7 +55,7 @@ std::string FileReplaceTempName(const char* path);
 // folder without write permission make fail. Permission is asked for an existing file: under
 // AsUser whether it may be written, under ClearReadOnly whether its mode may be changed.
 // Rewrite is the opening of the existing file itself for the write in place, after the
-// temporary file was refused (Write and Sync are asked again for that write). A process
+// temporary file was refused or instead of it (Write and Sync are asked again for that write). A process
 // running as root meets none of the permission refusals, so tests inject them here.
 enum class TFileReplaceStep { Permission, Create, Write, Sync, Rename, Rewrite };
 // Asked before each step with the file being replaced (its real path); a non-zero answer is

@@ -267,7 +267,9 @@ std::time_t TTrcData::DateTime() const {
   t.tm_hour = time.hour;
   t.tm_min = time.minute;
   t.tm_sec = time.second;
-  t.tm_isdst = 1;
+  // The instrument's clock time: the zone's own rules say whether summer time held then, so
+  // the time shows as stored (SetDateTime splits it back into the same fields).
+  t.tm_isdst = -1;
   return std::mktime(&t);
 }
 

@@ -83,7 +83,8 @@ public:
   // Stores a level (taken as an unsigned 16-bit number) in trailing byte i; nothing when
   // the record has no byte i.
   void SetTrailingLevel(int i, int32_t level);
-  // The header's date and time as the local time it names (daylight saving time assumed).
+  // The header's date and time as the local time it names, summer or winter time as the
+  // time zone had it then; SetDateTime stores a time as local time, so both ways keep it.
   std::time_t DateTime() const;
   void SetDateTime(std::time_t t);
 

@@ -395,40 +395,48 @@ TEST(TrcFile, SettingATrailingLevel) {
   EXPECT_EQ(d.trailing, (std::vector<uint8_t>{9, 9}));
 }
 
-TEST(TrcFile, DateAndTime) {
-  TimeZone utc("UTC");
-  TTrcData d;
-  d.date = {2005, 17, 6};
-  d.time = {34, 12, 0, 56};
-  // 2005-06-17 12:34:56 read as daylight saving time: where there is none, an hour early.
-  const std::time_t expected = 1119011696 - 3600;
-  EXPECT_EQ(d.DateTime(), expected);
-  d.date.year = 105;
-  EXPECT_EQ(d.DateTime(), expected);
+// Berlin's rules as a POSIX zone text, so the tests need no time zone database.
+constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-  TTrcData back;
-  back.time.reserved = 9;
-  back.SetDateTime(expected + 3600);
-  EXPECT_EQ(back.date.year, 105);
-  EXPECT_EQ(back.date.day, 17);
-  EXPECT_EQ(back.date.month, 6);
-  EXPECT_EQ(back.time.hour, 12);
-  EXPECT_EQ(back.time.minute, 34);
-  EXPECT_EQ(back.time.second, 56);
-  EXPECT_EQ(back.time.reserved, 0);
-}
+// The header's date and time are the local time they name, summer or winter time as the zone
+// had it then: the seconds since 1970 are those of that clock time, and splitting them again
+// gives the fields back, in any zone and season.
+TEST(TrcFile, DateAndTimeAreTheLocalTimeStored) {
+  struct Case {
+    const char* zone;
+    TTrcDate date;
+    TTrcTime time;
+    std::time_t utc;  // the clock time read as UTC
+    int offset;       // the zone's offset from UTC then, in seconds
+  };
+  const Case cases[] = {
+      {"UTC", {2005, 14, 7}, {30, 13, 0, 45}, 1121347845, 0},
+      {"UTC", {2005, 15, 1}, {0, 12, 0, 0}, 1105790400, 0},
+      {kBerlin, {2005, 14, 7}, {30, 13, 0, 45}, 1121347845, 7200},  // summer time
+      {kBerlin, {2005, 15, 1}, {0, 12, 0, 0}, 1105790400, 3600},    // winter time
+      {kBerlin, {2005, 31, 12}, {59, 23, 0, 59}, 1136073599, 3600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " month " + std::to_string(c.date.month));
+    TimeZone zone(c.zone);
+    TTrcData d;
+    d.date = c.date;
+    d.time = c.time;
+    EXPECT_EQ(d.DateTime(), c.utc - c.offset);
+    d.date.year = 105;  // years since 1900 read the same
+    EXPECT_EQ(d.DateTime(), c.utc - c.offset);
 
-// The date is read as daylight saving time: in a zone that has it, a winter time comes out
-// an hour early, a summer time as written.
-TEST(TrcFile, DateTimeAssumesDaylightSaving) {
-  TimeZone cet("CET-1CEST,M3.5.0,M10.5.0/3");
-  TTrcData d;
-  d.date = {2005, 15, 1};
-  d.time = {0, 12, 0, 0};
-  const std::time_t noonUtcJanuary = 1105790400, noonUtcJuly = 1121428800;
-  EXPECT_EQ(d.DateTime(), noonUtcJanuary - 7200);  // read as 12:00 CEST; 12:00 CET is 11:00 UTC
-  d.date = {2005, 15, 7};
-  EXPECT_EQ(d.DateTime(), noonUtcJuly - 7200);  // 12:00 CEST is 10:00 UTC
+    TTrcData back;
+    back.time.reserved = 9;
+    back.SetDateTime(d.DateTime());
+    EXPECT_EQ(back.date.year, 105);
+    EXPECT_EQ(back.date.day, c.date.day);
+    EXPECT_EQ(back.date.month, c.date.month);
+    EXPECT_EQ(back.time.hour, c.time.hour);
+    EXPECT_EQ(back.time.minute, c.time.minute);
+    EXPECT_EQ(back.time.second, c.time.second);
+    EXPECT_EQ(back.time.reserved, 0);
+  }
 }
 
 // A file the user may not write is not replaced: the write answers -1 and the file keeps its

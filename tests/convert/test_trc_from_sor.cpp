@@ -354,10 +354,11 @@ TEST(TrcFromSor, TrcRoundTripChangesOnlyWhatTheConversionsDo) {
   EXPECT_EQ(after.reserved36, before.reserved36);
   EXPECT_EQ(after.reserved44[0], before.reserved44[0]);
   EXPECT_EQ(after.reserved44[1], before.reserved44[1]);
-  // Read as daylight saving time, written back as the local time: an hour early in UTC.
+  // The date and time as they were.
   EXPECT_EQ(after.date.year, before.date.year);
   EXPECT_EQ(after.date.day, before.date.day);
-  EXPECT_EQ(after.time.hour, before.time.hour - 1);
+  EXPECT_EQ(after.date.month, before.date.month);
+  EXPECT_EQ(after.time.hour, before.time.hour);
   EXPECT_EQ(after.time.minute, before.time.minute);
   EXPECT_EQ(after.time.second, before.time.second);
   // Every raw point 2767 higher.
@@ -393,6 +394,51 @@ TEST(TrcFromSor, TrcRoundTripChangesOnlyWhatTheConversionsDo) {
   EXPECT_NEAR(twoPoint[3], 6.0, 1e-4);
   EXPECT_NEAR(twoPoint[4], 6.5, 1e-4);
   EXPECT_EQ(twoPoint[5], 0.0f);
+}
+
+// A .trc file opened and saved again, several times over, keeps the date and time it holds,
+// in any time zone, summer or winter; the trace in between shows them as stored.
+TEST(TrcFromSor, TheDateSurvivesEveryReadAndSave) {
+  struct Case {
+    const char* zone;  // UTC, and Berlin's rules as a POSIX zone text
+    uint8_t day, month, hour, minute, second;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"UTC", 14, 7, 13, 30, 45, "14.07.2005   13:30:45"},
+      {"UTC", 15, 1, 12, 0, 0, "15.01.2005   12:00:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 14, 7, 13, 30, 45, "14.07.2005   13:30:45"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 15, 1, 12, 0, 0, "15.01.2005   12:00:00"},
+  };
+  TTempDir dir;
+  const std::string path = dir.File("line.trc");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.shown);
+    TimeZone zone(c.zone);
+    TrcFile f;
+    f.year = 105;
+    f.day = c.day;
+    f.month = c.month;
+    f.hour = c.hour;
+    f.minute = c.minute;
+    f.second = c.second;
+    const std::vector<uint8_t> stored = f.Bytes();
+    WriteBytes(path, stored);
+    for (int round = 0; round < 3; ++round) {
+      TTrcData in;
+      ASSERT_EQ(in.Read(path.c_str()), 0);
+      TSorData trace;
+      ASSERT_TRUE(in.ToSor(&trace));
+      EXPECT_EQ(std::string(trace.FxdParams->FormatDateTime().c_str()), c.shown) << "round " << round;
+      TTrcData out;
+      ASSERT_TRUE(out.FromSor(&trace));
+      ASSERT_EQ(out.Write(path.c_str()), 0);
+    }
+    const std::vector<uint8_t> saved = ReadBytes(path);
+    ASSERT_GE(saved.size(), 78u);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 70, saved.begin() + 78),
+              std::vector<uint8_t>(stored.begin() + 70, stored.begin() + 78));
+  }
 }
 
 // Every real SOR file: into a .trc file, read back, into a trace that saves as SOR and reads
@@ -433,9 +479,9 @@ TEST(TrcFromSor, CorpusThroughTheOlderFormatAndBack) {
     if (original.FxdParams->TPW > 0) {
       EXPECT_EQ(reread.FxdParams->PWU[0], original.FxdParams->PWU[0]);
     }
-    // Averages to whole units of 4096; the date an hour early (read back as summer time).
+    // Averages to whole units of 4096; the date and time as they were.
     EXPECT_EQ(reread.FxdParams->NAV, std::clamp(original.FxdParams->NAV / 4096, 0, 65535) * 4096);
-    EXPECT_EQ(reread.FxdParams->DTS, original.FxdParams->DTS - 3600);
+    EXPECT_EQ(reread.FxdParams->DTS, original.FxdParams->DTS);
     // The points of the first group in thousandths of a dB (scale factor 1000), each 2767
     // lower (2.767 dB higher), held at the top (0).
     const TSorBlockDataPoints1SF* g = original.DataPts->Group(0);

@@ -45,7 +45,7 @@ TEST(TrcToSor, EveryBlockOfTheStandardFixture) {
   EXPECT_EQ(t.SupParams->OMID, "SM-1.55");
 
   const TSorBlockFixedParameters* f = t.FxdParams;
-  EXPECT_EQ(f->DTS, 1119011696u - 3600);  // 2005-06-17 12:34:56 read as summer time in UTC
+  EXPECT_EQ(f->DTS, 1119011696u);  // 2005-06-17 12:34:56 as stored, in UTC
   EXPECT_EQ(f->AW, 15500);
   ASSERT_EQ(f->TPW, 1);
   EXPECT_EQ(f->PWU[0], 100);

@@ -132,11 +132,20 @@ TEST(FileReplace, PermissionRefusalsAnswerDenied) {
     EXPECT_EQ(ModeOf(path), 0444u);
     EXPECT_EQ(FilesIn(dir), 1);
   }
-  // The settings save answers 4 for them.
+  // The settings save answers 4 for an existing file refused, 1 for a new file the folder
+  // refuses: that file cannot be created.
   TTempDir dir;
-  TInjectedFault fault(TFileReplaceStep::Create, EACCES);
-  TIni ini(dir.File("new.ini").c_str());
+  {
+    TInjectedFault fault(TFileReplaceStep::Create, EACCES);
+    TIni ini(dir.File("new.ini").c_str());
+    EXPECT_EQ(ini.Save(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.ini")));
+  }
+  Write(dir.File("old.ini"), "old");
+  TInjectedFault fault(TFileReplaceStep::Permission, EACCES);
+  TIni ini(dir.File("old.ini").c_str());
   EXPECT_EQ(ini.Save(), 4);
+  EXPECT_EQ(Read(dir.File("old.ini")), "old");
 }
 
 // The reason of a failure is in errno, not a stale value of an earlier call.
@@ -434,4 +443,109 @@ TEST(FileReplace, InjectedRefusalsOfTheWriteInPlace) {
       EXPECT_EQ(FilesIn(dir), 1);
     }
   }
+}
+
+namespace {
+
+struct FileState {
+  std::string bytes;
+  uid_t uid;
+  mode_t mode;
+  ino_t inode;
+  nlink_t links;
+};
+
+FileState StateOf(const std::string& path) {
+  struct stat st{};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return {Read(path), st.st_uid, static_cast<mode_t>(st.st_mode & 07777), st.st_ino, st.st_nlink};
+}
+
+}  // namespace
+
+// A document of another user that the user may write, saved by the user: in a sticky folder
+// (as the system's temporary folder is, where no one may rename over another's file) and in
+// the user's own folder, it is written over where it stands. It keeps its owner and mode, and
+// no temporary file is left. Run as a user who is not root; root hands the file to itself.
+TEST(FileReplace, AnotherUsersWritableDocumentIsWrittenWhereItStands) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a file to another owner";
+  for (const bool sticky : {true, false}) {
+    SCOPED_TRACE(sticky ? "sticky folder" : "the user's own folder");
+    TTempDir dir;
+    if (sticky) {
+      std::filesystem::permissions(dir.Path(), static_cast<std::filesystem::perms>(01777),
+                                   std::filesystem::perm_options::replace);
+    } else {
+      other_user::GiveFolder(dir.Path());
+    }
+    const std::string path = dir.File("line.sor");
+    Write(path, "old content");  // longer than the new: what is left of it goes
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const int answer = other_user::Run([&] {
+      errno = 0;
+      const TFileReplaceResult r = ReplaceFileWith(path.c_str(), "new", 3, TFileReplaceAccess::AsUser);
+      return r == frOk ? 0 : 100 + errno;
+    });
+    EXPECT_EQ(answer, 0);
+    const FileState after = StateOf(path);
+    EXPECT_EQ(after.bytes, "new");
+    EXPECT_EQ(after.uid, 0u);
+    EXPECT_EQ(after.mode, 0666u);
+    EXPECT_EQ(FilesIn(dir), 1);
+  }
+}
+
+// A file with a second name (a hard link) is saved through both names: written over where it
+// stands, the same file with the same links, owner and mode; the user's own file with one name
+// is still replaced by a new file. Documents and settings alike; run as a user who is not root.
+TEST(FileReplace, AFileWithASecondNameIsSavedThroughBoth) {
+  for (TFileReplaceAccess access : {TFileReplaceAccess::AsUser, TFileReplaceAccess::ClearReadOnly}) {
+    SCOPED_TRACE(int(access));
+    TTempDir dir;
+    other_user::GiveFolder(dir.Path());
+    const std::string path = dir.File("line.sor"), other = dir.File("copy.sor"), single = dir.File("single.sor");
+    for (const std::string& file : {path, single}) {
+      Write(file, "old content");
+      ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+      ASSERT_EQ(::chown(file.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+    }
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    const FileState before = StateOf(path), singleBefore = StateOf(single);
+    const int answer = other_user::Run([&] {
+      if (ReplaceFileWith(path.c_str(), "new", 3, access) != frOk) return 100 + errno;
+      if (ReplaceFileWith(single.c_str(), "new", 3, access) != frOk) return 200 + errno;
+      return 0;
+    });
+    EXPECT_EQ(answer, 0);
+    const FileState after = StateOf(path);
+    EXPECT_EQ(after.bytes, "new");
+    EXPECT_EQ(Read(other), "new");
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(after.links, 2u);
+    EXPECT_EQ(after.uid, other_user::ChildUid());
+    EXPECT_EQ(after.mode, 0640u);
+    const FileState singleAfter = StateOf(single);
+    EXPECT_EQ(singleAfter.bytes, "new");
+    EXPECT_NE(singleAfter.inode, singleBefore.inode);  // a new file took its place
+    EXPECT_EQ(singleAfter.mode, 0640u);
+    EXPECT_EQ(FilesIn(dir), 3);
+  }
+}
+
+// A new settings file in a folder the user may not write cannot be created: the settings save
+// answers 1 (4 is kept for an existing file whose permissions may not be changed), and nothing
+// is left in the folder. Run as a user who is not root, against the system's own checks.
+TEST(FileReplace, ANewSettingsFileInAClosedFolderCannotBeCreated) {
+  TTempDir dir;
+  other_user::GiveFolder(dir.Path());
+  other_user::TLockedFolder locked(dir.Path());
+  locked.Lock();
+  const std::string path = locked.File("trc_user.ini");
+  const int answer = other_user::Run([&] {
+    TIni ini(path.c_str());
+    ini.WriteString("preferences", "WorkDir", "/home");
+    return ini.Save();
+  });
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(locked.Count(), 0);
 }

@@ -151,3 +151,72 @@ TEST(ProtectedTraceSave, AWritableTraceInALockedFolderIsSaved) {
             TSorFile::ErrWrite);
   EXPECT_EQ(locked.Count(), 1);
 }
+
+// Another user's trace the user may write, saved by the user: in a sticky folder (the system's
+// temporary folder is one: no one may rename over another's file there) and in the user's own
+// folder. The save answers 0, and the file is the same file: its owner, mode and second name
+// (a hard link, which then shows the new trace too) stay. Run as a user who is not root; only
+// root can hand the file to another owner, so the 65534 pass skips.
+TEST(ProtectedTraceSave, AnotherUsersWritableTraceIsSavedWhereItStands) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a file to another owner";
+  struct Case {
+    const char* what;
+    bool sticky;  // a folder open to all with the sticky bit; else the saving user's own
+  };
+  for (const Case c : {Case{"sticky folder", true}, Case{"the user's own folder", false}}) {
+    SCOPED_TRACE(c.what);
+    TTempDir dir;
+    if (c.sticky) {
+      std::filesystem::permissions(dir.Path(), static_cast<std::filesystem::perms>(01777),
+                                   std::filesystem::perm_options::replace);
+    } else {
+      other_user::GiveFolder(dir.Path());
+    }
+    const std::string path = dir.File("kept.sor"), second = dir.File("second name.sor");
+    TSorData old;
+    Named(old, "old cable");
+    ASSERT_EQ(old.SaveToFile(path.c_str(), "wb"), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+    struct stat before{};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int answer = other_user::Run([&] {
+      TSorData t;
+      Named(t, "new cable");
+      return t.SaveToFile(path.c_str(), "wb");
+    });
+    EXPECT_EQ(answer, TSorFile::ErrNone);
+    EXPECT_EQ(CableOf(path), "new cable");
+    EXPECT_EQ(CableOf(second), "new cable");
+    struct stat after{};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(ModeOf(path), 0666u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+  }
+}
+
+// The user's own trace with a second name (a hard link): both names show the saved trace.
+// Run as a user who is not root, in the user's own folder.
+TEST(ProtectedTraceSave, AnOwnTraceWithASecondNameKeepsIt) {
+  TTempDir dir;
+  other_user::GiveFolder(dir.Path());
+  const std::string path = dir.File("kept.sor"), second = dir.File("second.sor");
+  TSorData old;
+  Named(old, "old cable");
+  ASSERT_EQ(old.SaveToFile(path.c_str(), "wb"), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(::chown(path.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+  ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+  EXPECT_EQ(other_user::Run([&] {
+              TSorData t;
+              Named(t, "new cable");
+              return t.SaveToFile(path.c_str(), "wb");
+            }),
+            TSorFile::ErrNone);
+  EXPECT_EQ(CableOf(path), "new cable");
+  EXPECT_EQ(CableOf(second), "new cable");
+  EXPECT_EQ(ModeOf(second), 0640u);
+}

@@ -19,11 +19,14 @@
 #include <set>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 #include "../support/TempDir.h"
 #include "settings/EnglishTable.h"
 #include "app/main/MainActions.h"
 #include "app/main/sd_Main.h"
+#include "app/dialogs/SettingsPrompt.h"
+#include "settings/UserSettings.h"
 #include "core/system/TFileReplace.h"
 #include "core/config/TIni.h"
 #include "instrument/measure/sd_PowerM.h"
@@ -312,6 +315,52 @@ TEST_F(MainWindowTest, ClosingStoresPlacementOnlyWhenAsked) {
       EXPECT_EQ(wps, "0, 1, 2, 3, 4");
     fs::remove(dir.Path() / "automat.so");
   }
+}
+
+// Closing the program writes trc_user.ini. Where the program folder refuses the new file
+// (closed to the user, as where the program is installed for everyone) the close is silent;
+// an existing file the user may not change is still reported. The refusals are injected, so
+// the test means the same when it runs as root.
+TEST_F(MainWindowTest, ClosingIsSilentWhereNoSettingsFileCanBeMade) {
+  struct Case {
+    const char* what;
+    bool exists;  // trc_user.ini is there
+    TFileReplaceStep step;
+    int error;
+    std::vector<QString> boxes;
+  };
+  const Case cases[] = {
+      {"the folder refuses a new file", false, TFileReplaceStep::Create, EACCES, {}},
+      {"the existing file may not be changed", true, TFileReplaceStep::Permission, EPERM,
+       {"Error writing file: no write permissions."}},
+  };
+  InstallSettingsPrompt();  // as the program does at start
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFolder(false, "KeepPosSize=1\n");
+    if (!c.exists) fs::remove(dir.Path() / "trc_user.ini");
+    const std::string before = c.exists ? ReadKey("trc_user.ini", "preferences", "KeepPosSize") : "";
+    {
+      TfrmMain window(dir.Path().string());
+      prompter.requests.clear();
+      SetFileReplaceFault([&](TFileReplaceStep step, const char* path) {
+        const bool refused = step == c.step || step == TFileReplaceStep::Rewrite;
+        return refused && fs::path(path).filename() == "trc_user.ini" ? c.error : 0;
+      });
+      EXPECT_TRUE(window.FormCloseQuery());
+      window.FormClose();
+      SetFileReplaceFault(nullptr);
+      std::vector<QString> shown;
+      for (const auto& r : prompter.requests) shown.push_back(r.text);
+      EXPECT_EQ(shown, c.boxes);
+    }
+    EXPECT_EQ(fs::exists(dir.Path() / "trc_user.ini"), c.exists);
+    if (c.exists) {
+      EXPECT_EQ(ReadKey("trc_user.ini", "preferences", "KeepPosSize"), before);
+      EXPECT_EQ(ReadKey("trc_user.ini", "preferences", "WPS"), "<none>");  // not written
+    }
+  }
+  SetSettingsReporter(nullptr);
 }
 
 TEST_F(MainWindowTest, UnattendedRunEndsWithoutSavingPreferences) {

@@ -5,12 +5,16 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "PrefsTestSupport.h"
 #include "settings/TTraceColors.h"
 #include "settings/TTrcPreferences.h"
 #include "core/config/TIni.h"
+#include "core/system/TFileReplace.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
 
 using namespace prefs_test;
@@ -256,6 +260,54 @@ TEST(TTrcPreferences, FailedSaveIsReportedAndLeavesTheFolderAlone) {
   EXPECT_EQ(reporter.reports[0].text, kTextWriteError);
   EXPECT_EQ(reporter.reports[0].caption, kTextErrorCaption);
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+// A save the user asks for (a dialog's OK) reports every failure; the save at the program's
+// close reports only access denied (4): a new file the folder refuses cannot be created (1),
+// which a program folder closed to the user makes the case at every exit. Run as a user who
+// is not root, against the system's own checks; an existing file refused is injected.
+TEST(TTrcPreferences, TheSaveAtCloseReportsOnlyAccessDenied) {
+  struct Case {
+    const char* what;
+    bool exists;
+    TSettingsReport which;
+    int result;
+    std::vector<int32_t> reported;
+  };
+  const Case cases[] = {
+      {"new file, closed folder, asked", false, TSettingsReport::Every, 1, {kTextWriteError}},
+      {"new file, closed folder, at close", false, TSettingsReport::Denied, 1, {}},
+      {"existing file refused, asked", true, TSettingsReport::Every, 4, {kTextNoWritePermission}},
+      {"existing file refused, at close", true, TSettingsReport::Denied, 4, {kTextNoWritePermission}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempDir dir;
+    other_user::GiveFolder(dir.Path());
+    other_user::TLockedFolder locked(dir.Path());
+    const std::string file = locked.File("trc_user.ini");
+    if (c.exists) {
+      WriteFile(file, "[preferences]\r\nWorkDir=/old\r\n\r\n");
+      ASSERT_EQ(::chown(file.c_str(), other_user::ChildUid(), other_user::ChildGid()), 0);
+    }
+    locked.Lock();
+    // The child answers the save result and the ids reported, one digit pair each.
+    const int answer = other_user::Run([&] {
+      RecordingReporter reporter;
+      if (c.exists) {
+        SetFileReplaceFault([](TFileReplaceStep step, const char*) { return step == TFileReplaceStep::Permission ? EPERM : 0; });
+      }
+      const int result = TTrcPreferences().Save(file.c_str(), c.which);
+      SetFileReplaceFault(nullptr);
+      int code = result;
+      for (const auto& r : reporter.reports) code = code * 10 + (r.text == kTextWriteError ? 2 : r.text == kTextNoWritePermission ? 3 : 9);
+      return code;
+    });
+    int expected = c.result;
+    for (int32_t id : c.reported) expected = expected * 10 + (id == kTextWriteError ? 2 : 3);
+    EXPECT_EQ(answer, expected);
+    EXPECT_EQ(locked.Count(), c.exists ? 1 : 0);
+  }
 }
 
 TEST(TTrcPreferences, UnreadableFileIsNotReplaced) {
