@@ -182,21 +182,32 @@ TEST_F(OpenDialogDesktopTest, ThePreviewFollowsTheNameTypedIntoTheField) {
       seen.picture = dialog.GetPaintBox()->grab().toImage();
     };
     dialog.setDirectory(QString::fromStdString(trace.parent_path().string()));
-    auto* list = dialog.findChild<QListView*>("listView");
-    // Both files listed and sorted (the folder model reports them as it reads the folder), then
-    // line.sor clicked where it then stands.
-    const bool listed = list && QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }, 3000);
-    QTest::qWait(300);
-    QModelIndex item;
-    for (int row = 0; listed && row < 2; ++row)
-      if (list->model()->index(row, 0, list->rootIndex()).data().toString() == "line.sor")
-        item = list->model()->index(row, 0, list->rootIndex());
-    if (!item.isValid()) {
-      ADD_FAILURE() << "the file list never showed line.sor and other.sor";
+    // The file view the dialog shows (the list or the details, as the user's dialog settings say),
+    // once both files are in it and stay in their rows (the folder model reports them as it reads
+    // the folder and sorts them later); then line.sor clicked where it then stands.
+    QAbstractItemView* files = nullptr;
+    for (const char* name : {"listView", "treeView"})
+      if (auto* view = dialog.findChild<QAbstractItemView*>(name); view && view->isVisible()) files = view;
+    auto rowOf = [&](const QString& name) {
+      const QModelIndex root = files->rootIndex();
+      for (int row = 0; row < files->model()->rowCount(root); ++row)
+        if (files->model()->index(row, 0, root).data().toString() == name) return row;
+      return -1;
+    };
+    int settled = -1;
+    const bool listed = files && QTest::qWaitFor([&] {
+      const int rows = rowOf("line.sor") * 10 + rowOf("other.sor");
+      const bool same = rowOf("line.sor") >= 0 && rowOf("other.sor") >= 0 && rows == settled;
+      settled = rows;
+      QTest::qWait(200);
+      return same;
+    }, 5000);
+    if (!listed) {
+      ADD_FAILURE() << "the file view never showed line.sor and other.sor in place";
       dialog.reject();
       return;
     }
-    Click(list->viewport(), list->visualRect(item).center());
+    Click(files->viewport(), files->visualRect(files->model()->index(rowOf("line.sor"), 0, files->rootIndex())).center());
     (void)QTest::qWaitFor([&] { return dialog.Button->isEnabled(); }, 3000);
     look(clicked);
 
