@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QGridLayout>
@@ -81,7 +82,15 @@ TOpenPreviewDialog::TOpenPreviewDialog(QWidget* parent) : QFileDialog(parent) {
   // Right of the standard controls, over all their rows.
   if (auto* grid = qobject_cast<QGridLayout*>(layout()))
     grid->addWidget(Panel, 0, grid->columnCount(), grid->rowCount(), 1);
-  connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { DoSelectionChange(path); });
+  // The preview follows the name in the field: a click in the list sends currentChanged and
+  // fills the field, a typed name only changes the field (the list may select the file it names
+  // without a current-changed signal), and entering a folder changes what a name in it means.
+  connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { FollowPath(path); });
+  if (QLineEdit* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    FNameEdit = name;
+    connect(name, &QLineEdit::textChanged, this, [this](const QString& text) { FollowPath(NamedPath(text)); });
+  }
+  connect(this, &QFileDialog::directoryEntered, this, [this] { FollowPath(NamedPath(FieldText())); });
 }
 
 bool TOpenPreviewDialog::Execute() { return exec() == QDialog::Accepted; }
@@ -97,6 +106,23 @@ void TOpenPreviewDialog::done(int result) {
 void TOpenPreviewDialog::showEvent(QShowEvent* event) {
   QFileDialog::showEvent(event);
   FileExistsFlag = false;
+  // The name the field holds as the dialog comes up (the last file chosen) is previewed as well.
+  FSelectedPath.clear();
+  FollowPath(NamedPath(FieldText()));
+}
+
+QString TOpenPreviewDialog::FieldText() const { return FNameEdit ? FNameEdit->text() : QString(); }
+
+QString TOpenPreviewDialog::NamedPath(const QString& text) const {
+  if (text.isEmpty()) return QString();
+  return QDir(directory()).absoluteFilePath(text);  // a full path stands as it is
+}
+
+void TOpenPreviewDialog::FollowPath(const QString& path) {
+  // Before the dialog shows, the show takes the field as it then is; a path already
+  // previewed is not read again (a click sends both the current change and the field's text).
+  if (!isVisible() || path == FSelectedPath) return;
+  DoSelectionChange(path);
 }
 
 void TOpenPreviewDialog::DoSelectionChange(const QString& path) {

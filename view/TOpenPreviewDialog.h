@@ -3,7 +3,8 @@
 // looks alike everywhere and runs offscreen) with a preview area right of the file list: a
 // paint box on which the owner draws the selected trace, a read-only description under it
 // and a small button in the description's bottom-right corner. Preview, description and
-// button are live only while the selection names an existing file.
+// button follow the name in the file-name field, typed or filled in by a click in the list,
+// and are live only while that name is an existing file.
 #include <QFileDialog>
 #include <QFrame>
 #include <QIcon>
@@ -14,6 +15,7 @@
 
 #include "ui/TCanvas.h"
 
+class QLineEdit;
 class TOpenPreviewDialog;
 
 // The preview surface: a picture in an image backing store that the owner paints through
@@ -60,7 +62,8 @@ public:
   bool GetButtonVisible() const { return !Button->isHidden(); }
   void SetButtonVisible(bool visible) { Button->setVisible(visible); }
 
-  // The selection handling for a path (the dialog's current-changed signal comes here).
+  // The selection handling for a path: the file a click in the list makes current, or the
+  // one the name field names (typed or filled in by the click).
   void DoSelectionChange(const QString& path);
   void DoPaintBoxPaint();
   void DoButtonClick();
@@ -81,5 +84,12 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
+  // The name field's text, and the path a name in it stands for (empty for an empty field).
+  QString FieldText() const;
+  QString NamedPath(const QString& text) const;
+  // DoSelectionChange for a path other than the one previewed, while the dialog is shown.
+  void FollowPath(const QString& path);
+
+  QLineEdit* FNameEdit = nullptr;
   QString FSelectedPath;
 };

@@ -1,14 +1,17 @@
 // The main window's open dialog on a managed desktop, used with keys and clicks: its preview button shows
-// the glyph the program gives it, and a file name typed in full and Enter open the trace and leave
-// nothing of the dialog behind (no name-completion popup over the main window).
+// the glyph the program gives it, the preview follows a name typed into the name field as it follows a
+// click in the list, and a file name typed in full and Enter open the trace and leave nothing of the
+// dialog behind (no name-completion popup over the main window).
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -33,8 +36,10 @@ namespace fs = std::filesystem;
 class OpenDialogDesktopTest : public testing::Test {
 protected:
   void SetUp() override {
-    std::ofstream(dir.File("quorvex.ini")) << "[common]\nloglevel=7\n[modules]\nauto=automat.so\n";
-    fs::copy_file(fs::path(QV_BIN_DIR) / "automat.so", dir.Path() / "automat.so");
+    std::ofstream(dir.File("quorvex.ini"))
+        << "[common]\nloglevel=7\n[modules]\nauto=automat.so\ninfo=tracecardlib.so\n";
+    for (const char* module : {"automat.so", "tracecardlib.so"})
+      fs::copy_file(fs::path(QV_BIN_DIR) / module, dir.Path() / module);
     std::ofstream(dir.File("trc_user.ini"))
         << "[preferences]\nRemindSave=0\nConfirmExit=0\nMaximizeNew=1\nCheckDevice=0\nKeepWorkDir=0\n";
     fs::create_directories(trace.parent_path());
@@ -76,6 +81,20 @@ protected:
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) != background;
     return n;
+  }
+  // Runs xdotool with `args`: the events it makes go through the X server to the window the window
+  // manager focuses, as a user's do. It runs to its end before the program reads those events.
+  static void Xdo(const QStringList& args) {
+    QProcess xdo;
+    xdo.start("xdotool", args);
+    ASSERT_TRUE(xdo.waitForFinished(10000)) << "xdotool did not finish";
+    ASSERT_EQ(xdo.exitCode(), 0) << xdo.readAllStandardError().toStdString();
+    QTest::qWait(150);
+  }
+  // A left click with the pointer at `at` of `widget`.
+  static void Click(QWidget* widget, QPoint at) {
+    const QPoint screen = widget->mapToGlobal(at);
+    Xdo({"mousemove", QString::number(screen.x()), QString::number(screen.y()), "click", "1"});
   }
   // The popups shown anywhere in the program (a completer's list is one).
   static QStringList VisiblePopups() {
@@ -128,6 +147,113 @@ TEST_F(OpenDialogDesktopTest, ThePreviewButtonShowsTheProgramsGlyph) {
   ASSERT_FALSE(button.isNull());
   ASSERT_TRUE(button.save(QString::fromStdString(dir.File("button.png"))));
   EXPECT_GT(Marked(button), 20) << "the button is blank";
+  EXPECT_EQ(window->TraceWindowCount(), 0);
+}
+
+// What the preview area shows at one moment: the button's state, the description and the picture
+// as drawn on the screen.
+struct TPreviewSeen {
+  bool button = false;
+  QString description;
+  QImage picture;
+};
+
+// The preview, its description and the button follow the name in the field, typed as well as
+// clicked: one file clicked in the list, then a name that is no file typed over it (all three
+// cleared, the button off), then another file's name typed (its preview, and the button shows
+// that file's information, not the clicked one's).
+TEST_F(OpenDialogDesktopTest, ThePreviewFollowsTheNameTypedIntoTheField) {
+  fs::copy_file(fs::path(QV_BIN_DIR) / "sample-1310.sor", trace.parent_path() / "other.sor");
+  auto window = Start();
+  TPreviewSeen clicked, missing, typed;
+  QString information;  // the caption of the window the button opened
+  QTimer answer;        // closes that window once it is up
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != "frmTracecard") return;
+    information = modal->windowTitle();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  answer.start(50);
+  PressOpen(*window, [&](TOpenPreviewDialog& dialog, QLineEdit& edit) {
+    auto look = [&dialog](TPreviewSeen& seen) {
+      seen.button = dialog.Button->isEnabled();
+      seen.description = dialog.GetFileDescription();
+      seen.picture = dialog.GetPaintBox()->grab().toImage();
+    };
+    dialog.setDirectory(QString::fromStdString(trace.parent_path().string()));
+    // The file view the dialog shows (the list or the details, as the user's dialog settings say),
+    // once both files are in it and stay in their rows (the folder model reports them as it reads
+    // the folder and sorts them later); then line.sor clicked where it then stands.
+    QAbstractItemView* files = nullptr;
+    for (const char* name : {"listView", "treeView"})
+      if (auto* view = dialog.findChild<QAbstractItemView*>(name); view && view->isVisible()) files = view;
+    auto rowOf = [&](const QString& name) {
+      const QModelIndex root = files->rootIndex();
+      for (int row = 0; row < files->model()->rowCount(root); ++row)
+        if (files->model()->index(row, 0, root).data().toString() == name) return row;
+      return -1;
+    };
+    int settled = -1;
+    const bool listed = files && QTest::qWaitFor([&] {
+      const int rows = rowOf("line.sor") * 10 + rowOf("other.sor");
+      const bool same = rowOf("line.sor") >= 0 && rowOf("other.sor") >= 0 && rows == settled;
+      settled = rows;
+      QTest::qWait(200);
+      return same;
+    }, 5000);
+    if (!listed) {
+      ADD_FAILURE() << "the file view never showed line.sor and other.sor in place";
+      dialog.reject();
+      return;
+    }
+    Click(files->viewport(), files->visualRect(files->model()->index(rowOf("line.sor"), 0, files->rootIndex())).center());
+    (void)QTest::qWaitFor([&] { return dialog.Button->isEnabled(); }, 3000);
+    look(clicked);
+
+    // Into the name field, its text selected and typed over.
+    Click(&edit, edit.rect().center());
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "30", "nothere.sor"});
+    QTest::qWait(300);
+    look(missing);
+
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "30", "other.sor"});
+    (void)QTest::qWaitFor([&] { return dialog.Button->isEnabled(); }, 3000);
+    QTest::qWait(300);
+    look(typed);
+
+    // The completion list the typing brought up closes with a click beside it, as a user's would.
+    if (edit.completer() && edit.completer()->popup()->isVisible()) {
+      Click(dialog.StaticText, QPoint(10, 10));
+      (void)QTest::qWaitFor([&] { return !edit.completer()->popup()->isVisible(); }, 2000);
+    }
+    if (dialog.Button->isEnabled()) {
+      Click(dialog.Button, dialog.Button->rect().center());
+      (void)QTest::qWaitFor([&] { return !information.isEmpty(); }, 5000);
+    }
+    dialog.reject();
+  });
+  answer.stop();
+  for (const auto& [name, seen] : {std::pair<const char*, TPreviewSeen*>{"clicked", &clicked}, {"missing", &missing},
+                                   {"typed", &typed}})
+    EXPECT_TRUE(seen->picture.save(QString::fromStdString(dir.File(std::string(name) + ".png")))) << name;
+
+  // Clicked: the 1550 nm trace.
+  EXPECT_TRUE(clicked.button);
+  EXPECT_TRUE(clicked.description.contains("1550")) << clicked.description.toStdString();
+  EXPECT_GT(Marked(clicked.picture), 100) << "the clicked file's preview is blank";
+  // A name that is no file: nothing previewed, nothing to show information of.
+  EXPECT_FALSE(missing.button);
+  EXPECT_TRUE(missing.description.isEmpty()) << missing.description.toStdString();
+  EXPECT_EQ(Marked(missing.picture), 0) << "a picture stays for a name that is no file";
+  // Another file's name typed: that file, the 1310 nm trace.
+  EXPECT_TRUE(typed.button);
+  EXPECT_TRUE(typed.description.contains("1310")) << typed.description.toStdString();
+  EXPECT_FALSE(typed.description.contains("1550")) << typed.description.toStdString();
+  EXPECT_GT(Marked(typed.picture), 100) << "the typed file's preview is blank";
+  EXPECT_EQ(information, "Information - [other.sor]");
   EXPECT_EQ(window->TraceWindowCount(), 0);
 }
 

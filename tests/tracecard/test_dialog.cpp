@@ -141,7 +141,9 @@ TEST_F(DialogTest, CaptionsAndUnitLabels) {
   EXPECT_EQ(dialog.lblCTU->text().toStdString(), "dB/km");
   EXPECT_EQ(dialog.cbxCDF->count(), 3);
   EXPECT_EQ(dialog.cbxTT->itemText(3).toStdString(), "reference");
-  EXPECT_EQ(dialog.size(), QSize(480, 331));
+  // 480 x 331, wider only by what the longest fibre type needs in the font.
+  EXPECT_EQ(dialog.height(), 331);
+  EXPECT_GE(dialog.width(), 480);
 }
 
 // Fibre types: the entry shown, and what OK writes back without the user picking another.
@@ -550,7 +552,7 @@ TEST_F(DialogTest, PicturesOfThePages) {
   for (int i = 0; i < dialog.pgcTrcInfo->count(); ++i) {
     dialog.pgcTrcInfo->setCurrentIndex(i);
     QImage image = dialog.grab().toImage();
-    EXPECT_EQ(image.size(), QSize(480, 331));
+    EXPECT_EQ(image.size(), dialog.size());
     // The page's own labels and fields are drawn: dark text inside the page's area.
     QWidget* shown = dialog.pgcTrcInfo->currentWidget();
     const QRect page(shown->mapTo(&dialog, QPoint(0, 0)), shown->size());
@@ -570,7 +572,8 @@ TEST_F(DialogTest, AllFourPageTabsShowWhole) {
   Show();
   dialog.show();
   QApplication::processEvents();
-  EXPECT_EQ(dialog.size(), QSize(480, 331));
+  EXPECT_EQ(dialog.height(), 331);
+  EXPECT_GE(dialog.width(), 480);
   EXPECT_EQ(TabsThatDoNotFit(dialog.pgcTrcInfo), "");
   QTabBar* bar = dialog.pgcTrcInfo->tabBar();
   ASSERT_EQ(bar->count(), 4);

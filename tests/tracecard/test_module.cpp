@@ -22,12 +22,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -186,7 +188,7 @@ TEST_F(TracecardModule, AnUnreadableFileGivesBox3101AndNoDialog) {
   SeenBox seen;
   Driver driver(IsBox, Record(seen));
   Driver noDialog(IsDialog, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-  EXPECT_EQ(host.Show(path.data(), nullptr, 0, 1), 0);
+  EXPECT_EQ(host.Show(path.data(), nullptr, 0, 1), -1);  // a failure, told apart from a cancel
   EXPECT_TRUE(driver.Done());
   EXPECT_FALSE(noDialog.Done());
   EXPECT_EQ(seen.text, "Error reading file.");
@@ -207,7 +209,7 @@ TEST_F(TracecardModule, AFailedWriteGivesBox3102AndKeepsTheFile) {
     FileSizeLimit limit;
     result = host.Show(path.data(), nullptr, 0, 1);
   }
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, -1);  // a failure, told apart from a cancel
   EXPECT_TRUE(box.Done());
   EXPECT_EQ(seen.text, "Error writing file.");
   EXPECT_EQ(seen.caption, path);
@@ -572,5 +574,81 @@ INSTANTIATE_TEST_SUITE_P(RussianAndChinese, TracecardLanguage, testing::ValuesIn
                          [](const testing::TestParamInfo<language_fixture::Language>& info) {
                            return std::string(info.param.file);
                          });
+
+// The fibre type list shows each entry whole in the language's font ("[G.655] Non-Zero Dispersion
+// Shifted SMF", the longest English one, included), inside its page and beside the buttons, and the
+// other fields of its column as wide as it: in English, under both fixture languages (their font and
+// character set), and under a language whose own fibre type is longer still.
+struct FibreTypeCase {
+  const char* name;
+  const char* fixture;  // a language file of tests/data/lang, or null
+  const char* ownText;  // the text 20114 of a language file the test writes (code page 1251), or null
+};
+void PrintTo(const FibreTypeCase& c, std::ostream* out) { *out << c.name; }
+class TracecardFibreTypes : public TracecardModule, public testing::WithParamInterface<FibreTypeCase> {};
+
+TEST_P(TracecardFibreTypes, EveryEntryShowsWholeBesideTheButtons) {
+  const FibreTypeCase& c = GetParam();
+  if (c.fixture) {
+    const std::string lng = std::string(c.fixture) + ".lng";
+    std::filesystem::copy_file(std::filesystem::path(QV_TEST_DATA) / "lang" / lng, folder.File(lng));
+    std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nLanguageFile=" << c.fixture << "\r\n";
+  } else if (c.ownText) {
+    std::ofstream(folder.File("own.lng")) << "charset=1251\r\n\r\n[Texts]\r\n20114=" << c.ownText << "\r\n";
+    std::ofstream(folder.File("trc_user.ini")) << "[preferences]\r\nLanguageFile=own\r\n";
+  }
+  TSorData trace;
+  FillFixture(trace);
+  trace.GenParams->FT = 655;  // the longest entry is the one shown
+  std::string path = folder.File("a.sor");
+  ASSERT_EQ(trace.SaveToFile(path.c_str(), "wb"), 0);
+
+  QStringList entries, cut;
+  QString shown;
+  bool overlapsButtons = true, insidePage = false;
+  std::vector<std::string> narrower;
+  TTempDir grabs;
+  bool saved = false;
+  Driver look(IsDialog, [&](QWidget* w) {
+    auto* box = Child<QComboBox>(w, "cbxFT");
+    QApplication::processEvents();
+    // Where the style draws the shown entry: the edit field inside frame and arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    for (int i = 0; i < box->count(); ++i) {
+      entries << box->itemText(i);
+      if (field.width() < box->fontMetrics().horizontalAdvance(box->itemText(i)) + 2) cut << box->itemText(i);
+    }
+    shown = box->currentText();
+    const QRect at = RectIn(box, w);
+    overlapsButtons = at.intersects(RectIn(Child<QWidget>(w, "panButtons"), w));
+    insidePage = RectIn(Child<QWidget>(w, "tbsGenParams"), w).contains(at);
+    for (const char* name : {"EditCID", "EditCMT", "EditMFID", "EditOMSN"})
+      if (Child<QWidget>(w, name)->width() != box->width()) narrower.push_back(name);
+    saved = w->grab().toImage().save(QString::fromStdString(grabs.File(std::string("fibre-type-") + c.name + ".png")));
+    Child<QPushButton>(w, "btnCancel")->click();
+  });
+  EXPECT_EQ(host.Show(path.data(), nullptr, 0, 1), 0);
+  ASSERT_TRUE(look.Done());
+  ASSERT_EQ(entries.size(), 4);
+  EXPECT_EQ(shown, entries[3]);
+  EXPECT_TRUE(cut.isEmpty()) << "cut: " << cut.join(" | ").toStdString();
+  EXPECT_FALSE(overlapsButtons);
+  EXPECT_TRUE(insidePage);
+  EXPECT_TRUE(narrower.empty()) << narrower.front();
+  EXPECT_TRUE(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TracecardFibreTypes,
+    testing::Values(FibreTypeCase{"english", nullptr, nullptr}, FibreTypeCase{"russian", "russian", nullptr},
+                    FibreTypeCase{"chinese", "chinese", nullptr},
+                    // "[G.655] Одномодовое волокно с ненулевой смещённой дисперсией" in code page 1251
+                    FibreTypeCase{"long", nullptr,
+                                  "[G.655] \xCE\xE4\xED\xEE\xEC\xEE\xE4\xEE\xE2\xEE\xE5 \xE2\xEE\xEB\xEE\xEA\xED\xEE "
+                                  "\xF1 \xED\xE5\xED\xF3\xEB\xE5\xE2\xEE\xE9 \xF1\xEC\xE5\xF9\xB8\xED\xED\xEE\xE9 "
+                                  "\xE4\xE8\xF1\xEF\xE5\xF0\xF1\xE8\xE5\xE9"}),
+    [](const testing::TestParamInfo<FibreTypeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

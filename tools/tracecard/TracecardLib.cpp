@@ -95,14 +95,16 @@ QV_EXPORT int _ServiceFunction(int type, int* /*value*/, TTrc* document) {
 }
 
 // The dialog on the SOR file fileName (blanks at its ends ignored); displayName (may be null)
-// names it in the caption. 1 when OK wrote the file or fields were pasted, else 0.
+// names it in the caption. 1 when OK wrote the file or fields were pasted, 0 when the dialog
+// was closed otherwise, -1 when the file could not be read or OK could not write it (the box
+// has said so), so that the caller can tell a failure from a cancel.
 QV_EXPORT int _ShowTracecard(char* fileName, char* displayName, int readOnly, int toolWindow) {
   if (!fileName) return 0;
   TfrmTracecard* dialog = g_Library.Dialog();
   if (!dialog) return 0;
   TCallLog log;
-  if (!dialog->PrepareFile(fileName, displayName, readOnly)) return 0;
+  if (!dialog->PrepareFile(fileName, displayName, readOnly)) return -1;
   if (toolWindow) dialog->SetToolWindow(true);
   dialog->exec();
-  return dialog->Result();
+  return dialog->WriteFailed() ? -1 : dialog->Result();
 }

@@ -32,6 +32,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QTabBar>
+#include <QStyleOption>
 #include <QTabWidget>
 
 namespace {
@@ -41,6 +42,10 @@ constexpr int kRowTop = 6;
 constexpr int kRowStep = 23;
 constexpr int kRowHeight = 21;
 int RowY(int row) { return kRowTop + row * kRowStep; }
+// The control column of the general and supplier pages: its left edge, and its width unless
+// the fibre type list needs more.
+constexpr int kColumnLeft = 148;
+constexpr int kColumnWidth = 232;
 
 // The codes of the condition and trace-type entries, in entry order.
 const char* const kCdfCodes[] = {"BC", "RC", "OT"};
@@ -195,7 +200,7 @@ void TfrmTracecard::CreateControls() {
   PlaceButtonPanel();
 
   // General page: label column, control column.
-  constexpr int lx = 6, lw = 140, cx = 148, cw = 232;
+  constexpr int lx = 6, lw = 140, cx = kColumnLeft, cw = kColumnWidth;
   QWidget* g = tbsGenParams;
   lblDTS = label(g, "lblDTS", lx, RowY(0), lw);
   EditDTS = edit(g, "EditDTS", cx, RowY(0), cw);
@@ -395,6 +400,7 @@ void TfrmTracecard::SetToolWindow(bool tool) {
 
 void TfrmTracecard::Prepare() {
   FResult = 0;
+  FWriteFailed = false;
   // Numbers are shown with a decimal point whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   TTrcPreferences preferences;
@@ -430,8 +436,29 @@ void TfrmTracecard::Prepare() {
 void TfrmTracecard::PlaceButtonPanel() {
   constexpr int kPanelWidth = 88;
   const int top = pgcTrcInfo->tabBar()->sizeHint().height();
-  panButtons->setGeometry(kClientWidth - kPanelWidth, top, kPanelWidth, kClientHeight - top);
+  panButtons->setGeometry(width() - kPanelWidth, top, kPanelWidth, kClientHeight - top);
   panButtons->raise();
+}
+
+// The fibre type list shows its longest entry whole in the language's font: the control column
+// of the general and supplier pages widens to what that entry needs, and the dialog with it,
+// so that the buttons stay right of the fields. A language whose entries fit keeps the dialog's
+// own size.
+void TfrmTracecard::FitControlColumn() {
+  int text = 0;
+  for (int i = 0; i < cbxFT->count(); ++i) text = std::max(text, cbxFT->fontMetrics().horizontalAdvance(cbxFT->itemText(i)));
+  // The box around that text: frame, margins and the arrow, as the style draws them.
+  QStyleOptionComboBox option;
+  option.initFrom(cbxFT);
+  const int box = cbxFT->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, cbxFT->height()), cbxFT).width();
+  const int column = std::max(kColumnWidth, box);
+  for (QWidget* page : {tbsGenParams, tbsSupParams})
+    for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->x() == kColumnLeft) w->resize(column, w->height());
+  const int clientWidth = kClientWidth + column - kColumnWidth;
+  setFixedSize(clientWidth, kClientHeight);
+  pgcTrcInfo->setGeometry(0, 0, clientWidth, kClientHeight);
+  PlaceButtonPanel();
 }
 
 void TfrmTracecard::LoadTexts() {
@@ -471,6 +498,7 @@ void TfrmTracecard::LoadTexts() {
   refill(cbxFT, 20111, 4);
   refill(cbxCDF, 2601, 3);
   refill(cbxTT, 2611, 4);
+  FitControlColumn();
 
   // The caption names the trace. The format is a language text: used only when it takes the
   // one text the built-in one takes. The name goes in after formatting, decoded as a file
@@ -501,7 +529,7 @@ TString TfrmTracecard::ShownName() const {
   return FileNamePart(FFileName.Trim());
 }
 
-bool TfrmTracecard::OmsnEditable() const { return !FReadOnly && EditMFID->text() == QStringLiteral("ZD-5-2 "); }
+bool TfrmTracecard::OmsnEditable() const { return FOmsnEditable; }
 
 void TfrmTracecard::ApplyReadOnly() {
   const bool editable = !FReadOnly;
@@ -556,6 +584,9 @@ void TfrmTracecard::FieldsToControls() {
   EditSR->move(EditSR->x(), RowY(srRow));
   lblOT->move(lblOT->x(), RowY(otRow) + 2);
   EditOT->move(EditOT->x(), RowY(otRow));
+  // Decided on the mainframe id as shown: what is typed into that box later (OK and Copy read
+  // the boxes) neither opens nor closes the module's serial number.
+  FOmsnEditable = !FReadOnly && EditMFID->text() == QStringLiteral("ZD-5-2 ");
   const bool omsn = OmsnEditable();
   EditOMSN->setReadOnly(!omsn);
   Colour(EditOMSN, omsn);
@@ -644,6 +675,7 @@ int TfrmTracecard::Ok() {
       saved = 1;
     }
     if (saved != 0) {
+      FWriteFailed = true;
       TPrompter::Error(nullptr, LanguageToQt(*FStrings, FStrings->GetString(3102)), FromPath(FFileName));
       return mrCancel;
     }

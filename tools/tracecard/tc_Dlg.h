@@ -35,7 +35,7 @@ public:
   // The value of the property "Tag" on the general page's edits and combo boxes: they are
   // coloured by the dialog's read-only state.
   static constexpr int kColouredTag = 123;
-  // The client size the dialog keeps.
+  // The client size the dialog keeps (wider where a language's fibre types need it).
   static constexpr int kClientWidth = 480;
   static constexpr int kClientHeight = 331;
   // Modal results: OK, and what a failed write closes with.
@@ -64,6 +64,8 @@ public:
 
   // 1 after a successful OK or a Paste since the dialog was last prepared.
   int Result() const { return FResult; }
+  // Whether OK failed to write the file since the dialog was last prepared.
+  bool WriteFailed() const { return FWriteFailed; }
   bool ReadOnly() const { return FReadOnly; }
   TSorData* Trace() const { return FTrace; }
 
@@ -108,6 +110,7 @@ private:
   void Prepare();
   void LoadTexts();
   void PlaceButtonPanel();
+  void FitControlColumn();
   void LoadUnitLabels();
   void FieldsToControls();
   void ControlsToFields();
@@ -115,7 +118,8 @@ private:
   // The name shown for the trace: the display name without blanks at the ends, or the
   // file-name part of the file name when there is none.
   TString ShownName() const;
-  // Whether the optical module's serial number may be edited on the current trace.
+  // Whether the optical module's serial number may be edited on the current trace: decided
+  // when the fields are shown, by the mainframe id the trace has.
   bool OmsnEditable() const;
 
   TTracecardClipboard& FClipboard;
@@ -131,4 +135,6 @@ private:
   TString FFileName;
   TString FDisplayName;
   int FResult = 0;
+  bool FOmsnEditable = false;
+  bool FWriteFailed = false;
 };

@@ -5,7 +5,8 @@
 // launcher; without it the launcher does not start.
 //
 // Exit codes: 0 after the dialog (or when there is nothing to show); 1 when the library or
-// its entry point cannot be found; 128 + the signal when asked to end while a window was open.
+// its entry point cannot be found; 2 when the file could not be read, or OK could not write
+// it; 128 + the signal when asked to end while a window was open.
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -43,8 +44,10 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
 
   TTracecardCall call = ParseTracecardArguments(arguments);
+  int result = 0;
   if (call.show) {
-    show(call.fileName.data(), call.hasDisplayName ? call.displayName.data() : nullptr, call.readOnly, 1);
+    result = show(call.fileName.data(), call.hasDisplayName ? call.displayName.data() : nullptr, call.readOnly, 1);
   }
-  return EndSignal() ? 128 + EndSignal() : 0;
+  if (EndSignal()) return 128 + EndSignal();
+  return result < 0 ? 2 : 0;
 }
