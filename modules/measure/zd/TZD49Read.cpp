@@ -73,6 +73,15 @@ int TZD49::LoadBlock(int a, int b, int c, int d, std::uint32_t* values, int wide
           read = true;
         } else if (read) {
           std::fill(values + idx, values + idx + skip, values[idx - 1]);
+        } else {
+          // The whole request lies in the gap before this section (a piece of a longer read):
+          // every value takes the section's first value, read on its own.
+          if (!TZD41::LoadBlock(0, b, 1, d, &after, wide)) {
+            result = 0;
+            break;
+          }
+          std::fill(values, values + idx + skip, after);
+          read = true;
         }
         a = 0;
       } else {
