@@ -21,6 +21,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
 #include <functional>
 #include <string>
 #include <thread>
@@ -28,6 +30,7 @@
 
 #include "core/config/TLenUnit.h"
 #include "instrument/TArrayParameters.h"
+#include "app/main/sd_Main.h"
 #include "instrument/windows/sd_Conn.h"
 #include "instrument/windows/sd_SetV1.h"
 #include "tests/instwindows/SetupFixture.h"
@@ -219,14 +222,22 @@ TEST_F(SetupRefusals, TheRefusalsOfOkShowNoIcon) {
 
 // A measurement thread whose USB reads fail: 13 module boxes, then its own error box "Code: 1",
 // modal. The user closes that one with Return and clicks the main window (its Stop button, say):
-// every module box is still above the main window in the window manager's stack, and the
-// screen shows the topmost one where it lies.
+// every module box is still above the main window in the window manager's stack, the screen
+// shows the topmost one where it lies, and a click on it and Return close it.
 TEST(InstrumentWindows, TransferBoxesStayAboveTheMainWindow) {
   TTempDir dir;
-  QMainWindow main;
-  main.setGeometry(0, 0, 1100, 850);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  std::ofstream(dir.File("quorvex.ini")) << "[common]\nloglevel=7\n[modules]\nauto=missing.so\n";
+  std::ofstream(dir.File("trc_user.ini")) << "[preferences]\nCheckDevice=0\nConfirmExit=0\nRemindSave=0\n";
+  std::unique_ptr<TfrmMain> window;
+  {
+    TRecordingPrompter quiet;  // the missing analysis module's box at the first activation
+    window = std::make_unique<TfrmMain>(dir.Path().string());
+    window->setGeometry(0, 0, 1100, 850);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FFirstActivation == 0; }));
+  }
+  TfrmMain& main = *window;
   ModalBoxWatch codeBox([](QMessageBox& box) { EXPECT_EQ(box.text(), "Code: 1"); });
   std::thread worker([] {
     for (int k = 0; k < 13; ++k) QvHostMessage("Input/Output Error", "GetLastError", 0);
@@ -271,7 +282,16 @@ TEST(InstrumentWindows, TransferBoxesStayAboveTheMainWindow) {
       }
   ASSERT_GT(ink, 100);
   EXPECT_GT(same, ink * 9 / 10) << same << " of " << ink << " pixels of the box's ink on the screen";
-  for (QMessageBox* b : boxes) b->close();
+  // The user comes to it: a click on its text and Return close it, and it goes away.
+  QPointer<QMessageBox> clicked = top;
+  const auto* text = top->findChild<QLabel*>("qt_msgbox_label");
+  ASSERT_NE(text, nullptr);
+  ClickAt(text->mapToGlobal(text->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clicked && clicked->isActiveWindow(); }, 3000));
+  Xdo({"key", "Return"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.isNull(); }, 3000)) << "Return did not close the box";
+  for (QMessageBox* b : boxes)
+    if (b != top) b->close();
   QApplication::processEvents();
 }
 
