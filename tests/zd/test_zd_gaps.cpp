@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/sor/TSorBlockDataPoints.h"
+#include "core/sor/TSorData.h"
+#include "instrument/TRangeView.h"
 #include "instrument/TUnitOTDR.h"
 #include "tests/zd/ZdRig.h"
 
@@ -206,6 +211,90 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideCase{"PastTheEndStep1", 0, 0, true, 1, 5},
         // Wholly before the trace's first point.
         OutsideCase{"BeforeTheStart", 0, -200, false, 16, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+
+// ---- through the measurement steps ----
+
+// The reported set-ups, through the module's step protocol as the measurement thread runs
+// it: the instrument's model file says NumOvl=3 and lsT=96; Serial 2, Takt 2, a 489400 ns
+// range, 115200 baud with the port's own pieces of 64 points. Every point of the trace the
+// step leaves holds a level of the fibre (the signal covers the whole window), none the top
+// of the scale (0 dB): neither the final whole trace (mode 5), one of whose pieces lies in the
+// gap after the first section, nor the live view (mode 3) of a window that ends a step or two
+// before the window's end with scaled sums, whose high part then lies past the window.
+struct StepCase {
+  const char* name;
+  std::int8_t mode;
+  double viewStart, viewEnd;
+  int sseMode;
+  bool averaged;
+};
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class ZdStepTrace : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(ZdStepTrace, NoPointOfTheTraceIsAtTheTopOfTheScale) {
+  const StepCase c = GetParam();
+  ZdRig rig(107, kText);
+  ASSERT_EQ(rig.Attach(), 0) << rig.Log();
+  const std::string model = rig.dir.File("model.ini");
+  std::ofstream(model) << "[Model]\r\nNumOvl=3\r\nlsT=96\r\n";
+  ASSERT_TRUE(rig.device.LoadModelSettings(model.c_str()));
+  ASSERT_EQ(rig.device.lsT, 96);
+  rig.sim.lsT = 96;
+  rig.sim.Signal.assign(60000, 0.0);
+  for (std::size_t k = 0; k < rig.sim.Signal.size(); ++k)
+    rig.sim.Signal[k] = 0.7 - 0.5 * static_cast<double>(k) / static_cast<double>(rig.sim.Signal.size());
+  rig.port.Rate = 115200;
+  rig.port.BlockSize = 0;
+  TParametersMF set;
+  rig.Fill(set, 489400, 2, 2, 1);
+  set.AVR = 4;
+  set.ScaleAVR = 30;
+  set.Options.crcMode = 1;
+  set.Options.sseMode = static_cast<std::uint32_t>(c.sseMode);
+  const std::string path = rig.dir.File("meas.ini");
+  ASSERT_EQ(set.WriteFile(path.c_str()), 0);
+  std::strncpy(rig.device.Record.MeasFile, path.c_str(), sizeof rig.device.Record.MeasFile - 1);
+
+  TSorData trace;
+  TRangeView view;
+  view.Mode = c.mode;
+  view.ViewStart = c.viewStart;
+  view.ViewEnd = c.viewEnd;
+  view.PointCount = 500;
+  ASSERT_EQ(rig.device.InitMeasure(&trace, c.averaged ? 1 : 0), 0) << rig.Log();
+  int state = 1, steps = 0, withPoints = 0;
+  for (; steps < 200 && state != 7; ++steps) {
+    ASSERT_EQ(rig.device.MeasStep(&trace, &view, &state), 0) << rig.Log();
+    const int n = trace.DataPts ? trace.DataPts->TNDP : 0;
+    if (n == 0) continue;
+    ++withPoints;
+    int top = 0, first = -1;
+    for (int i = 0; i < n; ++i)
+      if (trace.DataPts->GetLevel(i) == 0.0) {
+        ++top;
+        if (first < 0) first = i;
+      }
+    ASSERT_EQ(top, 0) << "step " << steps << ": " << top << " of " << n << " points at the top of the scale, the first "
+                      << first;
+    if (!c.averaged && withPoints >= 3) break;  // a few refreshes of the live view
+  }
+  EXPECT_GT(withPoints, 0) << "no step brought points";
+  if (c.averaged) { EXPECT_EQ(state, 7); }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZdStepTrace,
+    ::testing::Values(StepCase{"FinalWholeTrace", TRangeView::kFull, 0, 0, 0, true},
+                      // With this unit's time base the window holds 23998 points and the outer
+                      // parts take steps of 48: a view ending at 478250 or 478500 ns leaves a
+                      // high part of a step or two, and scaled sums reach a step further, past
+                      // the window. A view to the range's end leaves no high part.
+                      StepCase{"LiveWindowEndingTwoStepsBeforeTheEnd", TRangeView::kWindow, 100000, 478250, 1, false},
+                      StepCase{"LiveWindowEndingOneStepBeforeTheEnd", TRangeView::kWindow, 100000, 478500, 1, false},
+                      StepCase{"LiveWindowToTheEnd", TRangeView::kWindow, 100000, 489400, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
