@@ -153,6 +153,28 @@ INSTANTIATE_TEST_SUITE_P(
         GapPieceCase{"Serial1LsT6Block3", 1, 6, 3, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A read over every section, its gaps and on past the last one: the points after the last
+// section's gap repeat the last value, as its gap does.
+TEST(ZdPastTheSections, AReadPastTheLastSectionRepeatsItsLastValue) {
+  ZdRig rig(107, kText);
+  ASSERT_EQ(rig.Attach(), 0) << rig.Log();
+  TParametersMF set;
+  rig.Fill(set, 100000, 1, 2, 1);
+  set.Options.crcMode = 1;
+  MeasurePlan(rig, set, 6);
+  if (HasFatalFailure()) return;
+  TZD49& d = rig.device;
+  int end = 0;  // one past the last section's gap
+  for (int i = 0; i < d.Table.Count; ++i) end += d.Table.Sections[i].Length + d.GapPoints(i, 1);
+  const int last = end - d.GapPoints(d.Table.Count - 1, 1) - 1;  // the last stored point
+  std::vector<std::uint32_t> v(static_cast<std::size_t>(end + 40), 0xDEAD);
+  ASSERT_EQ(d.LoadBlock(0, 1, end + 40, 0, v.data(), 0), 1) << rig.Log();
+  const TZdSection& s = d.Table.Sections[d.Table.Count - 1];
+  const std::uint32_t lastValue = rig.sim.StoredSum(s.Code, s.Base + s.Length - 1);
+  ASSERT_EQ(v[static_cast<std::size_t>(last)], lastValue);
+  for (int k = last + 1; k < end + 40; ++k) EXPECT_EQ(v[static_cast<std::size_t>(k)], lastValue) << k;
+}
+
 // ---- a request outside the window ----
 
 struct OutsideCase {

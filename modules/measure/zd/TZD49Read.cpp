@@ -108,6 +108,8 @@ int TZD49::LoadBlock(int a, int b, int c, int d, std::uint32_t* values, int wide
     idx += n + filled;
     a = ((b + L - a - 2) % b + b) % b;
   }
+  // A request reaching past the last section and its gap: the rest repeats the last value.
+  if (result && read && left > 0 && idx > 0) std::fill(values + idx, values + c, values[idx - 1]);
   RingPos = keepRing;
   TraceBase = keepBase;
   return result;
