@@ -149,7 +149,6 @@ TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& re
     // manager keeps it above that window (and the windows it owns) whichever of them is
     // activated or raised later: a box owned by nothing could end up hidden behind them.
     auto* box = new QMessageBox(icon, request.caption, request.text, buttons, ProgramWindow());
-    box->setWindowFlag(Qt::Dialog);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     Dress(*box, request);
