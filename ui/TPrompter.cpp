@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QScreen>
@@ -38,6 +39,17 @@ void Dress(QMessageBox& box, const TPromptRequest& request) {
   for (auto [button, id, builtIn] : {std::tuple{QMessageBox::Yes, 1004, "&Yes"}, {QMessageBox::No, 1006, "&No"},
                                      {QMessageBox::NoToAll, 1007, "No to &All"}, {QMessageBox::Cancel, 1001, "&Cancel"}})
     if (QAbstractButton* b = box.button(button)) b->setText(LanguageText(id, builtIn));
+}
+
+// The window the program's other windows belong to: the outermost owner of the active
+// window, else the first shown main window.
+QWidget* ProgramWindow() {
+  QWidget* w = QApplication::activeWindow();
+  while (w && w->parentWidget()) w = w->parentWidget()->window();
+  if (w) return w;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && qobject_cast<QMainWindow*>(top)) return top;
+  return nullptr;
 }
 
 TPromptAnswer AskCurrent(QWidget* parent, const QString& text, const QString& caption, TPromptIcon icon,
@@ -81,6 +93,10 @@ void TPrompter::Information(QWidget* parent, const QString& text, const QString&
   AskCurrent(parent, text, caption, TPromptIcon::Information, TPromptButtons::Ok);
 }
 
+void TPrompter::Message(QWidget* parent, const QString& text, const QString& caption) {
+  AskCurrent(parent, text, caption, TPromptIcon::None, TPromptButtons::Ok);
+}
+
 bool TPrompter::Question(QWidget* parent, const QString& text, const QString& caption) {
   return AskCurrent(parent, text, caption, TPromptIcon::Question, TPromptButtons::YesNo) == TPromptAnswer::Yes;
 }
@@ -115,6 +131,7 @@ TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& re
     case TPromptIcon::Warning: icon = QMessageBox::Warning; break;
     case TPromptIcon::Error: icon = QMessageBox::Critical; break;
     case TPromptIcon::Question: icon = QMessageBox::Question; break;
+    case TPromptIcon::None: icon = QMessageBox::NoIcon; break;
   }
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   switch (request.buttons) {
@@ -127,9 +144,11 @@ TPromptAnswer TMessageBoxPrompter::Ask(QWidget* parent, const TPromptRequest& re
       break;
   }
   if (request.ownerless && request.buttons == TPromptButtons::Ok) {
-    // No parent and no modality: the box waits for the user on its own while every window
-    // goes on, and goes away with its window.
-    auto* box = new QMessageBox(icon, request.caption, request.text, buttons, nullptr);
+    // No modality: the box waits for the user on its own while every window goes on, and
+    // goes away with its window. It belongs to the program's main window, so that the window
+    // manager keeps it above that window (and the windows it owns) whichever of them is
+    // activated or raised later: a box owned by nothing could end up hidden behind them.
+    auto* box = new QMessageBox(icon, request.caption, request.text, buttons, ProgramWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     Dress(*box, request);

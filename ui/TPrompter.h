@@ -11,7 +11,7 @@
 
 class QWidget;
 
-enum class TPromptIcon { Information, Warning, Error, Question };
+enum class TPromptIcon { Information, Warning, Error, Question, None };
 enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoToAllCancel };
 enum class TPromptAnswer { Ok, Cancel, Yes, No, NoToAll };
 
@@ -21,9 +21,9 @@ struct TPromptRequest {
   QString caption;
   TPromptIcon icon = TPromptIcon::Information;
   TPromptButtons buttons = TPromptButtons::Ok;
-  // A box with OK alone that is owned by no window and holds none: it is shown and left to
-  // the user (deleted when closed), every window stays usable and the caller goes on at once
-  // (the answer is OK).
+  // A box with OK alone that is modal to no window and is not the caller's: it is shown and
+  // left to the user (deleted when closed), every window stays usable and the caller goes on
+  // at once (the answer is OK). It stays above the program's windows.
   bool ownerless = false;
 };
 
@@ -47,6 +47,8 @@ public:
   static void Error(QWidget* parent, const QString& text, const QString& caption);
   static void Warning(QWidget* parent, const QString& text, const QString& caption);
   static void Information(QWidget* parent, const QString& text, const QString& caption);
+  // A plain notice: OK alone and no icon.
+  static void Message(QWidget* parent, const QString& text, const QString& caption);
   static bool Question(QWidget* parent, const QString& text, const QString& caption);  // Yes
   static TPromptAnswer QuestionCancel(QWidget* parent, const QString& text, const QString& caption);
   // Yes, No, No to all or Cancel: the save question of closing several windows in a row.
@@ -54,8 +56,9 @@ public:
 };
 
 // Shows real message boxes (QMessageBox), modal to `parent` or to the application (an
-// ownerless box: to nothing). Asked from a worker thread, it shows the box in the window
-// thread: an OK box without waiting (the answer is OK), a question waiting for the answer.
+// ownerless box: to nothing, yet kept above the program's windows). Asked from a worker
+// thread, it shows the box in the window thread: an OK box without waiting (the answer is
+// OK), a question waiting for the answer.
 class TMessageBoxPrompter final : public TPrompter {
 public:
   TPromptAnswer Ask(QWidget* parent, const TPromptRequest& request) override;

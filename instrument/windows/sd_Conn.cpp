@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -87,6 +89,13 @@ TfrmConnection::TfrmConnection(QWidget* owner, TInstrumentHost* host, TOTDR* dev
   Image1->show();
   for (QLabel* l : {Image2, Image3, imgOK, imgError}) l->hide();
   Localize();
+}
+
+void TfrmConnection::showEvent(QShowEvent* event) {
+  // Centred on the screen it comes up on, not over its owner (a dialog's default place).
+  if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  QDialog::showEvent(event);
 }
 
 void TfrmConnection::CheckConnectionState() {

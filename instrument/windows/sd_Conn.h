@@ -41,6 +41,7 @@ public:
 
 protected:
   void done(int r) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   TInstrumentHost* host_;

@@ -609,7 +609,7 @@ void TfrmMeasSetupVel::Ok() {
   // A section end being typed is taken first, as leaving the field would.
   btnOk->setFocus();
   if (WavelengthCount() == 0) {  // a unit without optical modules: nothing can be chosen
-    TPrompter::Information(this, LanguageText(3114, "There is no selected wavelength."), "!");
+    TPrompter::Message(this, LanguageText(3114, "There is no selected wavelength."), "!");
     setResult(0);
     return;
   }
@@ -622,12 +622,12 @@ void TfrmMeasSetupVel::Ok() {
   if (setup_rules::FirstShortSection(tables) >= 0) {
     std::string format = LanguageText(3115, kShortSection).toStdString();
     std::string text = setup_rules::FormatShortSection(format.c_str(), kShortSection, 100);
-    TPrompter::Information(this, QString::fromStdString(text), "!");
+    TPrompter::Message(this, QString::fromStdString(text), "!");
     setResult(0);
     return;
   }
   if (setup_rules::EnabledCount(tables) == 0) {
-    TPrompter::Information(this, LanguageText(3114, "There is no selected wavelength."), "!");
+    TPrompter::Message(this, LanguageText(3114, "There is no selected wavelength."), "!");
     setResult(0);
     return;
   }

@@ -187,6 +187,7 @@ TEST_F(SetupVel, OkRefusedWithoutWavelengthAndWithShortSection) {
   ASSERT_EQ(prompter.requests.size(), 1u);
   EXPECT_EQ(prompter.requests[0].text, "There is no selected wavelength.");
   EXPECT_EQ(prompter.requests[0].caption, "!");
+  EXPECT_EQ(prompter.requests[0].icon, TPromptIcon::None);  // a plain notice
   EXPECT_TRUE(w->isVisible()) << "the window stays open";
   EXPECT_FALSE(Exists("meas.ini"));
   // A short section on a disabled wavelength refuses OK too.
@@ -196,6 +197,8 @@ TEST_F(SetupVel, OkRefusedWithoutWavelengthAndWithShortSection) {
   w->Ok();
   ASSERT_EQ(prompter.requests.size(), 2u);
   EXPECT_EQ(prompter.requests[1].text, "Too small distance between L1 and L2.");
+  EXPECT_EQ(prompter.requests[1].caption, "!");
+  EXPECT_EQ(prompter.requests[1].icon, TPromptIcon::None);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->EnabledCount, 1);
   EXPECT_FALSE(Exists("meas.ini"));

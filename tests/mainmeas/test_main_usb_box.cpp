@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QWindow>
 
 #include <chrono>
 #include <filesystem>
@@ -123,17 +124,20 @@ TEST_F(MainUsbBoxTest, AFailedReadShowsAnOwnerlessBoxAndStopStillEndsTheMeasurem
   EXPECT_TRUE(pressed) << "the main window could not be brought forward";
   EXPECT_EQ(measure.Get("port.readcalls"), 1);
   EXPECT_EQ(measure.Get("port.read"), 0);
-  // The measurement ended while the box still waits for the user, owned by no window.
+  // The measurement ended while the box still waits for the user, modal to no window; it
+  // belongs to the main window, so that it stays above it.
   ASSERT_FALSE(box.isNull()) << "the box was gone before the measurement ended";
   EXPECT_TRUE(box->isVisible());
-  EXPECT_EQ(box->parentWidget(), nullptr);
+  EXPECT_EQ(box->parentWidget(), window.get());
   EXPECT_FALSE(box->isModal());
   EXPECT_EQ(box->windowModality(), Qt::NonModal);
   EXPECT_EQ(box->text(), "Input/Output Error");
   EXPECT_EQ(box->icon(), QMessageBox::Information);
   // The user comes back to it: Enter (its OK) closes it, and it goes away with its window.
-  box->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+  // (Asked of the window itself: a box that belongs to the active main window counts as active
+  // already for QWidget::activateWindow, which would then ask nothing.)
+  box->windowHandle()->requestActivate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }));
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box.data(), Qt::Key_Return);
   EXPECT_FALSE(box->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -152,8 +152,9 @@ TEST(Prompter, AModulesBoxFromAWorkerIsShownByTheWindowThread) {
   EXPECT_TRUE(prompter.requests[1].ownerless);
 }
 
-// An ownerless box: shown at once and left to the user, owned by no window and holding
-// none, while the caller goes on; OK closes and deletes it.
+// An ownerless box: shown at once and left to the user, holding no window, while the caller
+// goes on; it belongs to the program's window (the active one's outermost owner), so that it
+// stays above it; OK closes and deletes it.
 TEST(Prompter, AnOwnerlessBoxIsShownWithoutHoldingAnyWindow) {
   QWidget main;
   main.show();
@@ -167,7 +168,7 @@ TEST(Prompter, AnOwnerlessBoxIsShownWithoutHoldingAnyWindow) {
     if (auto* b = qobject_cast<QMessageBox*>(w); b && b->windowTitle() == "GetLastError") box = b;
   ASSERT_FALSE(box.isNull());
   EXPECT_TRUE(box->isVisible());
-  EXPECT_EQ(box->parentWidget(), nullptr);
+  EXPECT_EQ(box->parentWidget(), &main);
   EXPECT_EQ(box->windowModality(), Qt::NonModal);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(box->testAttribute(Qt::WA_DeleteOnClose));

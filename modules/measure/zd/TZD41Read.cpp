@@ -295,38 +295,45 @@ int TZD41::ReadTrace(int a, int b, int n, std::uint32_t* values, std::uint32_t* 
   int piece;
   int blockSize = Port->GetBlockSize();
   if (blockSize == -1)
-    piece = c;
+    piece = std::max(c, 1);
   else if (blockSize == 0)
     piece = Port->GetRate() > 200000 ? 512 : 64;
   else
     piece = std::max(blockSize / 3, 1);
   std::uint32_t* out = values + before;
   std::uint32_t lim = 0;
-  // Nothing of the request lies in the window: no sums, so no signal at any point.
-  if (c <= 0) std::fill(values, values + n, Scale.ZeroSum);
-  if (c > 0) {
-    if (PassKind == kFirstExtraPass || PassKind == kSecondExtraPass) {
-      int e = TSumScale::BitCount(Scale.FullScaleSum);
-      double work = GainRatio * 1.4;
-      if (UnitObj && UnitObj->ModuleFlag && PassKind == kFirstExtraPass) work *= 10;
-      GainWork = work;
-      double g = ZeroLevel[PassKind];
-      double hd = (g + (1 - g) / work) * Scale.ZeroSum;
-      std::uint32_t h = hd > 0 && hd < 4294967295.0 ? static_cast<std::uint32_t>(hd) : 0;
-      lim = h;
-      std::uint32_t threshold =
-          static_cast<std::uint16_t>(Shift(h, 16 - e) - Shift(Scale.ZeroSum, 16 - e));
-      if (!LoadOverlap(a0, b, c, 16 - e, out, threshold, Scale.FullScaleSum)) return 0;
-      lim = static_cast<std::uint32_t>(Shift(lim, Scale.RightShift));
-    } else {
-      for (int done = 0; done < c; done += piece) {
-        int count = std::min(piece, c - done);
-        if (!LoadBlock(a0 + b * done, b, count, Scale.RightShift, out + done, Scale.Wide)) return 0;
-      }
+  int first = a0, count = c;
+  std::uint32_t edge = 0;
+  if (c <= 0) {
+    // Nothing of the request lies in the window: its values repeat the window's nearest
+    // value, read on its own: the first one when the request lies before the window, else
+    // the last whole step inside it ((p + b) points, or (p + 2 b) with scaled sums, fit).
+    first = before >= n ? 0 : std::max(WindowPoints / z - b * (Opt.sseMode ? 2 : 1), 0);
+    count = 1;
+    out = &edge;
+  }
+  if (PassKind == kFirstExtraPass || PassKind == kSecondExtraPass) {
+    int e = TSumScale::BitCount(Scale.FullScaleSum);
+    double work = GainRatio * 1.4;
+    if (UnitObj && UnitObj->ModuleFlag && PassKind == kFirstExtraPass) work *= 10;
+    GainWork = work;
+    double g = ZeroLevel[PassKind];
+    double hd = (g + (1 - g) / work) * Scale.ZeroSum;
+    std::uint32_t h = hd > 0 && hd < 4294967295.0 ? static_cast<std::uint32_t>(hd) : 0;
+    lim = h;
+    std::uint32_t threshold =
+        static_cast<std::uint16_t>(Shift(h, 16 - e) - Shift(Scale.ZeroSum, 16 - e));
+    if (!LoadOverlap(first, b, count, 16 - e, out, threshold, Scale.FullScaleSum)) return 0;
+    lim = static_cast<std::uint32_t>(Shift(lim, Scale.RightShift));
+  } else {
+    for (int done = 0; done < count; done += piece) {
+      int part = std::min(piece, count - done);
+      if (!LoadBlock(first + b * done, b, part, Scale.RightShift, out + done, Scale.Wide)) return 0;
     }
   }
+  if (c <= 0) std::fill(values, values + n, edge);
   for (long long i = 0; i < before && before < n; ++i) values[i] = values[before];
-  for (long long i = n - beyond; i < n && i > 0; ++i) values[i] = values[i - 1];
+  for (long long i = n - beyond; i < n && i > 0 && c > 0; ++i) values[i] = values[i - 1];
   for (int i = 0; i < n; ++i) values[i] = Scale.Convert(values[i]);
   if (limit) *limit = static_cast<std::uint32_t>(Shift(lim, Scale.LeftShift));
   if (full) *full = Scale.NormFullScale;

@@ -73,6 +73,15 @@ int TZD49::LoadBlock(int a, int b, int c, int d, std::uint32_t* values, int wide
           read = true;
         } else if (read) {
           std::fill(values + idx, values + idx + skip, values[idx - 1]);
+        } else {
+          // The whole request lies in the gap before this section (a piece of a longer read):
+          // every value takes the section's first value, read on its own.
+          if (!TZD41::LoadBlock(0, b, 1, d, &after, wide)) {
+            result = 0;
+            break;
+          }
+          std::fill(values, values + idx + skip, after);
+          read = true;
         }
         a = 0;
       } else {
@@ -99,6 +108,8 @@ int TZD49::LoadBlock(int a, int b, int c, int d, std::uint32_t* values, int wide
     idx += n + filled;
     a = ((b + L - a - 2) % b + b) % b;
   }
+  // A request reaching past the last section and its gap: the rest repeats the last value.
+  if (result && read && left > 0 && idx > 0) std::fill(values + idx, values + c, values[idx - 1]);
   RingPos = keepRing;
   TraceBase = keepBase;
   return result;
