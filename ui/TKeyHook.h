@@ -4,9 +4,10 @@
 // swallows it by marking it handled. Installing replaces any other hook; removing empties
 // the slot.
 //
-// Key auto-repeat on X11 arrives as release/press pairs both marked auto-repeat; the hook
-// passes the presses and drops those releases, so that a held key reaches it as one release
-// after many presses, as a keyboard hook expects. Keys for an open pop-up menu or list are
+// Key auto-repeat on X11 arrives as release/press pairs, of which Qt marks only some as
+// auto-repeat; the hook passes the presses and drops the releases of a key the X server still
+// holds down, so that a held key reaches it as one release after many presses, as a keyboard
+// hook expects. Keys for an open pop-up menu or list are
 // left to it.
 #include <functional>
 

@@ -15,8 +15,10 @@ void TRubberBand::Assign(const TRubberBand& other) {
 }
 
 void TRubberBand::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
-  if (!Enabled || button != Qt::LeftButton) return;
+  // The left button with Alt, or the middle button, which window managers leave to the program.
+  if (!Enabled || (button != Qt::LeftButton && button != Qt::MiddleButton)) return;
   FStart = FCurrent = QPoint(x, y);
+  FButton = button;
   Banding = true;
 }
 
@@ -29,7 +31,7 @@ void TRubberBand::MouseMove(Qt::KeyboardModifiers, int x, int y) {
 }
 
 void TRubberBand::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
-  if (!Enabled || button != Qt::LeftButton || !Banding) return;
+  if (!Enabled || button != FButton || !Banding) return;  // the button that started the band
   Banding = false;
   NormalizeXY(x, y);
   // Erase the band that is on the screen (the one of the last move), wherever the release

@@ -34,6 +34,7 @@ public:
 
 private:
   QPoint FStart, FEnd, FCurrent;
+  Qt::MouseButton FButton = Qt::LeftButton;
   QPointer<QWidget> FControl;
   TCanvas* FCanvas;
 };

@@ -278,7 +278,9 @@ void TTrcBox::DoMouseDown(TMarkersBox*, Qt::MouseButton button, Qt::KeyboardModi
   if (!FReadyForDrawing) return;
   TMarkersBox& box = *MarkersBox;
   const int32_t p = TruncToInt(box.PixelToPosition(x));
-  if ((shift & Qt::AltModifier) || ExtRegime == erTouchScr) {
+  // The zoom frame: Alt + left drag, or a middle-button drag where the window manager takes
+  // Alt + drag to move the window.
+  if ((shift & Qt::AltModifier) || ExtRegime == erTouchScr || button == Qt::MiddleButton) {
     RubberBand->MouseDown(button, shift, x, y);
     return;
   }

@@ -51,7 +51,16 @@ void TTrcOverview::DrawTrace(const TTrc* trc, const TRect* valueRect, bool fillB
     r.Bottom = TruncToInt(d.GetShift() * 1000);
   }
   const int32_t count = PointCount(d);
-  if (count == 0 || r.Right == r.Left || r.Bottom == r.Top) return;
+  if (count == 0 || r.Right == r.Left || r.Bottom == r.Top) {
+    // Nothing to draw (a new, empty window): the strip is emptied rather than left showing the
+    // trace drawn before, and it carries no cursor or zoom frame.
+    if (fillBackground) Canvas->FillRect(Target);
+    Blank = 1;
+    LinearMode = 0;
+    Cursor1 = Cursor2 = -1;
+    return;
+  }
+  Blank = 0;
 
   const int32_t width = Target.Right - Target.Left, height = Target.Bottom - Target.Top;
   OriginX = r.Left;
@@ -106,7 +115,7 @@ void TTrcOverview::CursorLine(int32_t x) {
 }
 
 void TTrcOverview::DrawCursors(int32_t p1, int32_t p2, bool restorePen) {
-  if (LinearMode || !Canvas) return;
+  if (LinearMode || Blank || !Canvas) return;
   const TPen saved = Canvas->Pen;
   // Not-xor with colour c is xor with the inverse of c.
   Canvas->Pen = TPen{(CursorColor ^ 0xFFFFFF) & 0xFFFFFF, pmXor, psDot, 1};
@@ -127,7 +136,7 @@ void TTrcOverview::DrawCursors(int32_t p1, int32_t p2, bool restorePen) {
 }
 
 void TTrcOverview::DrawZoomFrame(bool erase, const TRect& rect) {
-  if (LinearMode || !Canvas) return;
+  if (LinearMode || Blank || !Canvas) return;
   auto shifted = [&](const TRect& z) {
     return TRect{Target.Left + z.Left, Target.Top + z.Top, Target.Left + z.Right, Target.Top + z.Bottom};
   };
@@ -139,6 +148,7 @@ void TTrcOverview::DrawZoomFrame(bool erase, const TRect& rect) {
 void TTrcOverview::DrawLinear(const TTrc* trc) {
   if (!trc || !Canvas) return;
   const TSorData& d = *trc->Data;
+  Blank = 0;
   Canvas->FillRect(Target);
   const double startKm = d.GetStartDistance(), endKm = d.GetEndDistance();
   if (endKm == startKm) return;

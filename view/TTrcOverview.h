@@ -44,6 +44,7 @@ public:
   TRect ZoomRect;
   TColor CursorColor = 0;
   uint8_t LinearMode = 0;
+  uint8_t Blank = 0;  // the last DrawTrace had nothing to draw: no cursor or zoom frame either
   int32_t Cursor1 = -1, Cursor2 = -1;  // -1: no line on the strip
   int32_t OriginX = 0, OriginY = 0;
   double ScaleX = 0, ScaleY = 0;

@@ -390,6 +390,24 @@ void TfrmMain::ReadProgramSettings() {
 
 // --- language -------------------------------------------------------------------------
 
+namespace {
+
+// The built-in language's character set and font: the program's own look, with no language file
+// or after one was refused.
+void LoadDefaultLanguageFont(TStringResource& strings) {
+  TIni defaults("");
+  defaults.AddKey("", "charset", "1251");
+  defaults.AddKey("", "fontname", "MS Sans Serif");
+  strings.LoadFromIni(defaults);
+}
+
+}  // namespace
+
+// A box at the start comes up before the main window is shown: it stands on its own then. Owned
+// by the window, it would make the window's native window before the placement is restored, and
+// the window manager would take that placement as the client area's instead of the frame's.
+QWidget* TfrmMain::BoxOwner() { return isVisible() ? this : nullptr; }
+
 void TfrmMain::LoadLanguage() {
   TStringResource& strings = *g_StringResource;
   strings.Clear();
@@ -397,18 +415,16 @@ void TfrmMain::LoadLanguage() {
   const TString& language = FPreferences.LanguageFile;
   strings.FileName = language;
   if (language.Length() == 0) {
-    TIni defaults("");
-    defaults.AddKey("", "charset", "1251");
-    defaults.AddKey("", "fontname", "MS Sans Serif");
-    strings.LoadFromIni(defaults);
+    LoadDefaultLanguageFont(strings);
     return;
   }
   if (language.c_str()[0] == '!') {
     const char* name = language.c_str() + 1;
     if (strings.LoadFromResource(nullptr, name, "RESLANG") != 0) {
-      TPrompter::Error(this, "Error loading resource file", QString::fromLocal8Bit(language.c_str()));
+      TPrompter::Error(BoxOwner(), "Error loading resource file", QString::fromLocal8Bit(language.c_str()));
       if (g_Log) g_Log->Error('R', "Error loading resource:", language.c_str());
       strings.FileName = "";
+      LoadDefaultLanguageFont(strings);
     }
     return;
   }
@@ -417,9 +433,10 @@ void TfrmMain::LoadLanguage() {
   const std::string path = inFolder ? FolderFile(FFolder, std::string(language.c_str()) + ".lng") : language.c_str();
   strings.FileName = inFolder ? path.c_str() : "";
   if (!inFolder || strings.LoadFromFile() != 0) {
-    TPrompter::Error(this, "Error loading resource file", QString::fromStdString(path));
+    TPrompter::Error(BoxOwner(), "Error loading resource file", QString::fromStdString(path));
     if (g_Log) g_Log->Error('R', "Error loading resource file:", path.c_str());
     strings.FileName = "";
+    LoadDefaultLanguageFont(strings);
   }
 }
 

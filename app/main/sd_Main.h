@@ -357,6 +357,7 @@ private:
   void BuildStatusBar();
   void ReadProgramSettings();
   void LoadLanguage();
+  QWidget* BoxOwner();
   void ApplyStartToken(const std::string& token);
   // Writes one [hardware] value with the TCP port type into quorvex.ini at once.
   void WriteHardwareSetting(const char* key, const std::string& value);

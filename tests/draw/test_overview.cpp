@@ -61,18 +61,38 @@ TEST(Overview, WholeTraceInTwoStrokesPerColumnFromTheBottomEdge) {
   EXPECT_EQ(s.At(199, 0), clWhite);
 }
 
-TEST(Overview, NothingAtAllForAnEmptyValueRectangleOrNoPoints) {
+// Nothing to draw: asked to fill the background, the strip is emptied (no trace drawn before is
+// left on it, and no cursor or zoom frame is put on it); otherwise it is left as it is.
+TEST(Overview, NoTraceDrawnForAnEmptyValueRectangleOrNoPointsOnlyTheBackground) {
+  auto trc = Slope();
+  TTrc empty;
+  const TRect flat{100, -20000, 100, 0}, thin{0, -5000, 8000, -5000};
+  const struct {
+    const char* name;
+    const TTrc* trc;
+    const TRect* value;
+  } cases[] = {{"zero width", trc.get(), &flat}, {"zero height", trc.get(), &thin}, {"no points", &empty, nullptr}};
+  for (const auto& c : cases) {
+    TStrip s;
+    s.Draw(*trc);  // the strip shows a trace, with its cursors
+    s.overview.DrawCursors(2000, 6000, true);
+    const QImage drawn = s.image.copy();
+    s.overview.DrawTrace(c.trc, c.value, false, true, true, 0, 1000, 10000, nullptr);
+    EXPECT_EQ(s.image, drawn) << c.name << ": drawn without filling the background";
+
+    const TRect zoom{1000, -10000, 3000, -5000};
+    s.overview.DrawTrace(c.trc, c.value, true, true, true, 0, 1000, 10000, &zoom);
+    s.overview.DrawCursors(3000, 7000, true);
+    s.overview.DrawZoomFrame(true, zoom);
+    QImage blank(s.image.size(), s.image.format());
+    blank.fill(Qt::white);
+    EXPECT_EQ(s.image, blank) << c.name;
+  }
   TStrip s;
   s.image.fill(Qt::black);
   const QImage before = s.image.copy();
-  auto trc = Slope();
-  const TRect flat{100, -20000, 100, 0}, thin{0, -5000, 8000, -5000};
-  s.overview.DrawTrace(trc.get(), &flat, true, false, true, 0, 1000, 10000, nullptr);
-  s.overview.DrawTrace(trc.get(), &thin, true, false, true, 0, 1000, 10000, nullptr);
-  TTrc empty;
-  s.overview.DrawTrace(&empty, nullptr, true, false, true, 0, 1000, 10000, nullptr);
   s.overview.DrawTrace(nullptr, nullptr, true, false, true, 0, 1000, 10000, nullptr);
-  EXPECT_EQ(s.image, before);
+  EXPECT_EQ(s.image, before);  // no trace at all: nothing happens
 }
 
 TEST(Overview, ZoomFrameIsDrawnAndMovedInXor) {

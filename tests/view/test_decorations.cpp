@@ -269,7 +269,7 @@ TEST(TRubberBand, ReportsTheBandEndRowFirst) {
   TRubberBand band(&box, box.Canvas());
   std::vector<int> got;
   band.OnRubberBand = [&](int xFrom, int xTo, int yFrom, int yTo) { got = {xFrom, xTo, yFrom, yTo}; };
-  band.MouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);  // left button only
+  band.MouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);  // left or middle button only
   EXPECT_FALSE(band.Banding);
   band.MouseDown(Qt::LeftButton, Qt::NoModifier, 50, 150);
   band.MouseMove(Qt::NoModifier, 400, -30);  // clamped to the control
@@ -285,6 +285,32 @@ TEST(TRubberBand, ReportsTheBandEndRowFirst) {
   band.Enabled = false;
   band.MouseDown(Qt::LeftButton, Qt::NoModifier, 5, 5);
   EXPECT_FALSE(band.Banding);
+}
+
+// A band dragged with the middle button ends when that button is let go, not another one.
+TEST(TRubberBand, TheButtonThatStartedTheBandEndsIt) {
+  TMarkersBox box(nullptr, 0);
+  box.resize(300, 200);
+  box.Repaint();
+  TRubberBand band(&box, box.Canvas());
+  std::vector<int> got;
+  band.OnRubberBand = [&](int xFrom, int xTo, int yFrom, int yTo) { got = {xFrom, xTo, yFrom, yTo}; };
+  band.MouseDown(Qt::MiddleButton, Qt::NoModifier, 40, 160);
+  ASSERT_TRUE(band.Banding);
+  band.MouseMove(Qt::NoModifier, 200, 20);
+  band.MouseUp(Qt::LeftButton, Qt::NoModifier, 200, 20);
+  EXPECT_TRUE(band.Banding);
+  EXPECT_TRUE(got.empty());
+  band.MouseUp(Qt::MiddleButton, Qt::NoModifier, 220, 30);
+  EXPECT_FALSE(band.Banding);
+  EXPECT_EQ(got, (std::vector<int>{40, 220, 30, 160}));
+  // The left button's band is not ended by the middle button either.
+  got.clear();
+  band.MouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
+  band.MouseUp(Qt::MiddleButton, Qt::NoModifier, 100, 100);
+  EXPECT_TRUE(band.Banding);
+  band.MouseUp(Qt::LeftButton, Qt::NoModifier, 100, 100);
+  EXPECT_EQ(got, (std::vector<int>{10, 100, 100, 10}));
 }
 
 TEST(TRubberBand, NestedFramesComeAndGo) {

@@ -341,7 +341,8 @@ TEST(TTrcBoxMarkers, MousePressesOnThePlot) {
   const Case cases[] = {
       {"left: marker 1", rgLength, Qt::LeftButton, Qt::NoModifier, 1, false},
       {"right: marker 3", rgLength, Qt::RightButton, Qt::NoModifier, 3, false},
-      {"middle: nothing", rgLength, Qt::MiddleButton, Qt::NoModifier, -1, false},
+      {"middle: rubber band", rgLength, Qt::MiddleButton, Qt::NoModifier, -1, true},
+      {"middle in damping: rubber band", rgDamping, Qt::MiddleButton, Qt::NoModifier, -1, true},
       {"ctrl in damping: marker 2", rgDamping, Qt::LeftButton, Qt::ControlModifier, 2, false},
       {"shift left in damping: marker 0", rgDamping, Qt::LeftButton, Qt::ShiftModifier, 0, false},
       {"shift right in damping: marker 4", rgDamping, Qt::RightButton, Qt::ShiftModifier, 4, false},

@@ -713,19 +713,20 @@ void TfrmChild::SaveAs() {
   if (filter == 2) first->Data->revision = 110;
   if (filter == 3) first->Data->revision = 100;
   main.NoteFileSaved();
-  const QString title = windowTitle();
   first->FileName = name;
-  setWindowTitle(FileNameOnly(name));
   bool written = true;
   if (several) written = files.SaveLinkedSet(Traces.get(), name, true) != 0;
   written = Save(false) && written;
-  if (!written) {
+  if (written) {
+    // The caption names the new file only once it is written: while a refusal's box is up the
+    // window still shows the file it holds.
+    setWindowTitle(FileNameOnly(name));
+  } else {
     for (TKept& k : kept) {
       k.trace->FileName = k.fileName;
       k.trace->Data->revision = k.revision;
       k.trace->Data->XKMParams->Assign(k.linked);
     }
-    setWindowTitle(title);
   }
   FillTraceList();
   // The events table's caption names the file: it takes the new name.
