@@ -273,25 +273,51 @@ TEST_F(TraceCommandsDesktop, ShiftUpMovesTheComparedTraceUp) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return window->Action("actCmpTrcShift")->isEnabled(); }));
   TTrc* compared = child->Traces->GetActive();
   const double start = compared->Shift;
-  double afterUp = start, afterDown = start;
+  // The mean height on the screen of the compared trace's ink on the plot, left of the dialog.
+  const QColor ink(compared->Color & 0xFF, (compared->Color >> 8) & 0xFF, (compared->Color >> 16) & 0xFF);
+  auto inkHeight = [&](const std::string& name, int right) {
+    const QImage screen = GrabScreen(name);
+    const QPoint topLeft = Plot().mapToGlobal(QPoint(0, 0));
+    double sum = 0;
+    int n = 0;
+    for (int x = topLeft.x(); x < right; ++x)
+      for (int y = topLeft.y(); y < topLeft.y() + Plot().height(); ++y)
+        if ((screen.pixel(x, y) & 0xFFFFFF) == (ink.rgb() & 0xFFFFFF)) {
+          sum += y;
+          ++n;
+        }
+    EXPECT_GT(n, 50) << name << ": the compared trace is not on the screen";
+    return n ? sum / n : 0.0;
+  };
+  double afterUp = start, afterDown = start, restored = 1e9;
+  double heightBefore = 0, heightUp = 0, heightDown = 0;
   int32_t step = 0;
   WhenModal([&](QWidget* modal) {
     auto* dialog = qobject_cast<TfrmTrcShift*>(modal);
     ASSERT_NE(dialog, nullptr);
     step = dialog->Step();
-    ClickButton(dialog->btnUp);
+    const int right = std::min(dialog->frameGeometry().left(), Plot().mapToGlobal(QPoint(Plot().width(), 0)).x());
+    heightBefore = inkHeight("shift_before.png", right);
+    for (int i = 0; i < 5; ++i) ClickButton(dialog->btnUp);
     afterUp = compared->Shift;
-    ClickButton(dialog->btnDown);
-    ClickButton(dialog->btnDown);
+    heightUp = inkHeight("shift_up.png", right);
+    for (int i = 0; i < 10; ++i) ClickButton(dialog->btnDown);
     afterDown = compared->Shift;
+    heightDown = inkHeight("shift_down.png", right);
+    ClickButton(dialog->btnShiftRestore);
+    restored = compared->Shift;
     ClickButton(dialog->btnOk);
   });
   Keys({"alt+c", "s"});
   ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
   ASSERT_GT(step, 0) << "the shift dialog did not come up";
   // The plot's Y values grow downward: a smaller value is drawn higher.
-  EXPECT_EQ(afterUp, start - step);
-  EXPECT_EQ(afterDown, start + step);
+  EXPECT_EQ(afterUp, start - 5 * step);
+  EXPECT_EQ(afterDown, start + 5 * step);
+  EXPECT_EQ(restored, compared->Data->GetShift() * 1000);
+  // On the screen: up is up, down is down (screen rows count downward).
+  EXPECT_LT(heightUp, heightBefore - 2) << "Shift up did not move the trace up";
+  EXPECT_GT(heightDown, heightBefore + 2) << "Shift down did not move the trace down";
 }
 
 // Ctrl+Alt+Z sets the dead zone regime, which has no menu entry.
