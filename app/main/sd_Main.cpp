@@ -21,12 +21,15 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/batch/BatchCommands.h"
 #include "app/batch/sd_AddData.h"
@@ -79,6 +82,31 @@ namespace {
 constexpr int kIdleUpdateMs = 200;  // how often the action updater runs while idle
 
 QString Text(int32_t id, const char* builtIn) { return LanguageText(id, builtIn); }
+
+// A menu bar title whose mnemonic is also a command's key (Alt+H: the horizontal zoom reset,
+// "&Help") makes the key ambiguous, and then neither the command nor the menu answers it. The
+// command keeps its key; the title loses its underline and stays reachable by the mouse and F10.
+void FreeCommandKeysFromMnemonics(QMenuBar* bar, const QList<QAction*>& commands) {
+  for (QAction* title : bar->actions()) {
+    const QKeySequence mnemonic = QKeySequence::mnemonic(title->text());
+    if (mnemonic.isEmpty()) continue;
+    const bool taken = std::any_of(commands.begin(), commands.end(), [&](const QAction* command) {
+      return command->shortcuts().contains(mnemonic);
+    });
+    if (!taken) continue;
+    QString text = title->text();
+    for (int i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != '&') continue;
+      if (text[i + 1] == '&') {
+        ++i;  // a written ampersand
+        continue;
+      }
+      text.remove(i, 1);
+      break;
+    }
+    title->setText(text);
+  }
+}
 
 }  // namespace
 
@@ -196,7 +224,9 @@ void TfrmMain::BuildMenus() {
                          "actFileSaveAs", "-", "actFileReport2PDF", "actFilePrintSetup", "actFilePreview",
                          "actFilePrint", "-", "actFileExit"});
   items(Menu("mnMeas"), {"actMeasAverStart", "actMeasFastStart", "actMeasStop", "actMeasSetup"});
-  items(Menu("mnMode"), {"actModeP", "actModeD", "actModeS", "actModeR", "actModeORL", "actModeDZ", "-",
+  // The dead zone regime has no menu entry; its key (Ctrl+Alt+Z) reaches it through the
+  // window's actions.
+  items(Menu("mnMode"), {"actModeP", "actModeD", "actModeS", "actModeR", "actModeORL", "-",
                          "actModeRI", "actModeBC", "actModeInfo", "-", "actModeFix", "actModeDel", "actModeTable",
                          "actModeAuto", "actModeTH", "-", "actModeBaseTrc", "-", "actModeFilter"});
   items(Menu("mnCmp"), {"actCmpTrcCopy", "actCmpTrcPaste", "actCmpTrcDelete", "actCmpTrcShift", "-",
@@ -227,7 +257,15 @@ void TfrmMain::BuildMenus() {
   Action("actModeBaseTrc")->setVisible(false);
   Action("actModeTSensor")->setVisible(false);
   Action("actFileSaveEmf")->setVisible(false);
-  Action("actModeDZ")->setVisible(false);
+  // F10 opens the menu bar at its first menu, as on other desktops.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this, [this] {
+    for (QAction* title : menuBar()->actions())
+      if (title->isVisible() && title->isEnabled()) {
+        menuBar()->setActiveAction(title);
+        break;
+      }
+  });
 }
 
 void TfrmMain::BuildToolBars() {
@@ -460,6 +498,7 @@ void TfrmMain::ApplyLanguage() {
   LocalizeCaption(Menu("mnZoomXSelect"), strings, 4620);
   LocalizeCaption(Menu("mnZoomYSelect"), strings, 4630);
   LocalizeCaption(Menu("mnBatchAddMode"), strings, 32001);
+  FreeCommandKeysFromMnemonics(menuBar(), actions());
   for (const TMainActionDef& def : MainActionTable()) {
     QAction* action = Action(def.name);
     if (def.captionId) LocalizeCaption(action, strings, def.captionId);

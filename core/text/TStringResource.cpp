@@ -1,4 +1,5 @@
 #include "core/text/TStringResource.h"
+#include "core/text/TextEncode.h"
 
 #include <bit>
 #include <cerrno>
@@ -82,6 +83,43 @@ TwString DecodeWith(const char* codeset, const TString& text) {
   }
   iconv_close(cd);
   return TwString(out.c_str(), static_cast<int32_t>(out.size()));
+}
+
+// Code page 1251 through the program's own table; a character the table lacks is refused
+// (the table writes it as '?', which then reads back as another character).
+bool EncodeCp1251(const TwString& text, TString& out) {
+  std::string bytes;
+  for (int32_t i = 0; i < text.Length(); ++i) {
+    const char16_t c = text.c_str()[i];
+    const unsigned char b = Utf16ToCp1251(c);
+    if (Cp1251ToUtf16(b) != c) return false;
+    bytes += static_cast<char>(b);
+  }
+  out = TString(bytes.c_str(), static_cast<int32_t>(bytes.size()));
+  return true;
+}
+
+bool EncodeWith(const char* codeset, const TwString& text, TString& out) {
+  if (std::strcmp(codeset, kCp1251) == 0) return EncodeCp1251(text, out);
+  iconv_t cd = iconv_open(codeset, kUtf16);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return EncodeCp1251(text, out);  // as DecodeWith falls back
+  char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.c_str()));
+  size_t inLeft = static_cast<size_t>(text.Length()) * sizeof(char16_t);
+  std::string bytes;
+  char buf[256];
+  bool ok = true;
+  while (inLeft > 0) {
+    char* outPtr = buf;
+    size_t outLeft = sizeof buf;
+    const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    bytes.append(buf, sizeof buf - outLeft);
+    if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    ok = false;  // EILSEQ: no bytes for this character; EINVAL: half a surrogate pair
+    break;
+  }
+  iconv_close(cd);
+  if (ok) out = TString(bytes.c_str(), static_cast<int32_t>(bytes.size()));
+  return ok;
 }
 
 }  // namespace
@@ -176,6 +214,10 @@ TwString TStringResource::Decode(const TString& text, const TString& charset) {
 
 TwString TStringResource::DecodeCharset(const TString& text, int charsetNumber) {
   return DecodeWith(CodesetOf(charsetNumber), text);
+}
+
+bool EncodeCharset(const TwString& text, int charsetNumber, TString& out) {
+  return EncodeWith(CodesetOf(charsetNumber), text, out);
 }
 
 // The character-set number a "charset" value stands for: "1251" Cyrillic (204), "2312"

@@ -116,7 +116,8 @@ TEST_F(TCommandsFixture, ShiftMovesTheActiveComparedTraceOnThePlot) {
   Run(507);
   EXPECT_EQ(shown, 1);
   EXPECT_GT(step, 0);
-  EXPECT_DOUBLE_EQ(shifted->Shift, 40.0 * step);
+  // Up takes the step off: the plot's Y values grow downward.
+  EXPECT_DOUBLE_EQ(shifted->Shift, -40.0 * step);
   Window->TrcBox->Repaint();
   const QImage image = Window->grab().toImage();
   TTempDir dir;

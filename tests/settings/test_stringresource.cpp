@@ -4,6 +4,7 @@
 
 #include "core/config/TIni.h"
 #include "core/text/TStringResource.h"
+#include "core/text/TextEncode.h"
 #include "settings_util.h"
 
 using namespace settings_test;
@@ -179,6 +180,41 @@ TEST(TStringResource, DecodeByCharsetNumber) {
       EXPECT_EQ(Wide(TStringResource::DecodeCharset(TString(c.bytes), c.charset)),
                 Wide(TStringResource::Decode(TString(c.bytes), TString(std::to_string(c.charset).c_str()))));
     }
+  }
+}
+
+// The way back: a text goes to the bytes its character set decodes back to the same text, or
+// is refused (the bytes left as they were) when the set has no bytes for one of its characters.
+TEST(TextEncode, BytesOfTheCharacterSetOrARefusal) {
+  struct Case {
+    int charset;
+    std::u16string text;
+    const char* bytes;  // null: refused
+  };
+  const Case cases[] = {
+      {204, u"Муфта 7", "\xCC\xF3\xF4\xF2\xE0 7"},
+      {1, u"Муфта", "\xCC\xF3\xF4\xF2\xE0"},  // the default set is code page 1251
+      {204, u"接头", nullptr},
+      {204, u"a?b", "a?b"},  // a written question mark is a character like any other
+      {134, u"接头 Муфта", "\xBD\xD3\xCD\xB7 \xA7\xAE\xA7\xE5\xA7\xE6\xA7\xE4\xA7\xD1"},
+      {134, u"Ω한", nullptr},  // no Hangul in the Chinese set
+      {134, u"a😀", nullptr},   // nor a character beyond 16 bits
+      {0, u"café", "caf\xE9"},
+      {0, u"да", nullptr},
+      {204, u"", ""},
+  };
+  for (const Case& c : cases) {
+    const TwString wide(c.text.c_str(), static_cast<int32_t>(c.text.size()));
+    TString out("untouched");
+    const bool ok = EncodeCharset(wide, c.charset, out);
+    if (!c.bytes) {
+      EXPECT_FALSE(ok) << c.charset;
+      EXPECT_EQ(std::string(out.c_str()), "untouched");
+      continue;
+    }
+    ASSERT_TRUE(ok) << c.charset;
+    EXPECT_EQ(std::string(out.c_str(), size_t(out.Length())), std::string(c.bytes)) << c.charset;
+    EXPECT_EQ(Wide(TStringResource::DecodeCharset(out, c.charset)), c.text) << c.charset;
   }
 }
 

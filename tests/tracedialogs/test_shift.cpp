@@ -34,10 +34,11 @@ TEST_P(ShiftStep, OnePixelAtLeastOneUnitAndRoundTripsExactly) {
   EXPECT_EQ(dialog.Step(), expected);
   EXPECT_GE(dialog.Step(), 1);
 
+  // Up lowers the shift (the plot's Y values grow downward, so the trace is drawn higher).
   dialog.btnUp->click();
-  EXPECT_DOUBLE_EQ(compared->Shift, 1234.5 + dialog.Step());
+  EXPECT_DOUBLE_EQ(compared->Shift, 1234.5 - dialog.Step());
   for (int i = 0; i < 6; ++i) dialog.UpDownShift(false);
-  EXPECT_DOUBLE_EQ(compared->Shift, 1234.5 - 5.0 * dialog.Step());
+  EXPECT_DOUBLE_EQ(compared->Shift, 1234.5 + 5.0 * dialog.Step());
   for (int i = 0; i < 5; ++i) dialog.UpDownShift(true);
   EXPECT_EQ(compared->Shift, 1234.5);  // exactly where it began
   EXPECT_EQ(window.List.GetTrace(0)->Shift, 0);  // only the active trace moves

@@ -525,15 +525,20 @@ void TfrmChild::FixEvent() {
       e->EPT = ti(1);
       const int32_t ept = e->EPT;
       const auto& events = d.KeyEvents->events;
-      // The line before the event starts 4 km ahead, or where the event before it ends.
+      // The line before the event starts 4 km ahead, or where the event before it ends. An
+      // earlier event whose end marker lies beyond the new event (a splice's outer markers
+      // reach far) bounds the line at the event itself: the line always lies before the new
+      // event, never over an empty or reversed range.
       int32_t first = static_cast<int32_t>(ept - window);
       if (events.Count() > 1) {
         int32_t last = first;
         bool found = false;
         for (int i = 0; i < events.Count(); ++i) {
           const TSorBlockKeyEvents1E& other = *events.Get(i);
-          if (other.EPT < ept && other.ML[2] > first) {
-            last = other.ML[2];
+          if (other.EPT >= ept) continue;
+          const int32_t end = other.ML[2] < ept ? other.ML[2] : other.EPT;
+          if (end > first) {
+            last = end;
             found = true;
           }
         }
@@ -572,8 +577,10 @@ void TfrmChild::DeleteEvents() {
   TTrc* active = Traces->GetActive();
   if (!active) return;
   TSorData& d = *active->Data;
-  const double t1 = d.DistanceToTime(MarkerPosition(1) * 0.0001);
-  const double t3 = d.DistanceToTime(MarkerPosition(3) * 0.0001);
+  // Whole times, as the insert stores an event placed at a marker: an event put at marker 1
+  // lies at its time truncated, and is found there again.
+  const int32_t t1 = static_cast<int32_t>(d.DistanceToTime(MarkerPosition(1) * 0.0001));
+  const int32_t t3 = static_cast<int32_t>(d.DistanceToTime(MarkerPosition(3) * 0.0001));
   // From the back, so that the indexes still to visit stay valid.
   for (int i = d.KeyEvents->events.Count() - 1; i >= 1; --i) {
     const TSorBlockKeyEvents1E& e = *d.KeyEvents->events.Get(i);

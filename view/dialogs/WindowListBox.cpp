@@ -4,10 +4,16 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 TWindowListBox::TWindowListBox(QWidget* parent) : QListWidget(parent) {
   setItemDelegate(new TWindowItemDelegate(this));
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  // Names are shortened to the visible row, so there is nothing to scroll sideways to; the
+  // rows follow the list's width.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setResizeMode(QListView::Adjust);
 }
 
 QListWidgetItem* TWindowListBox::AddItem(const QString& text, TTraceWindowLink* window, int row) {
@@ -33,6 +39,9 @@ QString TWindowListBox::DisplayText(const QString& text, int width) const {
 QSize TWindowItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QSize size = QStyledItemDelegate::sizeHint(option, index);
   size.setHeight(TWindowListBox::kItemHeight);
+  // A row is as wide as the list shows, not as its whole name: a wider row would widen the
+  // scrolled area and leave the name's end out of sight.
+  size.setWidth(std::min(size.width(), list->viewport()->width()));
   return size;
 }
 
@@ -42,8 +51,8 @@ void TWindowItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   initStyleOption(&o, index);
   const QString text = index.data(Qt::DisplayRole).toString();
   if (TWindowListBox::IsIndented(text)) o.rect.setLeft(o.rect.left() + o.fontMetrics.horizontalAdvance(TWindowListBox::Indent()));
-  // The room the text has: the row less its check box and margins.
-  int room = o.rect.width() - 8;
+  // The room the text has: the row's visible part less its check box and margins.
+  int room = std::min(o.rect.right(), list->viewport()->rect().right()) - o.rect.left() + 1 - 8;
   if (o.features & QStyleOptionViewItem::HasCheckIndicator) room -= o.rect.height() + 4;
   o.text = ShortenFileName(TWindowListBox::StripIndent(text), o.fontMetrics, room);
   o.textElideMode = Qt::ElideNone;

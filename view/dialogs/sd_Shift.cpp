@@ -60,7 +60,9 @@ void TfrmTrcShift::FormActivate() {
 
 void TfrmTrcShift::UpDownShift(bool up) {
   if (!trace) return;
-  trace->Shift += up ? step : -step;
+  // The plot's Y values grow downward (a trace is drawn at YMin + YMax + Shift - level), so
+  // moving the trace up takes the step off its shift.
+  trace->Shift += up ? -step : step;
   ShiftChanged();
 }
 

@@ -5,6 +5,7 @@
 #include "core/config/TLenUnit.h"
 #include "core/sor/TSorData.h"
 #include "core/text/TStringResource.h"
+#include "core/text/TextEncode.h"
 #include "ui/TLanguageBox.h"
 #include "ui/TLocalize.h"
 #include "view/child/ChildTexts.h"
@@ -33,6 +34,15 @@ QString TextOf(const TString& s) { return TraceToQt(s); }
 
 TString TextTo(const QString& s) {
   return TwString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int32_t>(s.size())).ToString();
+}
+
+QString CommentOf(const TString& s) { return LanguageToQt(s); }
+
+bool CommentTo(const QString& s, TString& bytes) {
+  // The character set LanguageToQt decodes by: the language's, code page 1251 without one.
+  const int charset = g_StringResource ? TStringResource::CharsetNumber(g_StringResource->GetCharset()) : 204;
+  const TwString wide(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int32_t>(s.size()));
+  return EncodeCharset(wide, charset, bytes);
 }
 
 std::vector<TGridRow> SorGridRows(const TSorData& d) {

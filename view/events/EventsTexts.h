@@ -28,6 +28,10 @@ QString GridText(const std::vector<TGridRow>& rows);
 // The 8-bit texts of a trace (code page 1251) and back.
 QString TextOf(const TString& s);
 TString TextTo(const QString& s);
+// An event's comment is typed in the language in use and kept in its character set, as the
+// language's own texts are; false, and bytes untouched, for a text that set cannot hold.
+QString CommentOf(const TString& s);
+bool CommentTo(const QString& s, TString& bytes);
 
 // The distance unit of the program, or the default one before the main window made it.
 class TLenUnit;

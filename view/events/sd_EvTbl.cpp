@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QTimer>
+#include <QValidator>
 #include <cstdint>
 #include <string>
 #include <algorithm>
@@ -65,6 +67,16 @@ void SetCodeChar(TString& code, int i, char c) {
   s[static_cast<size_t>(i)] = c;
   code = TString(s.c_str(), static_cast<int32_t>(s.size()));
 }
+
+// Accepts the texts a comment can be stored as (see CommentTo).
+class TCommentValidator : public QValidator {
+public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    TString bytes;
+    return CommentTo(input, bytes) ? Acceptable : Invalid;
+  }
+};
 
 QTableWidget* MakeGrid(QWidget* page, const int* widths, int columns) {
   auto* grid = new QTableWidget(0, columns, page);
@@ -159,6 +171,10 @@ TfrmEventsTable::TfrmEventsTable(QWidget* owner) : QWidget(owner, Qt::Tool) {
   EditComment->setObjectName("EditComment");
   EditComment->installEventFilter(this);
   connect(EditComment, &QLineEdit::textEdited, this, [this] { EditCommentChange(); });
+  // A character the language's character set cannot hold is refused as it is typed (it would
+  // be stored as '?'), and a box says why.
+  EditComment->setValidator(new TCommentValidator(EditComment));
+  connect(EditComment, &QLineEdit::inputRejected, this, [this] { CommentRefused(); });
   btnEventDel = new QPushButton(bottom);
   btnEventMarkers = new QPushButton(bottom);
   btnEventMove = new QPushButton(bottom);
@@ -442,11 +458,11 @@ void TfrmEventsTable::SelectCell(int row) {
 
 void TfrmEventsTable::LoadComment(TPage page, int row) {
   if (page == TPage::Sor && Bound() && row >= 0 && row < Trace->KeyEvents->events.Count()) {
-    EditComment->setText(TextOf(Trace->KeyEvents->events.Get(row)->CMT));
+    EditComment->setText(CommentOf(Trace->KeyEvents->events.Get(row)->CMT));
     CommentChanged = false;
     SelectedRow = row;
   } else if (page == TPage::XKM && Bound() && row >= 0 && row < Trace->XKMEvents->events.Count()) {
-    EditComment->setText(TextOf(Trace->XKMEvents->events.Get(row)->CMT));
+    EditComment->setText(CommentOf(Trace->XKMEvents->events.Get(row)->CMT));
     CommentChanged = false;
     SelectedRow = row;
   } else {
@@ -462,15 +478,30 @@ void TfrmEventsTable::SelectEvent(bool keyEvents, int row) {
 
 void TfrmEventsTable::EditCommentChange() { CommentChanged = true; }
 
+void TfrmEventsTable::CommentRefused() {
+  // One box for a burst of refused keys (a pasted or composed text arrives as several).
+  if (FRefusalPending) return;
+  FRefusalPending = true;
+  QTimer::singleShot(0, this, [this] {
+    ShowLanguageError(this, 27030, "The comment cannot hold these characters in the language in use.",
+                      windowTitle());
+    FRefusalPending = false;
+  });
+}
+
 void TfrmEventsTable::EditCommentExit() {
   // The text goes to the event whose comment the edit shows, and only when the user changed
   // it: the edit may still show one event's comment while another row is current.
   if (!CommentChanged || !Bound() || SelectedRow < 0) return;
   const TPage page = CurrentPage();
+  // The edit takes only what the language's character set holds (its validator), so the
+  // text always has its bytes.
+  TString comment;
+  if (!CommentTo(EditComment->text(), comment)) return;
   if (page == TPage::Sor && SelectedRow < Trace->KeyEvents->events.Count())
-    Trace->KeyEvents->events.Get(SelectedRow)->CMT = TextTo(EditComment->text());
+    Trace->KeyEvents->events.Get(SelectedRow)->CMT = comment;
   else if (page == TPage::XKM && SelectedRow < Trace->XKMEvents->events.Count())
-    Trace->XKMEvents->events.Get(SelectedRow)->CMT = TextTo(EditComment->text());
+    Trace->XKMEvents->events.Get(SelectedRow)->CMT = comment;
   else
     return;
   NotifyChanged();
@@ -512,6 +543,8 @@ void TfrmEventsTable::EventDel() {
   }
   if (Trace->KeyEvents->events.Count() == 0) pgcEventsChange();
   NotifyChanged();
+  // The rows below moved up: the edit shows, and takes typing for, the event now current.
+  LoadComment(CurrentPage(), CurrentRow());
 }
 
 void TfrmEventsTable::EventMarkers() {

@@ -114,6 +114,8 @@ public:
   void SelectCell(int row);
   void EditCommentExit();
   void EditCommentChange();
+  // A typed text the comment cannot hold was refused: says so.
+  void CommentRefused();
   void EventDel();
   void EventMarkers();
   void EventMove();
@@ -140,6 +142,7 @@ private:
   void LoadComment(TPage page, int row);
   void CloseEditor();
   bool FCommentTyping = false;
+  bool FRefusalPending = false;  // a refused comment's box is queued
 };
 
 // The one events table of the program and its editor; null while there is none.
