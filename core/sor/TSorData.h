@@ -75,8 +75,12 @@ public:
 
   double TimeToDistance(double t) const;
   double DistanceToTime(double km) const;
+  // The trace's time axis: a point's fixed-parameters time less the user offset UO.
   double PointToTime(double i) const;
   double TimeToPoint(double t) const;
+  // A time of the fixed parameters (the instrument's own axis) on the trace's axis, and back.
+  double FixedToTraceTime(double t) const { return t - GenParams->UO; }
+  double TraceToFixedTime(double t) const { return t + GenParams->UO; }
   double PointToDistance(double i) const;
   double DistanceToPoint(double km) const;
   double GetStartTime() const;

@@ -14,13 +14,13 @@ namespace {
 int16_t ClampI16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 // A group's value as thousandths of a dB below the top, the unit of the format's points: the
-// value is the level times the group's scale factor, so it becomes value x 1000 / SF, to the
+// scale factor multiplies the value in thousandths, so it becomes value x SF / 1000, to the
 // nearest. A scale factor of 0 (or below) gives the top; the result keeps to the 16 bits a
 // point has below the top.
 int32_t Thousandths(uint16_t value, int16_t sf) {
   if (sf <= 0) return 0;
   if (sf == 1000) return value;
-  const int64_t t = (static_cast<int64_t>(value) * 1000 + sf / 2) / sf;
+  const int64_t t = (static_cast<int64_t>(value) * sf + 500) / 1000;
   return static_cast<int32_t>(std::min<int64_t>(t, UINT16_MAX));
 }
 

@@ -108,6 +108,49 @@ TEST_F(Automat, Service2WritesTheEventsOfTheFibre) {
   }
 }
 
+// A user offset moves the trace's zero to the launch connector: the same fibre analysed with
+// one finds every event of the fibre without it, each shifted by the offset, with the same
+// losses, reflectances and attenuations; the launch event stays at 0. The fibres of the table
+// above, and 20 km with three events (a 0.3 dB splice, a 0.5 dB connector of -45 dB, 1 dB).
+TEST_F(Automat, Service2WithAUserOffsetFindsTheEventsShiftedByIt) {
+  std::vector<Fibre> fibres = Fibres();
+  TFibreDescription three = StandardLink();
+  three.length = 20;
+  three.events = {{5.0, 0.3, 0}, {10.0, 0.5, -45}, {15.0, 1.0, 0}};
+  fibres.push_back({"20 km, three events", three});
+  for (const Fibre& f : fibres) {
+    for (int32_t offset : {10000, 24641}) {
+      SCOPED_TRACE(std::string(f.name) + " " + std::to_string(f.d.seed) + ", offset " + std::to_string(offset));
+      auto plain = FibreTrace(f.d);
+      auto shifted = FibreTrace(f.d);
+      shifted->GenParams->UO = offset;
+      ASSERT_EQ(host.Service(2, plain.get()), 1);
+      ASSERT_EQ(host.Service(2, shifted.get()), 1);
+      ExpectOrderedTable(shifted.get());
+      const TSorBlockKeyEvents* a = plain->KeyEvents;
+      const TSorBlockKeyEvents* b = shifted->KeyEvents;
+      ASSERT_EQ(b->TNKE, a->TNKE);
+      ASSERT_GE(a->TNKE, 3);
+      EXPECT_EQ(Event(plain.get(), 0)->EPT, 0);
+      EXPECT_EQ(Event(shifted.get(), 0)->EPT, 0);  // the launch connector
+      for (int i = 0; i < a->TNKE; ++i) {
+        SCOPED_TRACE("event " + std::to_string(i));
+        const TSorBlockKeyEvents1E* x = Event(plain.get(), i);
+        const TSorBlockKeyEvents1E* y = Event(shifted.get(), i);
+        if (i > 0) EXPECT_NEAR(y->EPT, x->EPT - offset, 1);
+        for (int m = 0; m < 5; ++m)
+          if (x->ML[m] != 0) EXPECT_NEAR(y->ML[m], x->ML[m] - offset, 1) << "marker " << m;
+        EXPECT_EQ(Code(y), Code(x));
+        EXPECT_NEAR(y->EL, x->EL, 1);
+        EXPECT_NEAR(y->ER, x->ER, 1);
+        EXPECT_NEAR(y->ACI, x->ACI, 1);
+      }
+      EXPECT_NEAR(b->EEL, a->EEL, 1);
+      EXPECT_NEAR(b->ORL, a->ORL, 1);
+    }
+  }
+}
+
 // An end into a strong reflection: the receiver saturates, so the end is class '2'.
 TEST_F(Automat, Service2EndIntoAReflection) {
   TFibreDescription d = StandardLink();
