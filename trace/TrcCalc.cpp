@@ -675,7 +675,9 @@ bool KeyEventMarkerTimes(const TSorData* trace, int32_t index, int32_t times[5])
     return false;
   }
   auto pulse = [&](int32_t t) { return NsToTime(trace->GetPulseWidthAt(t)); };
-  auto clamp = [](double t) { return SorTrunc(std::max(0.0, std::min(t, 2147483647.0))); };
+  // Markers stay on the trace: from 0, or from its start where a user offset puts that before 0.
+  const double lowest = std::min(0.0, trace->GetStartTime());
+  auto clamp = [lowest](double t) { return SorTrunc(std::max(lowest, std::min(t, 2147483647.0))); };
   const int32_t ept = e.EPT;
   const double left = index > 0 ? events.Get(index - 1)->EPT + pulse(events.Get(index - 1)->EPT) : trace->GetStartTime();
   times[0] = std::min(clamp(left), ept);
