@@ -377,10 +377,6 @@ double TSorData::FindMaxLevel(double t1, double t2, double& timeOut) const {
 
 double TSorData::TimeToDistance(double t) const { return FxdParams->TimeToDistance(t); }
 double TSorData::DistanceToTime(double km) const { return FxdParams->DistanceToTime(km); }
-// The user offset moves the trace's zero to the launch connector: a point lies UO time units
-// earlier than its fixed-parameters time, so the launch cable before it lies below 0.
-double TSorData::PointToTime(double i) const { return FixedToTraceTime(FxdParams->PointToTime(i)); }
-double TSorData::TimeToPoint(double t) const { return FxdParams->TimeToPoint(TraceToFixedTime(t)); }
 double TSorData::PointToDistance(double i) const { return TimeToDistance(PointToTime(i)); }
 double TSorData::DistanceToPoint(double km) const { return TimeToPoint(DistanceToTime(km)); }
 
