@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -116,6 +117,9 @@ bool TTrcData::ToSor(TSorData* trace) const {
   // Without points the spacing has no value: it is left 0.
   const float spacingKm = count ? (traceEnd - traceStart) / static_cast<float>(count) : 0.0f;
   f->SetDataSpacing(trace->DistanceToTime(spacingKm) * 0.2, 0);
+  // A start before 0 is a launch cable before the launch connector, saved from a trace with a
+  // user offset: the offset comes back, so that the events stand on the points again.
+  if (traceStart < 0) g->UO = static_cast<int32_t>(std::lround(-trace->DistanceToTime(traceStart)));
   f->SetBackscatter(BackscatterFor(g->NW));
   f->NAV = static_cast<int32_t>(n) * 4096;
   f->AR = SorTrunc(trace->DistanceToTime(acquisitionRange));

@@ -418,6 +418,11 @@ TEST(TrcFromSor, CorpusThroughTheOlderFormatAndBack) {
     ASSERT_EQ(in.Read(dir.File("x.trc").c_str()), 0);
     TSorData back;
     ASSERT_TRUE(in.ToSor(&back));
+    // A start before 0 (a user offset's launch cable) comes back with the points, so that the
+    // events, kept as distances from 0, stand where they stood on the trace.
+    if (original.GetStartTime() < 0) {
+      EXPECT_NEAR(back.GetStartDistance(), original.GetStartDistance(), 2e-4);
+    }
 
     TSorFile image(nullptr, "m");
     back.Write(image);
