@@ -146,7 +146,7 @@ TEST(DrawScreenshot, TheEndMarkOfAFileWithAUserOffsetStandsOnTheTracesEnd) {
     const int32_t xMin = TruncToInt(trc.Data->GetStartDistance() * 10000);
     const int32_t xMax = TruncToInt(trc.Data->GetEndDistance() * 10000);
     const int32_t yMin = TruncToInt(trc.Data->GetBottomLevel() * 1000);
-    ASSERT_LT(xMin, 0);  // the launch cable, before the launch connector at 0
+    EXPECT_LT(xMin, 0);  // the launch cable, before the launch connector at 0
     plot->SetValueRect({xMin, yMin, xMax, 0});
     plot->SetBorderRect({xMin, yMin, xMax, 0});
     TTrcEventInfoDraw info;
