@@ -236,13 +236,14 @@ void TSorFilter::CorrectZero() {
   if (f->DistanceToTime(70) > AR || M > -1.0 || f->GetFirstTime() > 0.4 * AR || f->GetLastTime() < 0.4 * AR + s)
     return;
 
-  // 1. Samples over the far part of the range, the latest first.
+  // 1. Samples over the far part of the range, the latest first. The range is the instrument's:
+  // times here are on its own axis, turned to the trace's (less the user offset) to read levels.
   const double q = 0.25 * s;
   std::vector<double> v, centre;
   for (int k = 0; k < 0.6 * AR / q; ++k) {
     double t = AR - q - k * q;
     centre.push_back(t);
-    v.push_back(MeanLevelOverTime(d, t - q, 0.5 * s, 1));
+    v.push_back(MeanLevelOverTime(d, d->FixedToTraceTime(t - q), 0.5 * s, 1));
   }
   const int ns = static_cast<int>(v.size());
 
@@ -338,13 +339,14 @@ void TSorFilter::CorrectZero() {
   const double tA = AR - a * q;
   const double Bt = B / q, At = A / (q * q);
   const int32_t n = PointCount(d);
-  const int32_t pMin = SorTrunc(d->TimeToPoint(tMin));
-  int32_t p = SorTrunc(d->TimeToPoint(0));
+  // Points and times on the instrument's axis, as the samples.
+  const int32_t pMin = SorTrunc(f->TimeToPoint(tMin));
+  int32_t p = SorTrunc(f->TimeToPoint(0));
   if (p < 0) p = 0;
   const double before = lin(v[jB]) - c;
   for (; p < pMin && p < n; ++p) StoreLevel(d, p, x->LinearToLevel(d->GetLinearLevel(p) - before));
   for (p = pMin > 0 ? pMin : 0; p < n; ++p) {
-    double t = d->PointToTime(p);
+    double t = f->PointToTime(p);
     double dt = tA - t;
     double off = lin(v[a] + Bt * dt + At * dt * dt) - c;
     if (!(t < tA + 0.5 * s || off >= 0)) break;

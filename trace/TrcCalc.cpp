@@ -173,10 +173,10 @@ struct TLineSums {
 // inlined, the compiler kept them in memory (the caller's sums live across its calls), and
 // every addition waited on a store.
 [[gnu::noinline]] TLineSums SumDecodedLine(const double* levels, int64_t from, int64_t stop, double origin,
-                                           double spacing) {
+                                           double spacing, double offset) {
   TLineSums s;
   for (int64_t i = from; i <= stop; ++i) {
-    const double x = origin + spacing * static_cast<double>(i);
+    const double x = (origin + spacing * static_cast<double>(i)) - offset;
     const double y = levels[i];
     s.x += x;
     s.y += y;
@@ -192,8 +192,8 @@ void LeastSquaresLineAt(const TSorData* trace, double t1, double t2, double& slo
   intercept = 0;
   if (!trace) return;
   const TSorBlockFixedParameters* f = trace->FxdParams;
-  int32_t a = SorTrunc(f->TimeToPoint(t1));
-  int32_t b = SorTrunc(f->TimeToPoint(t2));
+  int32_t a = SorTrunc(trace->TimeToPoint(t1));
+  int32_t b = SorTrunc(trace->TimeToPoint(t2));
   if (a == b) {
     intercept = Level(trace, a);
     return;
@@ -202,12 +202,13 @@ void LeastSquaresLineAt(const TSorData* trace, double t1, double t2, double& slo
   int64_t i = a;
   if (i >= 0) {
     // Points of the first segment whose levels are decoded: their times and levels without
-    // the checks PointToTime and GetLevel make per point (the same values, summed alike).
+    // the checks PointToTime and GetLevel make per point (the same values, summed alike: the
+    // fixed-parameters time of the point less the user offset, as PointToTime gives it).
     const int64_t held = f->FirstSegmentPoints() < trace->decodedCount ? f->FirstSegmentPoints() : trace->decodedCount;
     const int64_t stop = b < held - 1 ? b : held - 1;
     const double origin = static_cast<double>(f->AO), spacing = f->DS.empty() ? 0 : f->DS[0] * 0.0001;
     if (i <= stop) {
-      const TLineSums s = SumDecodedLine(trace->decoded, i, stop, origin, spacing);
+      const TLineSums s = SumDecodedLine(trace->decoded, i, stop, origin, spacing, trace->TraceToFixedTime(0));
       sx = s.x;  // the sums start at 0: the same values as summing into them
       sy = s.y;
       sxx = s.xx;
@@ -217,7 +218,7 @@ void LeastSquaresLineAt(const TSorData* trace, double t1, double t2, double& slo
     }
   }
   for (; i <= b; ++i) {
-    double x = f->PointToTime(static_cast<double>(i));
+    double x = trace->PointToTime(static_cast<double>(i));
     double y = Level(trace, i);
     n += 1;
     sx += x;
@@ -309,10 +310,10 @@ double ReflectanceBetween(TSorData* trace, double tBase, double tPeak) {
 double ReflectionHeightCorrection(TSorData* trace, double t) {
   if (!trace) return 0;
   const TSorBlockFixedParameters* f = trace->FxdParams;
-  int32_t p = SorTrunc(f->TimeToPoint(t));
+  int32_t p = SorTrunc(trace->TimeToPoint(t));
   double c = f->GetPointSpacingNs(f->GetSegmentOfPoint(p));
   double s = RecoverySlope(trace);
-  double w = f->GetPulseWidthAtTime(t);
+  double w = f->GetPulseWidthAtTime(trace->TraceToFixedTime(t));
   return LinearToDb5(BackscatterFactor(w, NsToTime(s), c));
 }
 
@@ -403,7 +404,7 @@ double BackscatterIntegral(const TSorData* trace, double ta, double tb) {
   const double origin = static_cast<double>(f->AO), spacing = f->DS.empty() ? 0 : f->DS[0] * 0.0001;
   for (int64_t i = i0; i < i1; ++i) {
     const double place = static_cast<double>(i + 1);
-    next = i + 1 < firstSegment ? (origin + spacing * place) + trace->GenParams->UO : trace->PointToTime(place);
+    next = i + 1 < firstSegment ? trace->FixedToTraceTime(origin + spacing * place) : trace->PointToTime(place);
     const double level = trace->GetLevel(static_cast<int32_t>(i));
     const uint64_t bits = std::bit_cast<uint64_t>(level);
     Known& k = known[(bits * 0x9E3779B97F4A7C15ull) >> 52];
@@ -412,7 +413,7 @@ double BackscatterIntegral(const TSorData* trace, double ta, double tb) {
     t = next;
   }
   if (tb > next) sum += trace->GetLinearLevel(i1) * (tb - next);
-  double pulse = trace->FxdParams->GetPulseWidthTimeAt(trace->PointToTime(i0));
+  double pulse = trace->FxdParams->GetPulseWidthTimeAt(trace->TraceToFixedTime(trace->PointToTime(i0)));
   // Without a pulse width there is nothing to integrate against: no signal.
   if (!(pulse > 0)) return kNoLevel;
   return trace->XKMParams->LinearToLevel(sum / pulse);
@@ -422,12 +423,15 @@ double TraceOrl(const TSorData* trace, double ta, double tb) {
   if (!trace || KeyCount(trace) == 0) return 0;
   const TSorBlockFixedParameters* f = trace->FxdParams;
   const TSorBlockXKMParameters* x = trace->XKMParams;
-  double pa = f->GetPulseWidthTimeAt(ta);
-  double pb = f->GetPulseWidthTimeAt(tb);
+  double pa = f->GetPulseWidthTimeAt(trace->TraceToFixedTime(ta));
+  double pb = f->GetPulseWidthTimeAt(trace->TraceToFixedTime(tb));
   const TSorBlockKeyEvents1E* e1 = KeyEvent(trace, 0);
   const TSorBlockKeyEvents1E* en = KeyEvent(trace, KeyCount(trace) - 1);
+  // The instrument's own zero on the trace's axis (before 0 by the user offset): the launch
+  // reflection and the distances below are taken from there, so that an offset moves nothing.
+  const double origin = trace->FixedToTraceTime(0);
   double start, base, L;
-  if (e1->EPT != 0 || ta >= pa) {
+  if (e1->EPT != 0 || ta - origin >= pa) {
     start = ta;
     int32_t i = SorTrunc(trace->TimeToPoint(ta));
     int32_t n = SorTrunc(f->TimeToPoints(i, 0.5 * pa) + 1.0);
@@ -435,7 +439,7 @@ double TraceOrl(const TSorData* trace, double ta, double tb) {
     L = 0;
   } else {
     double at;
-    double m = trace->FindMaxLevel(0, e1->ML[2], at);
+    double m = trace->FindMaxLevel(origin, e1->ML[2], at);
     L = x->DbToLinear(m, 0);
     start = e1->ML[2];
     base = trace->GetLevelAtTime(e1->ML[2], 0);
@@ -444,7 +448,7 @@ double TraceOrl(const TSorData* trace, double ta, double tb) {
     if (en->EPT > tb) pb = 0;
     else tb = en->EPT;
     L += x->DbToLinear(BackscatterIntegral(trace, start, tb + pb), 0);
-    base += trace->TimeToDistance(e1->ML[2]) * KeyEvent(trace, 1)->GetAttenuation();
+    base += trace->TimeToDistance(e1->ML[2] - origin) * KeyEvent(trace, 1)->GetAttenuation();
   }
   double bc = f->GetBackscatter();
   return 2 * (base - (TSorBlockXKMParameters::LinearToDbOffset(trace->GetPulseWidthAt(0), 1.0) + 0.5 * bc) -
@@ -464,9 +468,12 @@ void UpdateEndToEndLoss(TSorData* trace) {
   const int N = 4;
   const TSorBlockKeyEvents1E* e1 = KeyEvent(trace, 0);
   const TSorBlockKeyEvents1E* en = KeyEvent(trace, KeyCount(trace) - 1);
-  double w = trace->PointToTime(N - 1);
+  // Spans and places from the instrument's own zero (before 0 by the user offset), so that an
+  // offset moves the measuring places with the trace.
+  const double origin = trace->FixedToTraceTime(0);
+  double w = trace->PointToTime(N - 1) - origin;
   double t0 = trace->PointToTime(0);
-  double d = 2 * (e1->ML[2] - t0);
+  double d = trace->FixedToTraceTime(2 * (e1->ML[2] - t0));
   if (e1->ML[3] < d + w) d = e1->ML[3] - w;
   double start = MeanLevelOver(trace, SorTrunc(trace->TimeToPoint(d)), N, 0) +
                  trace->TimeToDistance(0.5 * w + d - trace->KeyEvents->ELMP1) * KeyEvent(trace, 1)->GetAttenuation();
@@ -668,7 +675,9 @@ bool KeyEventMarkerTimes(const TSorData* trace, int32_t index, int32_t times[5])
     return false;
   }
   auto pulse = [&](int32_t t) { return NsToTime(trace->GetPulseWidthAt(t)); };
-  auto clamp = [](double t) { return SorTrunc(std::max(0.0, std::min(t, 2147483647.0))); };
+  // Markers stay on the trace: from 0, or from its start where a user offset puts that before 0.
+  const double lowest = std::min(0.0, trace->GetStartTime());
+  auto clamp = [lowest](double t) { return SorTrunc(std::max(lowest, std::min(t, 2147483647.0))); };
   const int32_t ept = e.EPT;
   const double left = index > 0 ? events.Get(index - 1)->EPT + pulse(events.Get(index - 1)->EPT) : trace->GetStartTime();
   times[0] = std::min(clamp(left), ept);

@@ -57,9 +57,20 @@ int MergeTemperatureProfile(TSorData* trace, const TSorData* reference, double l
     if (!std::isfinite(v)) v = 0;
     r[static_cast<size_t>(i)] = std::clamp(v, -kMaxStored, kMaxStored);
   }
+  // A profile stores -temperature x 100 under scale factor 100 (marked by flag bit 14), the
+  // values themselves rather than a level: ProfileTemperature reads them back as value / SF.
+  // (A trace of several groups keeps the scale factors of the groups after the first.)
   trace->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) { g.SF = 100; });
+  int64_t start = 0;
+  for (int32_t k = 0; k < trace->DataPts->GroupCount() && start < n; ++k) {
+    trace->DataPts->EditGroup(k, [&](TSorBlockDataPoints1SF& g) {
+      const int64_t held = std::min<int64_t>(g.TPS > 0 ? g.TPS : 0, static_cast<int64_t>(g.values.size()));
+      for (int64_t j = 0; j < held && start + j < n; ++j)
+        g.values[static_cast<size_t>(j)] = static_cast<uint16_t>(SorTrunc(-r[static_cast<size_t>(start + j)] * g.SF));
+      start += g.TPS > 0 ? g.TPS : 0;
+    });
+  }
   if (trace->XKMParams) trace->XKMParams->SetFlagBit14(1);
-  for (int32_t j = 0; j < n; ++j) trace->DataPts->SetLevel(j, r[static_cast<size_t>(j)]);
   return 1;
 }
 

@@ -22,7 +22,7 @@ const TSorData* NestedTrace(const TSorData& d) {
 // The stored values of points 0..last when the levels can be compared through them: the
 // trace's one group of points holds them (no levels lent), its scale is positive and the
 // Y scale an ordinary positive number. A higher value is then exactly a lower level x yScale
-// (distinct 16-bit values stay distinct and in order through the division and the scale).
+// (distinct 16-bit values stay distinct and in order through the scale factor and the Y scale).
 const uint16_t* RawLevels(const TSorData& d, int32_t last, double yScale) {
   if (d.decodedCount > 0 || !(yScale > 1e-200 && yScale < 1e200)) return nullptr;
   const TSorBlockDataPoints& p = *d.DataPts;

@@ -84,7 +84,7 @@ void TBatchReport::FillHeader() {
   units.FormatNiceSelf(buffer, sizeof buffer, units.ToCurrent(t.TimeToDistance(t.FxdParams->AR)));
   Header.Lmax = buffer;
   Header.WaveLength = Format("%.1f", t.FxdParams->AW * 0.1);
-  Header.PulseWidth = Format("%.0f", t.GetPulseWidthAt(t.FxdParams->AO));
+  Header.PulseWidth = Format("%.0f", t.GetPulseWidthAt(t.FixedToTraceTime(t.FxdParams->AO)));
   Header.OMID = t.SupParams->MFID.c_str();
   Header.OMSN = t.SupParams->OMSN.c_str();
   if (Batch.TitleCount() < 8) return;

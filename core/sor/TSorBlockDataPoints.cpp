@@ -119,6 +119,12 @@ void TSorBlockDataPoints1SF::Dump(FILE* out) {
   std::fputs("\n", out);
 }
 
+uint16_t TSorBlockDataPoints1SF::LevelToValue(double level, int16_t sf) {
+  if (sf == 0) return 0;
+  // Through the reciprocal of the scale factor: exactly level x 1000 under 1000.
+  return static_cast<uint16_t>(SorTrunc(-level * (1000000.0 / sf)));
+}
+
 void TSorBlockDataPoints1SF::Assign(const TSorBlockDataPoints1SF& other) {
   if (this == &other) return;
   revision = other.revision;
@@ -320,8 +326,8 @@ void TSorBlockDataPoints::GetLevels(int32_t first, int32_t n, double* out) const
     if (g->SF == 0) {
       for (; i < valuesTo; ++i) out[i - first] = 0;
     } else {
-      const double sf = g->SF;
-      for (; i < valuesTo; ++i) out[i - first] = -static_cast<double>(g->values[i - start]) / sf;
+      const int16_t sf = g->SF;
+      for (; i < valuesTo; ++i) out[i - first] = TSorBlockDataPoints1SF::ValueToLevel(g->values[i - start], sf);
     }
     for (; i < to; ++i) out[i - first] = 0;  // TPS beyond the values held
   }
@@ -337,8 +343,8 @@ double TSorBlockDataPoints::GetLevelSearched(int32_t i) const {
   if (k < 0) return 0;
   const TGroupRef& r = refs[k];
   const int64_t local = i - start;
-  if (local >= r.held || r.SF == 0) return 0;
-  return -static_cast<double>(r.values[local]) / r.SF;
+  if (local >= r.held) return 0;
+  return TSorBlockDataPoints1SF::ValueToLevel(r.values[local], r.SF);
 }
 
 void TSorBlockDataPoints::SetLevel(int32_t i, double level) {
@@ -346,7 +352,7 @@ void TSorBlockDataPoints::SetLevel(int32_t i, double level) {
   int32_t local = 0;
   TSorBlockDataPoints1SF* g = Locate(i, local);
   if (!g) return;
-  g->values[local] = static_cast<uint16_t>(SorTrunc(-level * g->SF));
+  g->values[local] = TSorBlockDataPoints1SF::LevelToValue(level, g->SF);
   if (i < flatEnd && flatValues == flat.data()) flat[static_cast<size_t>(i)] = g->values[local];
 }
 
@@ -404,8 +410,8 @@ void TSorBlockDataPoints::FindMinMax(int32_t a, int32_t b, double& minLevel, int
       }
       int64_t hiAt = std::find(v, v + n, hi) - v, loAt = std::find(v, v + n, lo) - v;
       int64_t first = hiAt < loAt ? hiAt : loAt, second = hiAt < loAt ? loAt : hiAt;
-      consider(static_cast<int32_t>(from + first), -static_cast<double>(v[first]) / g->SF);
-      consider(static_cast<int32_t>(from + second), -static_cast<double>(v[second]) / g->SF);
+      consider(static_cast<int32_t>(from + first), TSorBlockDataPoints1SF::ValueToLevel(v[first], g->SF));
+      consider(static_cast<int32_t>(from + second), TSorBlockDataPoints1SF::ValueToLevel(v[second], g->SF));
     } else if (from < valuesTo) {
       consider(static_cast<int32_t>(from), 0);  // scale factor 0: every level reads 0
     }
@@ -439,7 +445,7 @@ double TSorBlockDataPoints::GetMinLevel() const {
     } else if (start < held) {
       uint16_t lo, hi;
       ValueRange(g->values.data(), static_cast<size_t>(held - start), lo, hi);
-      consider(-static_cast<double>(g->SF > 0 ? hi : lo) / g->SF);
+      consider(TSorBlockDataPoints1SF::ValueToLevel(g->SF > 0 ? hi : lo, g->SF));
     }
     if (held < to) consider(0);  // TPS beyond the values held: levels of 0
     start += count;

@@ -1,6 +1,7 @@
 #pragma once
-// "DataPts": the trace samples, in groups that share one scale factor. A value v stands
-// for the level -v / SF dB. The block answers level queries by point index.
+// "DataPts": the trace samples, in groups that share one scale factor. The scale factor is a
+// multiplier in thousandths (1000 is 1.0): a value v stands for the level -v x SF / 1000000 dB.
+// The block answers level queries by point index.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -23,8 +24,16 @@ public:
   static const int32_t kMaxPoints = 1000000;
 
   int32_t TPS = 0;    // number of points
-  int16_t SF = 1000;  // scale factor
+  int16_t SF = 1000;  // scale factor, thousandths: 1000 is 1.0
   std::vector<uint16_t> values;
+
+  // The level in dB a value stands for under scale factor sf (0 for sf 0). The product is
+  // exact, so under 1000 it is the same double as v / 1000.
+  static double ValueToLevel(uint16_t v, int16_t sf) {
+    return sf == 0 ? 0 : -(static_cast<double>(v) * sf) / 1000000.0;
+  }
+  // The value storing a level under scale factor sf, cut toward 0 (0 for sf 0).
+  static uint16_t LevelToValue(double level, int16_t sf);
 };
 
 using TArraySBDP1SF = TArray<TSorBlockDataPoints1SF>;
@@ -70,7 +79,7 @@ public:
     // trace) are read from one array by point index, however many groups hold them (inline,
     // since the analysis reads every point many times).
     if (i >= 0 && i < TNDP && i < flatEnd && flatGroups <= TSF)
-      return flatSF == 0 ? 0 : -static_cast<double>(flatValues[i]) / flatSF;
+      return TSorBlockDataPoints1SF::ValueToLevel(flatValues[i], flatSF);
     return GetLevelSearched(i);
   }
   // The levels of points first to first + n - 1 into out, each as GetLevel gives it, in one

@@ -25,7 +25,7 @@ public:
   TString TL;   // terminating location
   TString CCD;  // cable code
   TString CDF;  // current data flag, two bytes in the file
-  int32_t UO = 0;  // user offset, time units; added to every time the trace reports
+  int32_t UO = 0;  // user offset, time units: taken from every point's time, so 0 is the launch connector
   int32_t UOD = 0;  // user offset distance (revision 2 on)
   TString OP;   // operator
   TString CMT;  // comment

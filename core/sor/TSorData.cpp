@@ -353,7 +353,7 @@ double TSorData::GetLinearLevel(int32_t i) const { return XKMParams->DbToLinear(
 double TSorData::GetNormalizedLevel(int32_t i) const { return XKMParams->GetNormalizedLinear(GetLevel(i)); }
 
 double TSorData::GetLevelAtTime(double t, int interpolate) const {
-  double p = FxdParams->TimeToPoint(t);
+  double p = TimeToPoint(t);
   int32_t e = static_cast<int32_t>(p);
   if (!interpolate) return GetLevel(e);
   return (e + 1 - p) * GetLevel(e) + (p - e) * GetLevel(e + 1);
@@ -377,16 +377,14 @@ double TSorData::FindMaxLevel(double t1, double t2, double& timeOut) const {
 
 double TSorData::TimeToDistance(double t) const { return FxdParams->TimeToDistance(t); }
 double TSorData::DistanceToTime(double km) const { return FxdParams->DistanceToTime(km); }
-double TSorData::PointToTime(double i) const { return FxdParams->PointToTime(i) + GenParams->UO; }
-double TSorData::TimeToPoint(double t) const { return FxdParams->TimeToPoint(t - GenParams->UO); }
 double TSorData::PointToDistance(double i) const { return TimeToDistance(PointToTime(i)); }
 double TSorData::DistanceToPoint(double km) const { return TimeToPoint(DistanceToTime(km)); }
 
 double TSorData::GetStartTime() const {
   double first = FxdParams->GetFirstTime() + XKMParams->dOwt0;
-  return GenParams->UO + (first > 0 ? first : 0);
+  return FixedToTraceTime(first > 0 ? first : 0);
 }
-double TSorData::GetEndTime() const { return GenParams->UO + FxdParams->GetLastTime() + XKMParams->dOwt1; }
+double TSorData::GetEndTime() const { return FixedToTraceTime(FxdParams->GetLastTime() + XKMParams->dOwt1); }
 double TSorData::GetStartDistance() const { return TimeToDistance(GetStartTime()); }
 double TSorData::GetEndDistance() const { return TimeToDistance(GetEndTime()); }
 

@@ -75,8 +75,13 @@ public:
 
   double TimeToDistance(double t) const;
   double DistanceToTime(double km) const;
-  double PointToTime(double i) const;
-  double TimeToPoint(double t) const;
+  // The trace's time axis: a point's fixed-parameters time less the user offset UO, so that 0
+  // is the launch connector. Inline: the analysis asks it for the points of every line fit.
+  double PointToTime(double i) const { return FixedToTraceTime(FxdParams->PointToTime(i)); }
+  double TimeToPoint(double t) const { return FxdParams->TimeToPoint(TraceToFixedTime(t)); }
+  // A time of the fixed parameters (the instrument's own axis) on the trace's axis, and back.
+  double FixedToTraceTime(double t) const { return t - GenParams->UO; }
+  double TraceToFixedTime(double t) const { return t + GenParams->UO; }
   double PointToDistance(double i) const;
   double DistanceToPoint(double km) const;
   double GetStartTime() const;

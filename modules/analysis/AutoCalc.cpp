@@ -74,17 +74,16 @@ int LineFitPoints(const TSorData* trace, int32_t a, int32_t b, double& rms, doub
   if (!trace) return 0;
   const int64_t n = PointCount(trace);
   if (static_cast<int64_t>(b) - a < 3 || a < 0 || b > n) return 0;
-  const TSorBlockFixedParameters* f = trace->FxdParams;
   // Points without distance between them carry no line.
-  if (!(f->PointToTime(b) > f->PointToTime(a))) return 0;
+  if (!(trace->PointToTime(b) > trace->PointToTime(a))) return 0;
   // A stretch ending at the point count has no point b: the fit takes the points it holds.
   const int32_t last = b < n ? b : static_cast<int32_t>(n - 1);
   double slope = 0, intercept = 0;
   // The fit is asked for by times a quarter point in, so that the rounding of a time cannot
   // move its range by one point.
-  LeastSquaresLineAt(trace, f->PointToTime(a + 0.25), f->PointToTime(last + 0.25), slope, intercept);
-  const double la = slope * f->PointToTime(a) + intercept;
-  const double lb = slope * f->PointToTime(b) + intercept;
+  LeastSquaresLineAt(trace, trace->PointToTime(a + 0.25), trace->PointToTime(last + 0.25), slope, intercept);
+  const double la = slope * trace->PointToTime(a) + intercept;
+  const double lb = slope * trace->PointToTime(b) + intercept;
   const double span = static_cast<double>(b) - a;
   double sum = 0;
   for (int64_t j = 0; j < static_cast<int64_t>(b) - a; ++j)
@@ -98,13 +97,11 @@ int LineFitPoints(const TSorData* trace, int32_t a, int32_t b, double& rms, doub
 void LineEndLevels(const TSorData* trace, double p1, double p2, double& level1, double& level2) {
   level1 = level2 = 0;
   if (!trace) return;
-  const TSorBlockFixedParameters* f = trace->FxdParams;
-  // The line is fitted on the fixed parameters' time axis, which has no user offset.
-  const double t1 = p1 - trace->GenParams->UO, t2 = p2 - trace->GenParams->UO;
+  const double t1 = p1, t2 = p2;
   // Positions given end first describe the same points.
   const double lo = t1 < t2 ? t1 : t2, hi = t1 < t2 ? t2 : t1;
-  const int32_t a = SorTrunc(f->TimeToPoint(lo)), b = SorTrunc(f->TimeToPoint(hi));
-  if (a != b && !(f->PointToTime(b) > f->PointToTime(a))) {
+  const int32_t a = SorTrunc(trace->TimeToPoint(lo)), b = SorTrunc(trace->TimeToPoint(hi));
+  if (a != b && !(trace->PointToTime(b) > trace->PointToTime(a))) {
     // Several points at one time: no slope to fit, the level where the stretch starts.
     level1 = level2 = Level(trace, a);
     return;

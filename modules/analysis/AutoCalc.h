@@ -6,8 +6,8 @@
 // inside a pulse length a step begins.
 //
 // Units: an index is a data point number; a position is trace time in 100 ps of one-way
-// travel with the user offset UO included (the trace's PointToTime); a level is the dB value of
-// a data point (negative; larger is stronger; -65.5 outside the data). Levels are read
+// travel as the trace's PointToTime gives it (0 at the launch connector: the user offset UO
+// taken off the instrument's time); a level is the dB value of a data point (negative; larger is stronger; -65.5 outside the data). Levels are read
 // through the trace, so no index, however far outside the data, reads outside the points.
 #include <array>
 #include <cstddef>

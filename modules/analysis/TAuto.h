@@ -5,7 +5,7 @@
 //
 // This file declares the window statistics, level scans, the two-window detector and the
 // loss estimate the event search is built from. Units: an index is a data point number; a
-// position is trace time in 100 ps of one-way travel, user offset UO included; a distance is
+// position is trace time in 100 ps of one-way travel, user offset UO taken off; a distance is
 // km; a level is dB (negative, higher is stronger; -65.5 outside the data). mean(i, n) is the
 // dB mean of the n points from i, the linear mean the same taken on the linear scale of the
 // XKMParams block (used near the noise, where a mean of dB values is biased low). Integer

@@ -100,7 +100,7 @@ void TAuto::BuildEventTable(int launch) {
     } else {
       // Past the end there is no next stretch: the markers of the line after the event
       // stand one and two pulse lengths beyond it.
-      double pulse = NsToTime(t->FxdParams->GetPulseWidthAtTime(e->EPT));
+      double pulse = NsToTime(t->FxdParams->GetPulseWidthAtTime(t->TraceToFixedTime(e->EPT)));
       e->ML[2] = SorTrunc(e->EPT + pulse);
       e->ML[3] = SorTrunc(e->ML[2] + pulse);
       SetReflectance(e, endPeakLevel, endLevel);

@@ -47,7 +47,7 @@ int TAuto::CompleteEventAt(TSorData* t, int32_t k) {
   const TSorBlockKeyEvents* found = c->KeyEvents;
   const int32_t n = HeldEvents(found);
   if (n < 2) return 0;
-  const double p = NsToTime(c->FxdParams->GetPulseWidthAtTime(e->EPT));
+  const double p = NsToTime(c->FxdParams->GetPulseWidthAtTime(c->TraceToFixedTime(e->EPT)));
 
   // The same event: less than a pulse length from an event found, whichever side, the last
   // one included. Looked for before the gaps between events, so that an event just before
@@ -117,7 +117,7 @@ int TAuto::CompleteEventTable(TSorData* t) {
 
   if (HeldEvents(t->KeyEvents) == 0) return 1;  // nothing found: no launch event to add
   const TSorBlockKeyEvents1E* f = t->KeyEvents->events.Get(0);
-  double t10 = t->FxdParams->PointToTime(10) + t->GenParams->UO;
+  double t10 = t->PointToTime(10);
   if (t10 < 0) t10 = 0;
   if (f->EPT > t10) {
     // The launch values come from the last analysis of this call. When none ran (the table

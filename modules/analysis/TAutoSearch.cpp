@@ -59,7 +59,7 @@ public:
     owner.levelCache.resize(held > 0 ? static_cast<size_t>(held) : 0);
     double* cache = owner.levelCache.data();
     int32_t i = 0;
-    // The points of the first group, as GetLevel decodes them (-value / SF), two divisions at
+    // The points of the first group, as GetLevel decodes them (-value x SF / 1000000), two at
     // a time.
     const TSorBlockDataPoints* p = t->DataPts;
     if (t->decodedCount <= 0 && p->GroupCount() > 0 && p->Group(0)->SF != 0) {
@@ -67,10 +67,10 @@ public:
       const int64_t direct = std::min<int64_t>({held, p->TNDP, g->TPS, static_cast<int64_t>(g->values.size())});
       using Pair = double __attribute__((vector_size(16)));
       const double sf = g->SF;
-      const Pair scale = {sf, sf};
+      const Pair scale = {sf, sf}, million = {1000000.0, 1000000.0};
       const uint16_t* raw = g->values.data();
       for (; i + 1 < direct; i += 2) {
-        const Pair levels = Pair{-static_cast<double>(raw[i]), -static_cast<double>(raw[i + 1])} / scale;
+        const Pair levels = Pair{-static_cast<double>(raw[i]), -static_cast<double>(raw[i + 1])} * scale / million;
         cache[i] = levels[0];
         cache[i + 1] = levels[1];
       }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -14,13 +15,13 @@ namespace {
 int16_t ClampI16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 // A group's value as thousandths of a dB below the top, the unit of the format's points: the
-// value is the level times the group's scale factor, so it becomes value x 1000 / SF, to the
+// scale factor multiplies the value in thousandths, so it becomes value x SF / 1000, to the
 // nearest. A scale factor of 0 (or below) gives the top; the result keeps to the 16 bits a
 // point has below the top.
 int32_t Thousandths(uint16_t value, int16_t sf) {
   if (sf <= 0) return 0;
   if (sf == 1000) return value;
-  const int64_t t = (static_cast<int64_t>(value) * 1000 + sf / 2) / sf;
+  const int64_t t = (static_cast<int64_t>(value) * sf + 500) / 1000;
   return static_cast<int32_t>(std::min<int64_t>(t, UINT16_MAX));
 }
 
@@ -116,6 +117,9 @@ bool TTrcData::ToSor(TSorData* trace) const {
   // Without points the spacing has no value: it is left 0.
   const float spacingKm = count ? (traceEnd - traceStart) / static_cast<float>(count) : 0.0f;
   f->SetDataSpacing(trace->DistanceToTime(spacingKm) * 0.2, 0);
+  // A start before 0 is a launch cable before the launch connector, saved from a trace with a
+  // user offset: the offset comes back, so that the events stand on the points again.
+  if (traceStart < 0) g->UO = static_cast<int32_t>(std::lround(-trace->DistanceToTime(traceStart)));
   f->SetBackscatter(BackscatterFor(g->NW));
   f->NAV = static_cast<int32_t>(n) * 4096;
   f->AR = SorTrunc(trace->DistanceToTime(acquisitionRange));

@@ -81,7 +81,7 @@ TEST(LineFitPoints, RefusesTooFewPointsAndPlacesOutsideTheTrace) {
 
 TEST(LineEndLevels, GivesTheLineAtBothPositionsEitherWayRound) {
   Layout l;
-  l.userOffset = 2500;  // positions carry the user offset
+  l.userOffset = 2500;  // positions on the trace's axis, the user offset taken off
   auto t = MakeTrace(Levels(300, [](int32_t i) { return -6.0 - 0.005 * i; }), l);
   const double p1 = t->PointToTime(40), p2 = t->PointToTime(240);
   double l1 = 0, l2 = 0;

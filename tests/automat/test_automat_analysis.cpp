@@ -10,6 +10,7 @@
 #include "core/sor/TSorFile.h"
 #include "tests/automat/AutomatHost.h"
 #include "trace/TSorFilter.h"
+#include "trace/TrcCalc.h"
 
 using namespace automat_test;
 
@@ -105,6 +106,88 @@ TEST_F(Automat, Service2WritesTheEventsOfTheFibre) {
     EXPECT_EQ(k->ELMP2, end->EPT);
     EXPECT_EQ(k->RLMP1, k->ELMP1);
     EXPECT_EQ(k->RLMP2, k->ELMP2);
+  }
+}
+
+// A user offset moves the trace's zero to the launch connector: the same fibre analysed with
+// one finds every event of the fibre without it, each shifted by the offset, with the same
+// losses, reflectances and attenuations; the launch event stays at 0. The fibres of the table
+// above, and 20 km with three events (a 0.3 dB splice, a 0.5 dB connector of -45 dB, 1 dB).
+TEST_F(Automat, Service2WithAUserOffsetFindsTheEventsShiftedByIt) {
+  std::vector<Fibre> fibres = Fibres();
+  TFibreDescription three = StandardLink();
+  three.length = 20;
+  three.events = {{5.0, 0.3, 0}, {10.0, 0.5, -45}, {15.0, 1.0, 0}};
+  fibres.push_back({"20 km, three events", three});
+  for (const Fibre& f : fibres) {
+    for (int32_t offset : {10000, 24641}) {
+      SCOPED_TRACE(std::string(f.name) + " " + std::to_string(f.d.seed) + ", offset " + std::to_string(offset));
+      auto plain = FibreTrace(f.d);
+      auto shifted = FibreTrace(f.d);
+      shifted->GenParams->UO = offset;
+      ASSERT_EQ(host.Service(2, plain.get()), 1);
+      ASSERT_EQ(host.Service(2, shifted.get()), 1);
+      ExpectOrderedTable(shifted.get());
+      const TSorBlockKeyEvents* a = plain->KeyEvents;
+      const TSorBlockKeyEvents* b = shifted->KeyEvents;
+      ASSERT_EQ(b->TNKE, a->TNKE);
+      ASSERT_GE(a->TNKE, 3);
+      EXPECT_EQ(Event(plain.get(), 0)->EPT, 0);
+      EXPECT_EQ(Event(shifted.get(), 0)->EPT, 0);  // the launch connector
+      for (int i = 0; i < a->TNKE; ++i) {
+        SCOPED_TRACE("event " + std::to_string(i));
+        const TSorBlockKeyEvents1E* x = Event(plain.get(), i);
+        const TSorBlockKeyEvents1E* y = Event(shifted.get(), i);
+        if (i > 0) {
+          EXPECT_NEAR(y->EPT, x->EPT - offset, 1);
+        }
+        for (int m = 0; m < 5; ++m) {
+          if (x->ML[m] != 0) {
+            EXPECT_NEAR(y->ML[m], x->ML[m] - offset, 1) << "marker " << m;
+          }
+        }
+        EXPECT_EQ(Code(y), Code(x));
+        EXPECT_NEAR(y->EL, x->EL, 1);
+        EXPECT_NEAR(y->ER, x->ER, 1);
+        EXPECT_NEAR(y->ACI, x->ACI, 1);
+      }
+      EXPECT_NEAR(b->EEL, a->EEL, 1);
+      EXPECT_NEAR(b->ORL, a->ORL, 1);
+    }
+  }
+}
+
+// The trace window's recalculation of an event (its loss, reflectance and peak from the levels
+// at its markers) reads the same levels on a trace with a user offset, its events and markers
+// shifted by the offset, as on the trace without it.
+TEST_F(Automat, RecalculatedEventsReadTheLevelsAtTheirPlaceWithAUserOffset) {
+  const int32_t offset = 10000;
+  for (const Fibre& f : Fibres()) {
+    SCOPED_TRACE(std::string(f.name) + " " + std::to_string(f.d.seed));
+    auto plain = FibreTrace(f.d);
+    ASSERT_EQ(host.Service(2, plain.get()), 1);
+    auto shifted = FibreTrace(f.d);
+    shifted->GenParams->UO = offset;
+    shifted->KeyEvents->Assign(*plain->KeyEvents);
+    const int n = plain->KeyEvents->TNKE;
+    ASSERT_GE(n, 3);
+    for (int i = 0; i < n; ++i) {
+      TSorBlockKeyEvents1E* e = shifted->KeyEvents->events.Get(i);
+      e->EPT -= offset;
+      for (int32_t& m : e->ML)
+        if (m != 0) m -= offset;  // 0: a marker not set
+    }
+    for (int i = 1; i < n; ++i) {
+      SCOPED_TRACE("event " + std::to_string(i));
+      TSorBlockKeyEvents1E* x = plain->KeyEvents->events.Get(i);
+      TSorBlockKeyEvents1E* y = shifted->KeyEvents->events.Get(i);
+      RecalcEvent(plain.get(), x);
+      RecalcEvent(shifted.get(), y);
+      EXPECT_NEAR(y->EL, x->EL, 1);
+      EXPECT_NEAR(y->ER, x->ER, 1);
+      EXPECT_NEAR(y->ML[4], x->ML[4] - (x->ML[4] != 0 ? offset : 0), 1);
+      EXPECT_EQ(Code(y), Code(x));
+    }
   }
 }
 

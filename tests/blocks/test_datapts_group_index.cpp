@@ -19,7 +19,8 @@ namespace {
 // ---- The plain walk ----
 
 // Every point's level as the block's rules give it, found by walking the groups from the
-// first: -65.5 outside 0..TNDP-1, 0 for a point no group holds a value for or whose scale is 0.
+// first: -65.5 outside 0..TNDP-1, 0 for a point no group holds a value for or whose scale is 0,
+// else -value x SF / 1000000.
 std::vector<double> WalkLevels(const TSorBlockDataPoints& b, int32_t extra) {
   std::vector<double> levels;
   const int32_t groups = b.TSF < b.GroupCount() ? (b.TSF > 0 ? b.TSF : 0) : b.GroupCount();
@@ -28,7 +29,7 @@ std::vector<double> WalkLevels(const TSorBlockDataPoints& b, int32_t extra) {
     const TSorBlockDataPoints1SF* g = b.Group(k);
     for (int32_t j = 0; j < g->TPS && static_cast<int64_t>(levels.size()) < inside; ++j) {
       if (static_cast<size_t>(j) >= g->values.size() || g->SF == 0) levels.push_back(0);
-      else levels.push_back(-static_cast<double>(g->values[static_cast<size_t>(j)]) / g->SF);
+      else levels.push_back(-(static_cast<double>(g->values[static_cast<size_t>(j)]) * g->SF) / 1000000.0);
     }
   }
   while (static_cast<int64_t>(levels.size()) < inside) levels.push_back(0);

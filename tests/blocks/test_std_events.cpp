@@ -174,8 +174,9 @@ TEST(StdDataPoints, LevelsByPointIndex) {
   Fill(d);
   EXPECT_DOUBLE_EQ(d.GetLevel(0), -1.0);
   EXPECT_DOUBLE_EQ(d.GetLevel(11), -3.75);
-  EXPECT_DOUBLE_EQ(d.GetLevel(12), -20.0);  // second group: scale 100
-  EXPECT_DOUBLE_EQ(d.GetLevel(13), -655.35);
+  // Second group: scale factor 100, a tenth of 1000, so a value is a ten-thousandth of a dB.
+  EXPECT_DOUBLE_EQ(d.GetLevel(12), -0.2);
+  EXPECT_DOUBLE_EQ(d.GetLevel(13), -6.5535);
   EXPECT_DOUBLE_EQ(d.GetLevel(14), 0);
   EXPECT_DOUBLE_EQ(d.GetLevel(16), -65.5);  // TNDP
   EXPECT_DOUBLE_EQ(d.GetLevel(-1), -65.5);
@@ -192,8 +193,8 @@ TEST(StdDataPoints, SetLevelStaysInsideThePointsHeld) {
   Fill(d);
   d.SetLevel(2, -12.3456);
   EXPECT_EQ(d.Group(0)->values[2], 12345);
-  d.SetLevel(15, -7.891);
-  EXPECT_EQ(d.Group(1)->values[3], 789);
+  d.SetLevel(15, -0.7891);  // scale factor 100: ten-thousandths of a dB
+  EXPECT_EQ(d.Group(1)->values[3], 7891);
   d.SetLevel(0, 1.0);  // above 0 dB: kept to 16 bits
   EXPECT_EQ(d.Group(0)->values[0], static_cast<uint16_t>(-1000));
   // Outside the points nothing is written, also where TNDP promises more than is held.
@@ -214,11 +215,11 @@ TEST(StdDataPoints, FindMinMax) {
   double low = 0, high = 0;
   int32_t lowAt = -9, highAt = -9;
   d.FindMinMax(0, 16, low, lowAt, high, highAt);
-  EXPECT_DOUBLE_EQ(low, -655.35);
+  EXPECT_DOUBLE_EQ(low, -6.5535);
   EXPECT_EQ(lowAt, 13);
   EXPECT_DOUBLE_EQ(high, 0);
   EXPECT_EQ(highAt, 14);
-  EXPECT_DOUBLE_EQ(d.GetMinLevel(), -655.35);
+  EXPECT_DOUBLE_EQ(d.GetMinLevel(), -6.5535);
   // Ties keep the first point.
   d.EditGroup(0, [](TSorBlockDataPoints1SF& g) { g.values[5] = 1000; });
   d.FindMinMax(0, 12, low, lowAt, high, highAt);

@@ -63,8 +63,11 @@ TEST(CalcCorpus, EveryFileSurvivesTheCalculationsAndTheFilters) {
         RecalcEvent(&t, t.KeyEvents->events.Get(i));
       UpdateEndToEndLoss(&t);
       UpdateOrl(&t);
+      // The end found lies on the trace (before 0 too, where a user offset puts the launch
+      // connector after the first point).
       int32_t end = FindEventEnd(&t, t.GetStartTime(), 0);
-      EXPECT_GE(end, 0);
+      EXPECT_GE(end, std::floor(t.GetStartTime()));
+      EXPECT_LE(end, std::ceil(t.GetEndTime()));
     }
 
     // An event inserted in the middle and deleted again leaves the lists as they were.

@@ -240,20 +240,20 @@ TEST_F(Trc2SorModule, PeaksSurviveASaveAndAnOpen) {
   for (int32_t i : {0, 1, 3}) EXPECT_EQ(again.Data->GetLevel(i), 0.0) << i;
 }
 
-// A trace whose group has scale factor 1470 (values are levels times 1.47) saved as .trc and
+// A trace whose group has scale factor 1470 (levels are values times 1.47) saved as .trc and
 // opened again reads the same levels: every point 2.767 dB higher, as any .trc, and no steeper.
 TEST_F(Trc2SorModule, AScaledTraceKeepsItsLevelsThroughASaveAndAnOpen) {
   TTrc document(StandardFile().c_str());
   ASSERT_EQ(host.Service(1, &document), 1);
   document.Data->DataPts->EditGroup(0, [](TSorBlockDataPoints1SF& g) {
     g.SF = 1470;
-    g.values = {4067, 8820, 14700, 29400, 44100};  // 2.767, 6, 10, 20 and 30 dB down
+    g.values = {1882, 4082, 6803, 13605, 20408};  // 2.767, 6, 10, 20 and 30 dB down, near enough
   });
   document.FileName = dir.File("scaled.trc").c_str();
   ASSERT_EQ(host.Service(2, &document), 1);
   TTrc again(dir.File("scaled.trc").c_str());
   ASSERT_EQ(host.Service(1, &again), 1);
-  EXPECT_EQ(again.Data->DataPts->Group(0)->values, (std::vector<uint16_t>{0, 3233, 7233, 17233, 27233}));
+  EXPECT_EQ(again.Data->DataPts->Group(0)->values, (std::vector<uint16_t>{0, 3234, 7233, 17232, 27233}));
   for (int32_t i = 0; i < 5; ++i)
     EXPECT_NEAR(again.Data->GetLevel(i), document.Data->GetLevel(i) + 2.767, 0.0006) << i;
 }
@@ -285,8 +285,9 @@ TEST_F(Trc2SorModule, AScaleFactor1000TraceIsWrittenPointForPoint) {
             expected);
 }
 
-// A real trace of scale factor 1470 (one maker's 1550 nm file): the markers at 0 and 2399 m
-// read the same level difference before the save as .trc and after the open.
+// A real trace of scale factor 1470 (one maker's 1550 nm file): the markers at 500 and 2000 m
+// read the same level difference before the save as .trc and after the open; every point
+// comes back 2.767 dB higher, those below the format's 65.535 dB held there.
 TEST_F(Trc2SorModule, ARealScaledTraceKeepsItsMarkerReadings) {
   const std::filesystem::path file =
       std::filesystem::path(QV_SOR_CORPUS) / "moosler_Sor-Viewer__JDSU_MTS6000_1550_G.sor";
@@ -299,9 +300,9 @@ TEST_F(Trc2SorModule, ARealScaledTraceKeepsItsMarkerReadings) {
   }
   ASSERT_EQ(document.Data->DataPts->Group(0)->SF, 1470);
   // The readout of the trace window's length mode: level at the first marker less the second's.
-  auto readout = [](const TSorData& t) { return t.GetLevelAtDistance(0, 1) - t.GetLevelAtDistance(2.399, 1); };
+  auto readout = [](const TSorData& t) { return t.GetLevelAtDistance(0.5, 1) - t.GetLevelAtDistance(2.0, 1); };
   const double before = readout(*document.Data);
-  EXPECT_NEAR(before, -4.97, 0.01);  // about 5 dB over the first 2.4 km
+  EXPECT_NEAR(before, 2.40, 0.01);  // the fibre and the events between the markers
   document.FileName = dir.File("scaled.trc").c_str();
   ASSERT_EQ(host.Service(2, &document), 1);
   TTrc again(dir.File("scaled.trc").c_str());
@@ -311,7 +312,8 @@ TEST_F(Trc2SorModule, ARealScaledTraceKeepsItsMarkerReadings) {
   const int32_t n = again.Data->DataPts->TNDP;
   ASSERT_EQ(n, document.Data->DataPts->TNDP);
   for (int32_t i = 0; i < n; ++i)
-    ASSERT_NEAR(again.Data->GetLevel(i), std::min(0.0, document.Data->GetLevel(i) + 2.767), 0.0006) << i;
+    ASSERT_NEAR(again.Data->GetLevel(i), std::min(0.0, std::max(document.Data->GetLevel(i), -65.535) + 2.767), 0.0006)
+        << i;
 }
 
 // A save over a file the user may not write answers 0 (the program then saves as SOR beside

@@ -163,18 +163,19 @@ TEST(TrcFromSor, PointsOnlyFromTheFirstGroup) {
   EXPECT_FALSE(d.FromSor(nullptr));
 }
 
-// The format holds levels in thousandths of a dB; a group's values are levels times its scale
-// factor. Each value becomes thousandths (value x 1000 / SF, to the nearest), then the format's
-// 0x7FFF - level; a scale factor of 0 gives every point the top.
+// The format holds levels in thousandths of a dB; a group's scale factor multiplies its values
+// in thousandths (1000 is 1.0). Each value becomes thousandths (value x SF / 1000, to the
+// nearest), then the format's 0x7FFF - level; a scale factor of 0 gives every point the top.
 TEST(TrcFromSor, PointsAreThousandthsOfADbWhateverTheScaleFactor) {
   struct {
     int16_t sf;
     std::vector<uint16_t> values;
     std::vector<int16_t> points;
   } cases[] = {
-      {1470, {0, 1, 2, 735, 1470, 2940, 14700, 65535}, {32767, 32766, 32766, 32267, 31767, 30767, 22767, -11815}},
+      // 1.47: value x 1.47 thousandths, to the nearest; past 16 bits held at the bottom.
+      {1470, {0, 1, 2, 735, 1470, 2940, 14700, 65535}, {32767, 32766, 32764, 31687, 30606, 28445, 11158, -32768}},
       {1000, {0, 1, 999, 29000, 32767, 65535}, {32767, 32766, 31768, 3767, 0, -32768}},
-      {500, {0, 1, 32767, 32768, 65535}, {32767, 32765, -32767, -32768, -32768}},  // held at the bottom
+      {500, {0, 1, 32767, 32768, 65535}, {32767, 32766, 16383, 16383, -1}},  // half a thousandth each
       {0, {0, 1, 65535}, {32767, 32767, 32767}},
       {-1000, {0, 1, 65535}, {32767, 32767, 32767}},  // no level below the top
   };
@@ -463,6 +464,11 @@ TEST(TrcFromSor, CorpusThroughTheOlderFormatAndBack) {
     ASSERT_EQ(in.Read(dir.File("x.trc").c_str()), 0);
     TSorData back;
     ASSERT_TRUE(in.ToSor(&back));
+    // A start before 0 (a user offset's launch cable) comes back with the points, so that the
+    // events, kept as distances from 0, stand where they stood on the trace.
+    if (original.GetStartTime() < 0) {
+      EXPECT_NEAR(back.GetStartDistance(), original.GetStartDistance(), 2e-4);
+    }
 
     TSorFile image(nullptr, "m");
     back.Write(image);
@@ -490,7 +496,7 @@ TEST(TrcFromSor, CorpusThroughTheOlderFormatAndBack) {
     const TSorBlockDataPoints1SF* r = reread.DataPts->Group(0);
     EXPECT_EQ(r->SF, 1000);
     for (int32_t i = 0; i < reread.DataPts->TNDP; i += 97) {
-      const long thousandths = g->SF > 0 ? std::lround(g->values[i] * 1000.0 / g->SF) : 0;
+      const long thousandths = g->SF > 0 ? std::lround(g->values[i] * (g->SF / 1000.0)) : 0;
       ASSERT_EQ(r->values[i], std::max(0L, std::min(thousandths, 65535L) - 2767)) << i << " SF " << g->SF;
     }
     // The span of the trace, to the spacing's precision.

@@ -272,22 +272,24 @@ TEST(TSorData, TimesAndLevels) {
   TSorData t;
   FillTrace(t, 100);
   t.GenParams->UO = 1000;
-  // Point spacing 20 time units; the user offset shifts every time.
-  EXPECT_DOUBLE_EQ(t.PointToTime(10), 1000 + 200);
-  EXPECT_DOUBLE_EQ(t.TimeToPoint(1200), 10);
-  EXPECT_DOUBLE_EQ(t.GetStartTime(), 1000);
-  EXPECT_DOUBLE_EQ(t.GetEndTime(), 1000 + 2000);
+  // Point spacing 20 time units; the user offset is taken from every point's time (0 is the
+  // launch connector, the launch cable before it).
+  EXPECT_DOUBLE_EQ(t.PointToTime(10), 200 - 1000);
+  EXPECT_DOUBLE_EQ(t.TimeToPoint(200 - 1000), 10);
+  EXPECT_DOUBLE_EQ(t.GetStartTime(), -1000);
+  EXPECT_DOUBLE_EQ(t.GetEndTime(), 2000 - 1000);
   EXPECT_NEAR(t.DistanceToPoint(t.PointToDistance(37)), 37, 1e-9);
-  // GetLevelAtTime works on the block's own time base, without the offset.
-  EXPECT_DOUBLE_EQ(t.GetLevelAtTime(40, 0), t.GetLevel(2));
-  EXPECT_DOUBLE_EQ(t.GetLevelAtTime(50, 1), (t.GetLevel(2) + t.GetLevel(3)) / 2);
+  // GetLevelAtTime reads on the same axis.
+  EXPECT_DOUBLE_EQ(t.GetLevelAtTime(40 - 1000, 0), t.GetLevel(2));
+  EXPECT_DOUBLE_EQ(t.GetLevelAtTime(50 - 1000, 1), (t.GetLevel(2) + t.GetLevel(3)) / 2);
+  EXPECT_DOUBLE_EQ(t.GetLevelAtTime(t.PointToTime(7), 0), t.GetLevel(7));
   double at = 0;
   // Levels fall 0.25 dB a point and restart every 50 points: the highest is point 50.
-  EXPECT_DOUBLE_EQ(t.FindMaxLevel(1000 + 20 * 45, 1000 + 20 * 60, at), 0.0);
-  EXPECT_DOUBLE_EQ(at, 1000 + 20 * 50);
-  EXPECT_DOUBLE_EQ(t.GetPulseWidthAt(1100), 100);
+  EXPECT_DOUBLE_EQ(t.FindMaxLevel(20 * 45 - 1000, 20 * 60 - 1000, at), 0.0);
+  EXPECT_DOUBLE_EQ(at, 20 * 50 - 1000);
+  EXPECT_DOUBLE_EQ(t.GetPulseWidthAt(100 - 1000), 100);
   t.XKMParams->ATP0 = 250;
-  EXPECT_DOUBLE_EQ(t.GetPulseWidthAt(1100), 50);  // the measured first pulse, 0.2 ns units
+  EXPECT_DOUBLE_EQ(t.GetPulseWidthAt(100 - 1000), 50);  // the measured first pulse, 0.2 ns units
 }
 
 TEST(TSorData, NestedTraceReadsFromItsOffsetAndWritesIntoTheSameStream) {
@@ -476,12 +478,12 @@ TEST(TSorData, FindMaxLevelTimeBeyond32Bits) {
   TSorData t;
   FillTrace(t, 100);
   t.FxdParams->AO = 2147000000;
-  t.GenParams->UO = 2000000;
+  t.GenParams->UO = -2000000;
   double time = 0;
   double level = t.FindMaxLevel(t.PointToTime(0), t.PointToTime(99), time);
   EXPECT_EQ(level, 0);  // the first point of each ramp
   EXPECT_EQ(time, 2147483647.0);  // stops at the end of the range, as every time conversion
-  t.GenParams->UO = -2147483647;
+  t.GenParams->UO = 2147483647;
   t.FxdParams->AO = -2000000;
   t.FindMaxLevel(t.PointToTime(0), t.PointToTime(99), time);
   EXPECT_EQ(time, -2147483648.0);

@@ -183,6 +183,30 @@ TEST(EventInfo, BuildsEventsEdgesAndSectionsInPriorityOrder) {
   EXPECT_TRUE(info.Items.empty());
 }
 
+// With a user offset the trace starts in the launch cable, before 0: an event's mark stands at
+// its distance on the trace drawn there, at the level of the trace's point at that distance.
+TEST(EventInfo, AnEventsMarkSitsOnTheTraceWithAUserOffset) {
+  // Levels fall 0.002 dB a point and step down by 5 dB from point 2000 on.
+  auto trc = MakeTrc(4000, [](int32_t i) { return 3000 + i * 2 + (i >= 2000 ? 5000 : 0); });
+  TSorData& d = *trc->Data;
+  d.GenParams->UO = 100 * 200;  // 100 points of launch cable
+  for (int32_t point : {0, 2000}) {
+    auto* e = new TSorBlockKeyEvents1E();
+    e->EPT = SorTrunc(d.PointToTime(point));
+    d.KeyEvents->events.Add(e);
+  }
+  d.KeyEvents->TNKE = 2;
+  EXPECT_EQ(d.KeyEvents->events.Get(1)->EPT, (2000 - 100) * 200);
+  TTrcEventInfoDraw info;
+  info.Build(trc.get());
+  ASSERT_FALSE(info.Items.empty());
+  const TEventInfoItem& mark = info.Items[0];
+  ASSERT_EQ(mark.Kind, eikEvent);
+  EXPECT_EQ(mark.Position, TruncToInt(d.PointToDistance(2000) * 10000));
+  EXPECT_NEAR(d.DistanceToPoint(mark.Distance), 2000, 1e-6);
+  EXPECT_EQ(mark.Level, -12000);  // point 2000: 3000 + 4000 + 5000 thousandths down
+}
+
 TEST(EventInfo, AMakerSectionOfNoLengthHasNoAttenuation) {
   auto trc = MakeTrc(4000, [](int32_t i) { return 3000 + i * 2; });
   TSorData& d = *trc->Data;

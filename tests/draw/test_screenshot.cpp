@@ -119,3 +119,70 @@ TEST(DrawScreenshot, CorpusTraceWithAnnotationsAndTheOverviewStrip) {
   for (int y = 1; y < 89; ++y) inverted += at(strip, frameX, y) == clBlack || at(strip, frameX, y) == (0x800000 ^ 0xFFFFFF);
   EXPECT_GE(inverted, 30);  // a dotted line: every other pixel
 }
+
+// Files whose instruments wrote a user offset: the whole trace on the plot, from its start in
+// the launch cable (before 0) to its end, grabbed; the mark of the last key event (the fibre's
+// end) stands where the drawn trace falls or rises by a dB or more.
+TEST(DrawScreenshot, TheEndMarkOfAFileWithAUserOffsetStandsOnTheTracesEnd) {
+  for (const char* name : {"JamesHarrison_otdrs__example1-noyes-ofl280.sor",
+                           "JamesHarrison_otdrs__example4-exfo-ftb4ftbx730c-mfdgainer-1550nm.sor",
+                           "mjuenema_otdrparser__example.sor"}) {
+    SCOPED_TRACE(name);
+    const auto path = std::filesystem::path(QV_SOR_CORPUS) / name;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+    TTrc trc(path.c_str());
+    ASSERT_TRUE(sor_corpus::Load(path, *trc.Data));
+    ASSERT_NE(trc.Data->GenParams->UO, 0);
+    trc.Color = 0x800000;
+    const TTraceColors colours;
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* plot = new TMarkersBox(&window, 4);
+    plot->setFixedSize(720, 360);
+    plot->Color = colours.GetColor(10);
+    layout->addWidget(plot);
+    const int32_t xMin = TruncToInt(trc.Data->GetStartDistance() * 10000);
+    const int32_t xMax = TruncToInt(trc.Data->GetEndDistance() * 10000);
+    const int32_t yMin = TruncToInt(trc.Data->GetBottomLevel() * 1000);
+    EXPECT_LT(xMin, 0);  // the launch cable, before the launch connector at 0
+    plot->SetValueRect({xMin, yMin, xMax, 0});
+    plot->SetBorderRect({xMin, yMin, xMax, 0});
+    TTrcEventInfoDraw info;
+    info.Build(&trc);
+    plot->OnBoxPaint = [&](TMarkersBox* box) {
+      DrawTrace(nullptr, &trc, box, 0, 1000, 10000);
+      info.Setup(box->Canvas(), colours.GetColor(8), colours.GetColor(9));
+      info.Paint({0, 0, box->width(), box->height()}, box->GetValueRect(), 0, box->GetBorderRect());
+    };
+    plot->SetReadyForDrawing();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    plot->Repaint();
+    TTempDir dir;
+    const QString png = QString::fromStdString(dir.File("offset_trace.png"));
+    ASSERT_TRUE(window.grab().save(png, "PNG"));
+    const QImage shot = QImage(png).convertToFormat(QImage::Format_RGB32);
+    auto at = [&](int x, int y) { return ColorFromRgb(shot.pixel(plot->mapTo(&window, QPoint(x, y)))); };
+
+    // The last event's mark (the events come first in the items, in table order).
+    const TEventInfoItem* end = nullptr;
+    for (const TEventInfoItem& item : info.Items)
+      if (item.Kind == eikEvent) end = &item;
+    ASSERT_NE(end, nullptr);
+    ASSERT_GE(end->X, 4);
+    ASSERT_LT(end->X, 716);
+    // The trace's pixels in the columns a few pixels either side of the mark.
+    int top = 360, bottom = -1;
+    for (int x = end->X - 4; x <= end->X + 4; ++x)
+      for (int y = 0; y < 360; ++y)
+        if (at(x, y) == 0x800000) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, 0) << "no trace at the mark's column " << end->X;
+    const double pixelsPerDb = 360.0 / (-yMin / 1000.0);
+    EXPECT_GE(bottom - top, pixelsPerDb) << "mark at column " << end->X;
+  }
+}

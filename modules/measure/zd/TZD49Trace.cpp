@@ -297,7 +297,8 @@ void TZD49::BuildTrace(TLinCode* A, TSorData* T) {
     // A group that does not hold the trace's points (one read from a file) is made to.
     group.TPS = DP.TNDP;
     group.values.resize(static_cast<std::size_t>(group.TPS));
-    const double sf = group.SF;
+    // The value is the level in millionths of a dB over the scale factor (1000 is 1.0).
+    const double sf = group.SF != 0 ? 1000000.0 / group.SF : 0;
     for (std::int32_t i = 0; i < group.TPS; ++i) {
       const double v = static_cast<double>(static_cast<std::int64_t>(A->GetAt(i)) - static_cast<std::int64_t>(A->Zero));
       const double level = -X.LinearToLevel(v * scale) * sf;
