@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -52,7 +52,8 @@ protected:
         << "[port]\ncom=" << bin << "/portscout.so\n";
     std::ofstream(dir.File("trc_user.ini"))
         << "[preferences]\nCheckDevice=0\nConfirmExit=0\nRemindSave=0\nDoBeep=0\nDoAuto=0\nMaximizeNew=0\n";
-    std::filesystem::copy_file(std::filesystem::path(QV_TEST_DATA) / "qn4" / "qn4model.ini", dir.Path() / "qn4model.ini");
+    const std::filesystem::path model = std::filesystem::path(QV_TEST_DATA) / "qn4" / "qn4model.ini";
+    std::filesystem::copy_file(model, dir.Path() / "qn4model.ini");
   }
   void TearDown() override {
     window.reset();  // its close stops every instrument activity and frees the instrument
