@@ -7,11 +7,9 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QToolBar>
 #include <QWidget>
 
 #include <chrono>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "../support/TempDir.h"
+#include "DesktopInput.h"
 #include "app/main/sd_Main.h"
 #include "core/config/TIni.h"
 #include "instrument/measure/sd_Meas.h"
@@ -97,28 +96,9 @@ protected:
     ASSERT_EQ(window->ConnectDevice(), 1);
   }
 
-  static void Settle() { QTest::qWait(150); }
-  static void Xdo(const QStringList& args) {
-    QProcess xdo;
-    xdo.start("xdotool", args);
-    ASSERT_TRUE(xdo.waitForFinished(5000)) << "xdotool did not finish";
-    ASSERT_EQ(xdo.exitCode(), 0) << xdo.readAllStandardError().toStdString();
-    Settle();
-  }
-  // Key presses as X key names (Down, Escape, alt+w, ctrl+alt+t), in order.
-  static void Keys(const QStringList& names) { Xdo(QStringList{"key", "--delay", "40"} + names); }
-  // A click on the main tool bar's button of an action, as a user clicks it.
-  void ClickToolButton(const char* action) {
-    QWidget* button = nullptr;
-    for (QToolBar* bar : {window->ToolBar, window->ToolBarSmall}) {
-      QWidget* b = bar->widgetForAction(window->Action(action));
-      if (b && b->isVisible()) button = b;
-    }
-    ASSERT_NE(button, nullptr) << action << " has no button shown";
-    ASSERT_TRUE(button->isEnabled()) << action;
-    const QPoint at = button->mapToGlobal(button->rect().center());
-    Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-  }
+  static void Settle() { SettleInput(); }
+  static void Keys(const QStringList& names) { XKeys(names); }
+  void ClickToolButton(const char* action) { desktop_test::ClickToolButton(*window, action); }
   // Run: the averaged start of the tool bar.
   void ClickRun() { ClickToolButton("actMeasProxy1"); }
 

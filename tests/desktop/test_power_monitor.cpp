@@ -1,13 +1,16 @@
-// The live-fibre power monitor around a start: a start refused for light on the fibre leaves
-// the monitor reading, so that the warning goes once the fibre is dark and a start works.
-#include "MainMeasFixture.h"
+// The live-fibre power monitor around a start, on the managed desktop with the scripted
+// measurement module answering the power service: a start refused for light on the fibre
+// leaves the monitor reading, so that the warning goes once the fibre is dark and Run works.
+#include "DesktopInput.h"
 #include "instrument/measure/sd_PowerM.h"
+#include "tests/mainmeas/MainMeasFixture.h"
+#include "trace/TTrcList.h"
 
-using namespace mainmeas_test;
+using namespace desktop_test;
 
-class MainPowerTest : public MainMeasFixture {};
+class DesktopPowerTest : public mainmeas_test::MainMeasFixture {};
 
-TEST_F(MainPowerTest, AfterAStartRefusedForLightTheMonitorReadsOnAndAStartWorksOnceTheFibreIsDark) {
+TEST_F(DesktopPowerTest, AfterAStartRefusedForLightTheMonitorReadsOnAndRunWorksOnceTheFibreIsDark) {
   // The unit's alarm level is -20 dBm: +10 dBm is light on the fibre, -30 dBm is dark.
   measure.Set("svc14", 1);
   measure.Set("svc14.value", 10000);
@@ -17,11 +20,11 @@ TEST_F(MainPowerTest, AfterAStartRefusedForLightTheMonitorReadsOnAndAStartWorksO
   ASSERT_NE(power, nullptr);
   ASSERT_TRUE(ServeUntil([&] { return window->FibreFree == 0 && power->isVisible(); }));
 
-  // Enter (the start while idle) is refused: the power window is up, nothing is measured.
+  // Run is refused: the power window stays up, nothing is measured.
   const long prepared = measure.Get("initmeasure.calls");
-  power->hide();
-  PressEnter();
-  ASSERT_TRUE(ServeUntil([&] { return power->isVisible(); }));
+  ClickToolButton(*window, "actMeasProxy1");
+  THandOver::ServeFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(power->isVisible());
   EXPECT_EQ(measure.Get("initmeasure.calls"), prepared);
   EXPECT_EQ(window->Measuring.load(), 0);
 
@@ -31,7 +34,7 @@ TEST_F(MainPowerTest, AfterAStartRefusedForLightTheMonitorReadsOnAndAStartWorksO
   EXPECT_TRUE(ServeUntil([&] { return measure.Get("svc14.calls") > reads + 1; })) << "the monitor stopped reading";
   ASSERT_TRUE(ServeUntil([&] { return window->FibreFree == 1 && !power->isVisible(); }));
 
-  PressEnter();
+  ClickToolButton(*window, "actMeasProxy1");
   ASSERT_TRUE(ServeUntil([&] { return measure.Get("initmeasure.calls") > prepared; }));
   ASSERT_TRUE(WaitIdle());
   ASSERT_NE(window->MeasWindow(), nullptr);
