@@ -573,7 +573,10 @@ int TArrayParameters::ReadDeviceFile(const char* path, const char* unit, TString
       n = 1;
       wrapped = true;
     }
-    section = main.Text(Numbered("LaserName", n).c_str(), "");
+    // A file written for one module at a time names it by the plain LaserName key: that is
+    // the module of every pass. Without either key the caller's module stays.
+    const TString single = main.Text("LaserName", section.c_str());
+    section = main.Text(Numbered("LaserName", n).c_str(), single.c_str());
     ReadChoices(ini, section.c_str());
     return wrapped ? 1 : -1;
   }

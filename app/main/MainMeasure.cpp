@@ -272,6 +272,8 @@ void TfrmMain::MeasStart(QAction* sender) {
   StopPowerMeter();
   if (!FibreFree) {
     if (FPowerWindow) FPowerWindow->show();
+    // The monitor goes on reading: it is what sees the fibre go dark and lets a start through.
+    StartPowerMeter();
     return;
   }
   const bool switching = Measuring.load() != 0;
@@ -343,6 +345,10 @@ void TfrmMain::MeasStopQuick() {
   if (!Measuring.load()) return;
   FSeriesStop = 1;
   StopMeasurement(FDevice.get(), FMeasure.data(), 3);
+  // A quick-stopped pass skips the series step, so a series stopped after its first pass
+  // would leave a later wavelength selected and the next Run would start there. The series
+  // ends here as a stop ends it: back at the first wavelength, without a further pass.
+  if (FSeriesIndex != 0) NextSeriesMeasurement();
 }
 
 int TfrmMain::NextSeriesMeasurement() {

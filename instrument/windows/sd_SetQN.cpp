@@ -181,6 +181,8 @@ TfrmMeasSetupQN::TfrmMeasSetupQN(QWidget* owner, TOTDR* device) : QDialog(owner)
     ownThresholds_ = std::make_unique<TTH>();
     Thresholds = ownThresholds_.get();
   }
+  keptModule_ = Unit->CurModule;
+  keptThresholds_ = std::make_unique<TTH>(*Thresholds);
   if (Device && Device->ErrorByte != 0) {
     Table->ReadMainSection(DeviceFile.c_str());
   } else {
@@ -327,6 +329,12 @@ void TfrmMeasSetupQN::Ok() {
     ShowLanguageError(this, 3103, "Error writing file: no write permissions.", LanguageText(3001, "Error!"));
   Thresholds->ReadWrite(name.c_str(), "w");
   accept();
+}
+
+void TfrmMeasSetupQN::reject() {
+  Unit->CurModule = keptModule_;
+  if (keptThresholds_) *Thresholds = *keptThresholds_;
+  QDialog::reject();
 }
 
 void TfrmMeasSetupQN::LocalizeCaptions() {

@@ -6,6 +6,7 @@
 // parameter file and ThresH.ini. The window never talks to the instrument.
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ public:
   void MModeChanged() {}
   // Writes the files and closes with OK.
   void Ok();
+  // Cancel, Esc and the close button: the instrument's unit and thresholds go back to what
+  // they were when the window opened, so nothing chosen here reaches a measurement.
+  void reject() override;
 
   void FillControls();
   void FillSectionLists(int which);
@@ -91,6 +95,8 @@ private:
   void SetAverItem(int item);  // runs AverChange(0) when the selection changes
   std::unique_ptr<TTH> ownThresholds_;
   std::unique_ptr<TUnitOTDR> ownUnit_;  // only when the instrument object has no unit
+  std::int16_t keptModule_ = 0;          // the unit's current module when the window opened
+  std::unique_ptr<TTH> keptThresholds_;  // the thresholds when the window opened
   std::vector<int> listed_;  // the cycle entry of each resolution item
   bool filling_ = false;
 };

@@ -102,6 +102,28 @@ TEST(ArrayParameters, EdgeCases) {
          EXPECT_EQ(b.t.ReadDeviceFile(dir.File("absent.ini").c_str(), "SMD", s, 1), 0);
          EXPECT_EQ(b.t.CurLmax, 5);  // nothing changed
        }},
+      {"ReadDeviceFile of a file written for one module (plain LaserName, no count) reads that module "
+       "for every n; without any LaserName key the section given stays",
+       [&] {
+         std::string single = dir.File("single.ini");
+         WriteText(single, "[MAIN]\r\nOMID=SMD/1.31/1.55\r\nLaserName=B\r\n[A]\r\nIniLm=1\r\n[B]\r\nIniLm=2\r\n");
+         std::string bare = dir.File("bare.ini");
+         WriteText(bare, "[MAIN]\r\nOMID=SMD/1.31/1.55\r\n[A]\r\nIniLm=1\r\n[B]\r\nIniLm=2\r\n");
+         struct Row {
+           const std::string* path;
+           int n;
+           const char* section;
+           int lmax;
+         };
+         for (const Row& r : {Row{&single, 1, "B", 2}, Row{&single, 2, "B", 2}, Row{&single, 0, "B", 2},
+                              Row{&bare, 1, "A", 1}}) {
+           Builtin b(500);
+           TString s = "A";
+           EXPECT_EQ(b.t.ReadDeviceFile(r.path->c_str(), "SMD", s, r.n), 1) << *r.path << " n=" << r.n;
+           EXPECT_EQ(std::string(s.c_str()), r.section) << *r.path << " n=" << r.n;
+           EXPECT_EQ(b.t.CurLmax, r.lmax) << *r.path << " n=" << r.n;
+         }
+       }},
       {"SelectRange(35) on set A picks 40 km; SelectRange(30) the earlier 20 km",
        [] {
          Builtin b(500);
