@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -20,6 +19,7 @@
 #include <string>
 
 #include "../support/TempDir.h"
+#include "DesktopInput.h"
 #include "app/main/sd_Main.h"
 #include "ui/TPrompter.h"
 #include "view/TMarkersBox.h"
@@ -69,17 +69,8 @@ protected:
     return true;
   }
 
-  // Lets the window manager and the program handle what the X server has queued.
-  static void Settle() { QTest::qWait(150); }
-
-  // Runs xdotool with `args`; the events it makes go through the X server like a user's.
-  static void Xdo(const QStringList& args) {
-    QProcess xdo;
-    xdo.start("xdotool", args);
-    ASSERT_TRUE(xdo.waitForFinished(5000)) << "xdotool did not finish";
-    ASSERT_EQ(xdo.exitCode(), 0) << xdo.readAllStandardError().toStdString();
-    Settle();
-  }
+  static void Settle() { desktop_test::SettleInput(); }
+  static void Xdo(const QStringList& args) { desktop_test::Xdo(args); }
   // A left click with the pointer at `at` of `widget`.
   static void Click(QWidget* widget, QPoint at) {
     const QPoint screen = widget->mapToGlobal(at);

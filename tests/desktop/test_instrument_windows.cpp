@@ -33,21 +33,16 @@
 #include "app/main/sd_Main.h"
 #include "instrument/windows/sd_Conn.h"
 #include "instrument/windows/sd_SetV1.h"
+#include "tests/desktop/DesktopInput.h"
 #include "tests/instwindows/SetupFixture.h"
 #include "tests/support/TempDir.h"
 #include "ui/TPrompter.h"
 
 namespace {
 
-void Settle() { QTest::qWait(150); }
+using desktop_test::Xdo;
+void Settle() { desktop_test::SettleInput(); }
 
-// Runs xdotool with `args`: its events go through the X server like a user's.
-void Xdo(const QStringList& args) {
-  QProcess xdo;
-  xdo.start("xdotool", args);
-  ASSERT_TRUE(xdo.waitForFinished(5000)) << "xdotool did not finish";
-  ASSERT_EQ(xdo.exitCode(), 0) << xdo.readAllStandardError().toStdString();
-}
 void ClickAt(QPoint screen) {
   Xdo({"mousemove", QString::number(screen.x()), QString::number(screen.y()), "click", "1"});
 }
