@@ -1,4 +1,5 @@
 #include "core/config/TLenUnit.h"
+#include <algorithm>
 
 #include <charconv>
 #include <cmath>
@@ -143,10 +144,17 @@ double TLenUnit::ToSmallUnit(double x) { return type >= 2 && type <= 4 ? KmToFt(
 int TLenUnit::GetDecimals() { return type < 5 ? kUnits[type].decimals : 4; }
 
 bool TLenUnit::Format(char* buffer, size_t size, double km, uint8_t code, int withName) {
-  if (!(km >= 0)) km = 0;
+  // A distance before 0 is shown as it is: a trace with a user offset counts from the launch
+  // connector, and its launch cable, its start and a marker put there lie before 0. A value
+  // that is no number shows as 0, and one that rounds to 0 shows without a sign.
+  if (!std::isfinite(km)) km = 0;
   int decimals = code < 5 ? kUnits[code].decimals : 4;
   char text[kScratch];
   char* end = Fixed(text, text + kScratch, ToUnit(km, code), decimals);
+  if (text[0] == '-' && std::all_of(text + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+    std::memmove(text, text + 1, static_cast<size_t>(end - text - 1));
+    --end;
+  }
   if (withName) end = AppendName(end, text + kScratch, g_Names[code < 5 ? code : 0]);
   return Deliver(buffer, size, text, end - text);
 }

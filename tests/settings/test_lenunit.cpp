@@ -111,7 +111,13 @@ TEST(TLenUnit, FormatTable) {
     const char* text;
   };
   const Case cases[] = {
-      {-0.5, 1, 1, "0 m"},
+      // Before 0 (a launch cable ahead of the launch connector) as it is; no "-0".
+      {-0.5, 1, 1, "-500 m"},
+      {-0.50334, 0, 0, "-0.5033"},
+      {-0.00004, 0, 0, "0.0000"},
+      {-0.0004, 1, 0, "0"},
+      {INFINITY, 0, 0, "0.0000"},
+      {-INFINITY, 1, 0, "0"},
       {1.23456789, 0, 0, "1.2346"},
       {1.23456789, 0, 1, "1.2346 km"},
       {1.23456789, 1, 0, "1235"},
