@@ -28,6 +28,7 @@
 #include "instrument/otdr/TOTDR.h"
 #include "instrument/windows/sd_Conn.h"
 #include "sim/PtyInstrument.h"
+#include "tests/support/MainMeasureIdle.h"
 #include "sim/Qn4Device.h"
 #include "tests/measurethread/Deadline.h"
 #include "ui/THandOver.h"
@@ -103,17 +104,8 @@ protected:
   void ClickRun() { ClickToolButton("actMeasProxy1"); }
 
   // Serves the window thread until ready (at most 60 s).
-  static bool ServeUntil(const std::function<bool()>& ready) {
-    for (int i = 0; i < 12000; ++i) {
-      if (ready()) return true;
-      THandOver::ServeFor(std::chrono::milliseconds(5));
-    }
-    return ready();
-  }
-  bool Idle() {
-    TMeasure* run = window->Measurement();
-    return window->Measuring.load() == 0 && (!run || run->Ended()) && THandOver::Pending() == 0;
-  }
+  static bool ServeUntil(const std::function<bool()>& ready) { return main_measure::ServeUntil(ready, 60); }
+  bool Idle() { return main_measure::Idle(*window); }
   // The measurement and any series after it have ended.
   bool WaitIdle() {
     if (!ServeUntil([this] { return Idle(); })) return false;

@@ -22,6 +22,7 @@
 #include "instrument/otdr/TOTDR.h"
 #include "instrument/windows/sd_Conn.h"
 #include "tests/measurethread/Deadline.h"
+#include "tests/support/MainMeasureIdle.h"
 #include "tests/otdr/OtdrFixture.h"
 #include "ui/THandOver.h"
 #include "view/child/sd_Child.h"
@@ -102,18 +103,9 @@ public:
     QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);
   }
   // Serves the window thread until ready (at most 30 s).
-  static bool ServeUntil(const std::function<bool()>& ready) {
-    for (int i = 0; i < 6000; ++i) {
-      if (ready()) return true;
-      THandOver::ServeFor(std::chrono::milliseconds(5));
-    }
-    return ready();
-  }
+  static bool ServeUntil(const std::function<bool()>& ready) { return main_measure::ServeUntil(ready, 30); }
   // The measurement has ended and nothing follows (series over).
-  bool Idle() {
-    TMeasure* run = window->Measurement();
-    return window->Measuring.load() == 0 && (!run || run->Ended()) && THandOver::Pending() == 0;
-  }
+  bool Idle() { return main_measure::Idle(*window); }
   bool WaitIdle() { return ServeUntil([this] { return Idle(); }) && ServeUntil([this] { return Idle(); }); }
 
   std::unique_ptr<TDeadline> limit;
